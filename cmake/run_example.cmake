@@ -1,0 +1,8 @@
+# Copies the example site into the build folder and builds it there with prsloom.
+file(REMOVE_RECURSE "${DEST}")
+file(COPY "${SOURCE}/" DESTINATION "${DEST}")
+execute_process(COMMAND "${PRSLOOM}" WORKING_DIRECTORY "${DEST}" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "prsloom failed with status ${status}")
+endif()
+message(STATUS "The example site was built in ${DEST}")

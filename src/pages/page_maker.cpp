@@ -1,0 +1,39 @@
+#include "pages/page_maker.h"
+
+#include "pages/output_filters.h"
+#include "pages/template.h"
+#include "run/progress_log.h"
+#include "run/run_state.h"
+#include "text/console.h"
+#include "text/disk.h"
+#include "text/string_ops.h"
+#include "vars/expand_text.h"
+
+namespace prsloom {
+
+void RunPageDirective(const std::string& scriptName, std::string_view line) {
+  const long separator = Position(line, ">");
+  const std::string outputName = ExpandText(scriptName, TakeText(line, separator + 1, MaxFieldLen));
+  const std::string templateName = ExpandText(scriptName, TakeText(line, 2, separator - 2));
+  MakePage(templateName, outputName);
+}
+
+void MakePage(const std::string& templateName, const std::string& outputName) {
+  BeginOperation("Making ", outputName);
+  const bool toStandardOutput = outputName.empty();
+  OpenFile page;
+  // Created before the template is read, so a stop in the template leaves it empty.
+  if (!toStandardOutput) page = CreateForWriting(outputName);
+  std::string text = ProcessTemplate(templateName);
+  CompressText(text, State.CompressLevel);
+  if (State.LowerTags) LowercaseTags(text);
+  if (toStandardOutput) {
+    WriteOut(text);
+  } else {
+    WriteAll(page, text);
+    Close(page);
+  }
+  EndOperation();
+}
+
+}  // namespace prsloom

@@ -1,0 +1,100 @@
+#include "text/console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "text/disk.h"
+#include "text/fatal_stop.h"
+
+namespace prsloom {
+
+namespace {
+
+constexpr std::size_t OutBufferSize = 1 << 16;
+
+std::string outBuffer;
+std::string* captureSink = nullptr;
+
+void WriteToStandardOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t chunk = bytes.size() < (1u << 30) ? bytes.size() : (1u << 30);
+    long written = -1;
+    if (!IoCallFails()) {
+      do {
+        written = static_cast<long>(::write(1, bytes.data(), static_cast<unsigned>(chunk)));
+      } while (written < 0 && errno == EINTR);
+    }
+    if (written <= 0) {
+      const int error = written == 0 ? ENOSPC : errno;
+      throw FatalStop{OsReport("write to", "standard output", error)};
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace
+
+void WriteOut(std::string_view bytes) {
+  if (captureSink != nullptr) {
+    captureSink->append(bytes);
+    return;
+  }
+  if (outBuffer.size() + bytes.size() <= OutBufferSize) {
+    outBuffer.append(bytes);
+    return;
+  }
+  FlushOut();
+  if (bytes.size() >= OutBufferSize) {
+    WriteToStandardOutput(bytes);  // a large page goes out in one call, not via the buffer
+  } else {
+    outBuffer.append(bytes);
+  }
+}
+
+void FlushOut() {
+  if (outBuffer.empty()) return;
+  std::string pending;
+  pending.swap(outBuffer);  // a failed write is reported once, not retried
+  outBuffer.reserve(OutBufferSize);
+  WriteToStandardOutput(pending);
+}
+
+void WriteErr(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const auto written = ::write(2, rest.data(), static_cast<unsigned>(rest.size()));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void CaptureOut(std::string* sink) {
+  outBuffer.clear();
+  captureSink = sink;
+}
+
+void PrepareStandardStreams() {
+#ifndef _WIN32
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      // open() takes the lowest free number, which is this one.
+      const int taken = ::open("/dev/null", O_RDONLY);
+      if (taken >= 0 && taken != fd) ::close(taken);
+    }
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+}  // namespace prsloom

@@ -1,0 +1,182 @@
+#include "text/disk.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <utility>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "text/fatal_stop.h"
+#include "text/string_ops.h"
+
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+
+namespace prsloom {
+
+namespace {
+
+unsigned long ioCalls = 0;
+unsigned long failAtCall = 0;  // 0: the seam is disarmed
+int failError = 0;
+
+// One read or write call never asks for more than this, which every platform accepts.
+constexpr std::size_t MaxChunk = std::size_t{1} << 30;
+
+[[noreturn]] void StopWithOsError(std::string_view what, std::string_view name, int error) {
+  throw FatalStop{OsReport(what, name, error)};
+}
+
+bool HoldsNul(const std::string& name) { return name.find('\0') != std::string::npos; }
+
+void CloseQuietly(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+int OpenDescriptor(const std::string& name, int flags) {
+  if (IoCallFails()) return -1;
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags | O_BINARY | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+OpenFile::OpenFile(OpenFile&& other) noexcept
+    : Fd(std::exchange(other.Fd, -1)), Name(std::move(other.Name)) {}
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+  if (this != &other) {
+    CloseQuietly(Fd);
+    Fd = std::exchange(other.Fd, -1);
+    Name = std::move(other.Name);
+  }
+  return *this;
+}
+
+OpenFile::~OpenFile() { CloseQuietly(Fd); }
+
+std::string OsReport(std::string_view what, std::string_view name, int error) {
+  std::string report = "prsloom: cannot ";
+  report += what;
+  report += " ";
+  report += Printable(name);
+  report += ": ";
+  report += std::strerror(error);
+  return report;
+}
+
+bool IoCallFails() {
+  ++ioCalls;
+  if (failAtCall == 0 || ioCalls != failAtCall) return false;
+  failAtCall = 0;
+  errno = failError;
+  return true;
+}
+
+void FailIoCall(unsigned long n, int error) {
+  failAtCall = n == 0 ? 0 : ioCalls + n;
+  failError = error;
+}
+
+unsigned long IoCallCount() { return ioCalls; }
+
+bool IsRegularFile(const std::string& name) {
+  if (name.empty() || HoldsNul(name)) return false;
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0) return false;
+  return S_ISREG(info.st_mode);
+}
+
+OpenFile OpenForReading(const std::string& name) {
+  if (HoldsNul(name)) StopWithOsError("open", name, ENOENT);
+  const int fd = OpenDescriptor(name, O_RDONLY);
+  if (fd < 0) StopWithOsError("open", name, errno);
+  return OpenFile(fd, name);
+}
+
+OpenFile CreateForWriting(const std::string& name) {
+  // A NUL would cut the name short and create a different file.
+  if (HoldsNul(name)) StopWithOsError("create", name, EINVAL);
+  const int fd = OpenDescriptor(name, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) StopWithOsError("create", name, errno);
+  return OpenFile(fd, name);
+}
+
+std::size_t ReadSome(OpenFile& file, char* buffer, std::size_t size) {
+  if (size > MaxChunk) size = MaxChunk;
+  if (IoCallFails()) StopWithOsError("read", file.Name, errno);
+  for (;;) {
+    const auto got = ::read(file.Fd, buffer, static_cast<unsigned>(size));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) StopWithOsError("read", file.Name, errno);
+  }
+}
+
+std::string ReadWholeFile(const std::string& name) {
+  OpenFile file = OpenForReading(name);
+  struct stat info;
+  std::size_t expected = 0;
+  if (::fstat(file.Fd, &info) == 0 && info.st_size > 0) expected = static_cast<std::size_t>(info.st_size);
+  // One byte beyond the size lets the end be seen without growing; reading on
+  // to the end rather than trusting the size serves files that report none.
+  std::string contents(expected + 1 < 4096 ? 4096 : expected + 1, '\0');
+  std::size_t used = 0;
+  for (;;) {
+    if (used == contents.size()) contents.resize(contents.size() * 2);
+    const std::size_t got = ReadSome(file, contents.data() + used, contents.size() - used);
+    if (got == 0) break;
+    used += got;
+  }
+  contents.resize(used);
+  Close(file);
+  return contents;
+}
+
+void WriteAll(OpenFile& file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t chunk = bytes.size() < MaxChunk ? bytes.size() : MaxChunk;
+    long written = -1;
+    if (!IoCallFails()) {
+      do {
+        written = static_cast<long>(::write(file.Fd, bytes.data(), static_cast<unsigned>(chunk)));
+      } while (written < 0 && errno == EINTR);
+    }
+    if (written <= 0) {
+      const int error = written == 0 ? ENOSPC : errno;
+#ifdef _WIN32
+      (void)_chsize(file.Fd, 0);
+#else
+      (void)!::ftruncate(file.Fd, 0);
+#endif
+      StopWithOsError("write", file.Name, error);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void Close(OpenFile& file) {
+  const int fd = std::exchange(file.Fd, -1);
+  if (fd < 0) return;
+  if (IoCallFails()) {
+    const int error = errno;
+    ::close(fd);
+    StopWithOsError("close", file.Name, error);
+  }
+  if (::close(fd) != 0 && errno != EINTR) StopWithOsError("close", file.Name, errno);
+}
+
+}  // namespace prsloom

@@ -1,0 +1,67 @@
+// The file system as the program sees it: the existence test, reading, and
+// creating pages. Every failure the operating system reports becomes a
+// FatalStop whose report names the file and the reason.
+#ifndef PRSLOOM_TEXT_DISK_H_
+#define PRSLOOM_TEXT_DISK_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace prsloom {
+
+// An open file; owns its descriptor and closes it when destroyed (without a
+// report: Close() is the call that reports a failed close).
+struct OpenFile {
+  int Fd = -1;
+  std::string Name;
+
+  OpenFile() = default;
+  OpenFile(int fd, std::string name) : Fd(fd), Name(std::move(name)) {}
+  OpenFile(OpenFile&& other) noexcept;
+  OpenFile& operator=(OpenFile&& other) noexcept;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile();
+};
+
+// True when `name`, unchanged, denotes an existing regular file. False for the
+// empty name, a folder, nothing there, and a name holding a NUL byte.
+bool IsRegularFile(const std::string& name);
+
+// Opens `name` for reading only.
+OpenFile OpenForReading(const std::string& name);
+
+// Creates `name`, or truncates it when it exists, for writing.
+OpenFile CreateForWriting(const std::string& name);
+
+// Reads up to `size` bytes into `buffer`; returns 0 at the end of the file.
+std::size_t ReadSome(OpenFile& file, char* buffer, std::size_t size);
+
+// Opens, reads whole and closes `name`.
+std::string ReadWholeFile(const std::string& name);
+
+// Writes all of `bytes`. When the write fails, the file is truncated to empty
+// before the run stops, so no page is ever left partly written.
+void WriteAll(OpenFile& file, std::string_view bytes);
+
+// Closes the file and reports a failed close.
+void Close(OpenFile& file);
+
+// Test seam: the `n`-th input/output call from now (1 = the next one) fails
+// with `error`, as if the operating system had refused it. 0 disarms it.
+void FailIoCall(unsigned long n, int error);
+
+// Test seam: the number of input/output calls made so far.
+unsigned long IoCallCount();
+
+// Counts one input/output call; true when the seam says it must fail (it then
+// sets errno). Used by the disk and console layers only.
+bool IoCallFails();
+
+// Builds the report line for a failed operation on `name`.
+std::string OsReport(std::string_view what, std::string_view name, int error);
+
+}  // namespace prsloom
+
+#endif  // PRSLOOM_TEXT_DISK_H_

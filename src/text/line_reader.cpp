@@ -1,0 +1,58 @@
+#include "text/line_reader.h"
+
+#include <cstring>
+
+namespace prsloom {
+
+namespace {
+
+constexpr char CtrlZ = 26;
+constexpr std::size_t ChunkSize = 1 << 16;
+
+// Makes sure a byte is buffered at reader.Next unless the file is done;
+// returns false at the end of the file.
+bool FillBuffer(LineReader& reader) {
+  if (reader.Next < reader.Buffer.size()) return true;
+  if (reader.FileDone) return false;
+  reader.Buffer.resize(ChunkSize);
+  const std::size_t got = ReadSome(reader.File, reader.Buffer.data(), ChunkSize);
+  reader.Buffer.resize(got);
+  reader.Next = 0;
+  if (got == 0) reader.FileDone = true;
+  return got != 0;
+}
+
+}  // namespace
+
+LineReader OpenLineReader(const std::string& name) {
+  LineReader reader;
+  reader.File = OpenForReading(name);
+  return reader;
+}
+
+bool AtEnd(LineReader& reader) {
+  return !FillBuffer(reader) || reader.Buffer[reader.Next] == CtrlZ;
+}
+
+std::string ReadLine(LineReader& reader) {
+  std::string line;
+  while (FillBuffer(reader)) {
+    const char* start = reader.Buffer.data() + reader.Next;
+    const std::size_t left = reader.Buffer.size() - reader.Next;
+    std::size_t i = 0;
+    while (i < left && start[i] != '\n' && start[i] != '\r' && start[i] != CtrlZ) ++i;
+    line.append(start, i);
+    reader.Next += i;
+    if (i == left) continue;  // the line goes on in the next chunk
+    const char stop = start[i];
+    if (stop == CtrlZ) break;  // stays unread: the file ends here
+    ++reader.Next;
+    if (stop == '\n') break;
+    // A CR is dropped wherever it stands.
+  }
+  return line;
+}
+
+void CloseLineReader(LineReader& reader) { Close(reader.File); }
+
+}  // namespace prsloom

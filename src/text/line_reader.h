@@ -1,0 +1,35 @@
+// Reads build scripts, variable files and list files line by line: LF and
+// CR LF end a line, every other CR vanishes, and a Ctrl-Z ends the file.
+#ifndef PRSLOOM_TEXT_LINE_READER_H_
+#define PRSLOOM_TEXT_LINE_READER_H_
+
+#include <cstddef>
+#include <string>
+
+#include "text/disk.h"
+
+namespace prsloom {
+
+struct LineReader {
+  OpenFile File;
+  std::string Buffer;    // bytes read from the file but not yet handed out
+  std::size_t Next = 0;  // index in Buffer of the next byte
+  bool FileDone = false; // the file has no bytes beyond Buffer
+};
+
+// Opens `name` for reading line by line.
+LineReader OpenLineReader(const std::string& name);
+
+// True when no byte of the file is left or the next byte is a Ctrl-Z.
+bool AtEnd(LineReader& reader);
+
+// Returns the bytes up to the next LF, Ctrl-Z or end of file, without any CR,
+// and moves past the LF (never past a Ctrl-Z). At the end: the empty line.
+std::string ReadLine(LineReader& reader);
+
+// Closes the file, reporting a failed close.
+void CloseLineReader(LineReader& reader);
+
+}  // namespace prsloom
+
+#endif  // PRSLOOM_TEXT_LINE_READER_H_

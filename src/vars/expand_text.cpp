@@ -1,0 +1,128 @@
+#include "vars/expand_text.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "pages/template.h"
+#include "run/progress_log.h"
+#include "run/run_state.h"
+#include "vars/var_table.h"
+
+namespace prsloom {
+
+namespace {
+
+constexpr std::size_t NoVar = static_cast<std::size_t>(-1);
+
+// One text being scanned: the text given, or the value of a variable that it
+// (or a value it pulled in) refers to.
+struct ScanFrame {
+  std::string_view Text;
+  std::size_t Next = 0;          // index of the next byte to scan
+  std::size_t Var = NoVar;       // entry index whose value this is
+  std::uint64_t SavedMark = 0;   // that entry's ExpandingIn before this frame
+  bool FileName = false;         // the value names a template to insert when done
+  std::size_t FileNameStart = 0; // where in the output the file name begins
+};
+
+struct Scan {
+  const std::string& ContextFile;
+  std::string& Out;
+  std::uint64_t Id;
+  std::vector<ScanFrame> Stack;
+};
+
+bool IsMarker(char c) { return c == '^' || c == '~'; }
+
+// Starts the expansion of the variable named `name` as written in a reference.
+void EnterVar(Scan& scan, std::string_view name, bool fileName) {
+  const std::size_t number = FindVar(name);
+  if (number == 0) {
+    std::string line = scan.ContextFile + ": Undeclared var (";
+    line.append(name);
+    line += ')';
+    StopWithError(line);
+  }
+  VarEntry& entry = State.VarTable[number - 1];
+  // The table cannot change during an expansion, so re-entering a value that
+  // is still being expanded could never end.
+  if (entry.ExpandingIn == scan.Id) {
+    std::string line = scan.ContextFile + ": Recursive var (";
+    line.append(name);
+    line += ')';
+    StopWithError(line);
+  }
+  scan.Stack.push_back(
+      ScanFrame{entry.Value, 0, number - 1, entry.ExpandingIn, fileName, scan.Out.size()});
+  entry.ExpandingIn = scan.Id;
+}
+
+void FinishFrame(Scan& scan) {
+  const ScanFrame done = scan.Stack.back();
+  scan.Stack.pop_back();
+  if (done.Var != NoVar) State.VarTable[done.Var].ExpandingIn = done.SavedMark;
+  if (done.FileName) {
+    std::string fileName = scan.Out.substr(done.FileNameStart);
+    scan.Out.resize(done.FileNameStart);
+    ProcessTemplateInto(fileName, scan.Out);
+  }
+}
+
+// Handles the "^" at `at` of the top frame's text.
+void ScanVarRef(Scan& scan, std::size_t at) {
+  ScanFrame& frame = scan.Stack.back();
+  const std::size_t close = frame.Text.find('^', at + 1);
+  if (close == std::string_view::npos) StopWithError(scan.ContextFile + ": Unterminated var reference");
+  frame.Next = close + 1;
+  EnterVar(scan, frame.Text.substr(at + 1, close - at - 1), false);
+}
+
+// Handles the "~" at `at` of the top frame's text: a file reference when a
+// second "~" follows within FileRefScanLimit characters, else a literal "~".
+void ScanFileRef(Scan& scan, std::size_t at) {
+  ScanFrame& frame = scan.Stack.back();
+  const std::size_t first = at + 1;
+  const std::size_t left = frame.Text.size() - first;
+  const std::size_t window = left < FileRefScanLimit ? left : FileRefScanLimit;
+  const void* hit = window == 0 ? nullptr : std::memchr(frame.Text.data() + first, '~', window);
+  if (hit == nullptr) {
+    scan.Out += '~';
+    frame.Next = first;  // what the scan looked at is scanned again as text
+    return;
+  }
+  const auto close = static_cast<std::size_t>(static_cast<const char*>(hit) - frame.Text.data());
+  frame.Next = close + 1;
+  EnterVar(scan, frame.Text.substr(first, close - first), true);
+}
+
+}  // namespace
+
+void ExpandTextInto(const std::string& contextFile, std::string_view text, std::string& out) {
+  Scan scan{contextFile, out, ++State.ExpansionCount, {}};
+  scan.Stack.push_back(ScanFrame{text});
+  while (!scan.Stack.empty()) {
+    ScanFrame& frame = scan.Stack.back();
+    const char* bytes = frame.Text.data();
+    const std::size_t size = frame.Text.size();
+    std::size_t end = frame.Next;
+    while (end < size && !IsMarker(bytes[end])) ++end;
+    out.append(bytes + frame.Next, end - frame.Next);
+    frame.Next = end;
+    if (end == size) {
+      FinishFrame(scan);
+    } else if (bytes[end] == '^') {
+      ScanVarRef(scan, end);
+    } else {
+      ScanFileRef(scan, end);
+    }
+  }
+}
+
+std::string ExpandText(const std::string& contextFile, std::string_view text) {
+  std::string out;
+  ExpandTextInto(contextFile, text, out);
+  return out;
+}
+
+}  // namespace prsloom

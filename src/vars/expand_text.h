@@ -1,0 +1,24 @@
+// Expansion of variable references (^name^) and file references (~name~) in
+// any text. Deep chains of values are expanded on an explicit stack, so no
+// input can exhaust the native stack.
+#ifndef PRSLOOM_VARS_EXPAND_TEXT_H_
+#define PRSLOOM_VARS_EXPAND_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+namespace prsloom {
+
+// Returns `text` with every reference replaced: a variable reference by the
+// expanded value of its variable, a file reference by the expanded template
+// that its variable names. `contextFile` names the text in error lines.
+// Stops the run on an undeclared variable, an unterminated "^", a value that
+// refers to itself, and every error of an included template.
+std::string ExpandText(const std::string& contextFile, std::string_view text);
+
+// As ExpandText, appending the result to `out`.
+void ExpandTextInto(const std::string& contextFile, std::string_view text, std::string& out);
+
+}  // namespace prsloom
+
+#endif  // PRSLOOM_VARS_EXPAND_TEXT_H_

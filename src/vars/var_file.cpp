@@ -1,0 +1,90 @@
+#include "vars/var_file.h"
+
+#include <cstdint>
+
+#include "run/progress_log.h"
+#include "text/line_reader.h"
+#include "text/string_ops.h"
+#include "vars/expand_text.h"
+#include "vars/var_table.h"
+
+namespace prsloom {
+
+namespace {
+
+// Reads a multi-line value after its opening "$" line: every line up to a
+// line that is exactly "$", each followed by CR LF. The first line is read
+// even at the end of the file, so the value is at least one CR LF.
+std::string ReadMultiLineValue(LineReader& reader, std::uint64_t& lineNumber) {
+  std::string value;
+  do {
+    const std::string line = ReadLine(reader);
+    ++lineNumber;
+    if (line == "$") break;
+    value += line;
+    value += "\r\n";
+  } while (!AtEnd(reader));
+  return value;
+}
+
+void HandleVarLine(const std::string& varFile, const std::string& line, LineReader& reader,
+                   std::uint64_t& lineNumber) {
+  if (line.empty() || line[0] == ';') return;
+  const std::string_view rest = TakeText(line, 2, MaxFieldLen);
+  switch (line[0]) {
+    case '%':
+      LoadVarFile(ExpandText(varFile, rest));
+      return;
+    case '!':
+      SetVar(rest, FileStem(varFile));
+      return;
+    case '$': {
+      const std::string name(rest);
+      SetVar(name, ReadMultiLineValue(reader, lineNumber));
+      return;
+    }
+    default:
+      break;
+  }
+  if (const long at = Position(line, ":="); at != 0) {
+    const std::string value = ExpandText(varFile, TakeText(line, at + 2, MaxFieldLen));
+    SetVar(TakeText(line, 1, at - 1), value);
+  } else if (const long eq = Position(line, "="); eq != 0) {
+    SetVar(TakeText(line, 1, eq - 1), TakeText(line, eq + 1, MaxFieldLen));
+  } else {
+    StopWithError("Error in " + varFile + " on line " + DecimalText(lineNumber));
+  }
+}
+
+}  // namespace
+
+void RunVarDirective(const std::string& scriptName, std::string_view line) {
+  if (line == "%") {
+    ClearVars();
+  } else {
+    LoadVarFile(ExpandText(scriptName, TakeText(line, 2, MaxFieldLen)));
+  }
+}
+
+void LoadVarFile(const std::string& varFile) {
+  BeginOperation("Loading ", varFile);
+  RequireInputFile(varFile);
+  LineReader reader = OpenLineReader(varFile);
+  std::uint64_t lineNumber = 0;
+  while (!AtEnd(reader)) {
+    const std::string line = ReadLine(reader);
+    ++lineNumber;
+    HandleVarLine(varFile, line, reader, lineNumber);
+  }
+  CloseLineReader(reader);
+  EndOperation();
+}
+
+std::string_view FileStem(std::string_view varFile) {
+  const std::size_t delimiter = varFile.find_last_of("\\:");
+  if (delimiter != std::string_view::npos) varFile.remove_prefix(delimiter + 1);
+  const std::size_t dot = varFile.find('.');
+  return dot == std::string_view::npos ? std::string_view{} : varFile.substr(0, dot);
+}
+
+}  // namespace prsloom
