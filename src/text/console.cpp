@@ -62,20 +62,26 @@ void FlushOut() {
   if (outBuffer.empty()) return;
   std::string pending;
   pending.swap(outBuffer);  // a failed write is reported once, not retried
-  outBuffer.reserve(OutBufferSize);
   WriteToStandardOutput(pending);
 }
 
-void WriteErr(std::string_view line) {
-  std::string text(line);
-  text += '\n';
-  std::string_view rest = text;
+namespace {
+
+// Writes to standard error without allocating: it also serves after memory ran out.
+bool WriteAllToStandardError(std::string_view rest) {
   while (!rest.empty()) {
     const auto written = ::write(2, rest.data(), static_cast<unsigned>(rest.size()));
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
+    if (written <= 0) return false;
     rest.remove_prefix(static_cast<std::size_t>(written));
   }
+  return true;
+}
+
+}  // namespace
+
+void WriteErr(std::string_view line) {
+  if (WriteAllToStandardError(line)) WriteAllToStandardError("\n");
 }
 
 void CaptureOut(std::string* sink) {
