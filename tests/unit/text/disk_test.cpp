@@ -1,0 +1,160 @@
+// The file system layer on real files in a temporary folder; the failure seam
+// stands in for what real files cannot provoke.
+#include "text/disk.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "test_support.h"
+#include "text/fatal_stop.h"
+
+namespace prsloom {
+namespace {
+
+using namespace std::string_literals;
+
+// The report of the FatalStop that `action` throws; fails the test if none.
+template <typename Action>
+std::string StopReport(Action action) {
+  try {
+    action();
+  } catch (const FatalStop& stop) {
+    return stop.report;
+  }
+  ADD_FAILURE() << "no FatalStop";
+  return "";
+}
+
+TEST_F(RunTest, IsRegularFileOnlyForExistingFiles) {
+  WriteFile("page.tpl", "x");
+  WriteFile("empty.tpl", "");
+  MakeFolder("folder");
+  MakeFolder("sub");
+  WriteFile("sub/in.tpl", "y");
+  struct Case {
+    const char* why;
+    std::string name;
+    bool want;
+  };
+  const Case cases[] = {
+      {"a file", "page.tpl", true},
+      {"an empty file", "empty.tpl", true},
+      {"a file in a folder", "sub/in.tpl", true},
+      {"the empty name", "", false},
+      {"a folder", "folder", false},
+      {"nothing there", "missing.tpl", false},
+      {"a file name with a blank after it", "page.tpl ", false},
+      {"a NUL cutting the name short would find page.tpl", "page.tpl\0x"s, false},
+      {"a NUL at the end", "page.tpl\0"s, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.want, IsRegularFile(c.name));
+  }
+}
+
+TEST_F(RunTest, ReadWholeFileKeepsEveryByte) {
+  std::string binary;
+  for (int i = 0; i < 256; ++i) binary += static_cast<char>(i);
+  binary += "\r\n\r\x1a\0\n"s;
+  std::string large;
+  for (std::size_t i = 0; large.size() < 3 * 1024 * 1024 + 7; ++i) large += static_cast<char>(i * 7);
+  for (const std::string& bytes : {""s, binary, large}) {
+    SCOPED_TRACE(bytes.size());
+    WriteFile("t.tpl", bytes);
+    EXPECT_EQ(bytes, ReadWholeFile("t.tpl"));
+  }
+}
+
+TEST_F(RunTest, ReadWholeFileOfAMissingFileStops) {
+  const std::string report = StopReport([] { ReadWholeFile("missing.tpl"); });
+  EXPECT_NE(std::string::npos, report.find("missing.tpl")) << report;
+  EXPECT_NE(std::string::npos, report.find(std::strerror(ENOENT))) << report;
+}
+
+TEST_F(RunTest, NulInANameIsMissingForReadingAndCannotBeCreated) {
+  WriteFile("a", "x");
+  const std::string readReport = StopReport([] { OpenForReading("a\0b"s); });
+  EXPECT_NE(std::string::npos, readReport.find("a\\0b")) << readReport;
+  const std::string createReport = StopReport([] { CreateForWriting("a\0b"s); });
+  EXPECT_NE(std::string::npos, createReport.find("a\\0b")) << createReport;
+  EXPECT_EQ("x", ReadFile("a"));  // the cut-short name was not touched
+}
+
+// Each call of a routine that the seam can make fail, with the file the
+// report must name.
+TEST_F(RunTest, FailedCallsStopWithAReportNamingTheFile) {
+  WriteFile("in.tpl", "contents");
+  struct Case {
+    const char* why;
+    unsigned long failingCall;
+    void (*action)();
+  };
+  const Case cases[] = {
+      {"open for reading", 1, [] { ReadWholeFile("in.tpl"); }},
+      {"read", 2, [] { ReadWholeFile("in.tpl"); }},
+      {"create", 1, [] { CreateForWriting("in.tpl"); }},
+      {"write", 2, [] {
+         OpenFile file = CreateForWriting("in.tpl");
+         WriteAll(file, "x");
+       }},
+      {"close", 3, [] {
+         OpenFile file = CreateForWriting("in.tpl");
+         WriteAll(file, "x");
+         Close(file);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    FailIoCall(c.failingCall, EIO);
+    const std::string report = StopReport(c.action);
+    FailIoCall(0, 0);
+    EXPECT_NE(std::string::npos, report.find("in.tpl")) << report;
+    EXPECT_NE(std::string::npos, report.find(std::strerror(EIO))) << report;
+  }
+}
+
+TEST_F(RunTest, TheSeamFailsOnceOnly) {
+  WriteFile("in.tpl", "abc");
+  FailIoCall(1, EIO);
+  EXPECT_THROW(ReadWholeFile("in.tpl"), FatalStop);
+  EXPECT_EQ("abc", ReadWholeFile("in.tpl"));
+}
+
+TEST_F(RunTest, CreateForWritingTruncates) {
+  WriteFile("page.html", "old contents");
+  {
+    OpenFile file = CreateForWriting("page.html");
+    EXPECT_EQ("", ReadFile("page.html"));
+    WriteAll(file, "new\r\n\0"s);
+    Close(file);
+  }
+  EXPECT_EQ("new\r\n\0"s, ReadFile("page.html"));
+}
+
+TEST_F(RunTest, CreateInAMissingFolderStops) {
+  const std::string report = StopReport([] { CreateForWriting("no/such/page.html"); });
+  EXPECT_NE(std::string::npos, report.find("no/such/page.html")) << report;
+}
+
+TEST_F(RunTest, FailedWriteLeavesTheFileEmpty) {
+  OpenFile file = CreateForWriting("page.html");
+  WriteAll(file, "first part of the page");
+  FailIoCall(1, ENOSPC);
+  EXPECT_THROW(WriteAll(file, "second part"), FatalStop);
+  Close(file);
+  EXPECT_EQ("", ReadFile("page.html"));
+}
+
+TEST(OsReport, NamesTheFileAndTheReason) {
+  const std::string report = OsReport("read", "dir/x.mak", ENOENT);
+  EXPECT_NE(std::string::npos, report.find("dir/x.mak")) << report;
+  EXPECT_NE(std::string::npos, report.find(std::strerror(ENOENT))) << report;
+  EXPECT_EQ(std::string::npos, report.find('\n')) << "one line";
+}
+
+}  // namespace
+}  // namespace prsloom
