@@ -1,0 +1,6 @@
+  </main>
+  <footer>
+    <p>&copy; ^year^ ^name^</p>
+  </footer>
+</body>
+</html>

@@ -1,0 +1,2 @@
+; Run once for every line of pages.lst, with "page" set to that line.
+%menu.var
