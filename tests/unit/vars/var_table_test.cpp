@@ -1,0 +1,114 @@
+// The variable table: numbering, the ASCII case rule, the latest spelling,
+// and clearing.
+#include "vars/var_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run/run_state.h"
+#include "test_support.h"
+
+namespace prsloom {
+namespace {
+
+using namespace std::string_literals;
+
+const VarEntry& Entry(std::size_t number) { return State.VarTable.at(number - 1); }
+
+TEST_F(RunTest, FindVarOnAnEmptyTable) {
+  EXPECT_EQ(0u, FindVar("a"));
+  EXPECT_EQ(0u, FindVar(""));
+}
+
+TEST_F(RunTest, SetVarNumbersNamesInTheOrderOfFirstDefinition) {
+  SetVar("b", "1");
+  SetVar("a", "2");
+  SetVar("", "empty name");
+  SetVar("B", "3");  // redefines entry 1
+  EXPECT_EQ(1u, FindVar("b"));
+  EXPECT_EQ(2u, FindVar("a"));
+  EXPECT_EQ(3u, FindVar(""));
+  EXPECT_EQ(3u, State.VarTable.size());
+  EXPECT_EQ("3", Entry(1).Value);
+  EXPECT_EQ("empty name", Entry(3).Value);
+}
+
+TEST_F(RunTest, SetVarKeepsTheLatestSpelling) {
+  SetVar("Title", "first");
+  SetVar("TITLE", "second");
+  ASSERT_EQ(1u, State.VarTable.size());
+  EXPECT_EQ("TITLE", Entry(1).Name);
+  EXPECT_EQ("second", Entry(1).Value);
+  EXPECT_EQ(1u, FindVar("title"));
+  SetVar("tItLe", "third");
+  EXPECT_EQ("tItLe", Entry(1).Name);
+  EXPECT_EQ(1u, FindVar("TITLE"));
+}
+
+TEST_F(RunTest, FindVarMatchesByAsciiUpperCaseOnly) {
+  SetVar("name", "v");
+  SetVar("\xe4x", "high");
+  SetVar("a b\r\n", "blanks and line ends");
+  SetVar("a\0b"s, "nul");
+  struct Case {
+    const char* why;
+    std::string name;
+    std::size_t want;
+  };
+  const Case cases[] = {
+      {"exact", "name", 1},
+      {"upper case", "NAME", 1},
+      {"mixed case", "nAmE", 1},
+      {"shorter", "nam", 0},
+      {"longer", "names", 0},
+      {"longer by a NUL", "name\0"s, 0},
+      {"trailing blank", "name ", 0},
+      {"high byte and a letter of the other case", "\xe4X", 2},
+      {"high bytes are not case-folded", "\xc4x", 0},
+      {"blanks and line ends count", "A B\r\n", 3},
+      {"a line end of another kind", "a b\n", 0},
+      {"NUL inside a name", "A\0B"s, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.want, FindVar(c.name));
+  }
+}
+
+TEST_F(RunTest, ClearVarsMakesEveryNameUndeclaredAndNumberingRestarts) {
+  SetVar("a", "1");
+  SetVar("b", "2");
+  ClearVars();
+  EXPECT_EQ(0u, FindVar("a"));
+  EXPECT_EQ(0u, FindVar("b"));
+  SetVar("b", "new");
+  EXPECT_EQ(1u, FindVar("b"));
+  EXPECT_EQ(0u, FindVar("a"));
+  EXPECT_EQ("new", Entry(1).Value);
+  EXPECT_EQ(1u, State.VarTable.size());
+}
+
+TEST_F(RunTest, SetVarStoresAnyBytes) {
+  const std::string value = "line 1\r\nline 2\r\n\0\x1a\xff^x^~y~"s;
+  SetVar("v", value);
+  EXPECT_EQ(value, Entry(FindVar("v")).Value);
+}
+
+// The table has no size limit: far more than a thousand names keep their numbers.
+TEST_F(RunTest, SetVarHoldsAHundredThousandNames) {
+  constexpr std::size_t Count = 100000;
+  for (std::size_t i = 1; i <= Count; ++i) SetVar("v" + std::to_string(i), std::to_string(i));
+  for (std::size_t i = 1; i <= Count; i += 997) {
+    ASSERT_EQ(i, FindVar("V" + std::to_string(i)));
+    EXPECT_EQ(std::to_string(i), Entry(i).Value);
+  }
+  EXPECT_EQ(Count, FindVar("v100000"));
+  EXPECT_EQ(0u, FindVar("v100001"));
+  SetVar("v1", "changed");
+  EXPECT_EQ(1u, FindVar("v1"));
+  EXPECT_EQ("changed", Entry(1).Value);
+}
+
+}  // namespace
+}  // namespace prsloom
