@@ -1,0 +1,2 @@
+@=names#item.mak
+@names#item.mak

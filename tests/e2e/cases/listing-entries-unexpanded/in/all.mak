@@ -1,0 +1,2 @@
+%old.var
+@e=list.txt#item.mak

@@ -1,0 +1,2 @@
+%new.var
+~t.tpl>out.html

@@ -1,0 +1,2 @@
+@e=list.txt#item.mak
+~t.tpl>never.html

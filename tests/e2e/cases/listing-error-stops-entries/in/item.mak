@@ -1,0 +1,2 @@
+%^e^.var
+~t.tpl>^e^.html

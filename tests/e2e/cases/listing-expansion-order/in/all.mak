@@ -1,0 +1,2 @@
+%v.var
+@~V~=~^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^L~R~~^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^#~^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^^e^S~

@@ -1,0 +1,1 @@
+@e=outer.txt#outer.mak

@@ -1,0 +1,3 @@
+~t.tpl>o^e^.html
+@e=inner.txt#inner.mak
+~t.tpl>after^e^.html

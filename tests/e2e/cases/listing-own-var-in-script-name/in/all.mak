@@ -1,0 +1,2 @@
+%v.var
+@e=list.txt#s^e^.mak

@@ -1,0 +1,3 @@
+~ok.tpl>ok.html
+~bad.tpl>bad.html
+~ok.tpl>never.html

@@ -1,0 +1,1 @@
+~f.tpl>c1.html

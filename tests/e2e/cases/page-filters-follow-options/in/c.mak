@@ -1,0 +1,1 @@
+~f.tpl>c2.html

@@ -1,0 +1,1 @@
+~f.tpl>lower.html

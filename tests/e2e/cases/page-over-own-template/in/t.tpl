@@ -1,0 +1,1 @@
+<p>some text</p>

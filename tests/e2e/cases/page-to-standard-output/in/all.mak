@@ -1,0 +1,3 @@
+~page.tpl>
+~page.tpl>copy.html
+~page.tpl>

@@ -1,0 +1,4 @@
+%v.var
+~t.tpl>first.html
+%
+~t.tpl>second.html

@@ -1,0 +1,2 @@
+%v.var
+~self.tpl>out.html

@@ -1,0 +1,1 @@
+<ul>~item~~item~</ul>

@@ -1,0 +1,1 @@
+<body>~menu~[~none~]</body>

@@ -1,0 +1,3 @@
+%v.var
+~t1.tpl>one.html
+~t2.tpl>two.html

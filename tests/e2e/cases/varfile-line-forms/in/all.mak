@@ -1,0 +1,4 @@
+%forms.var
+~show.tpl>show.html
+%again.var
+~again.tpl>again.html

@@ -1,0 +1,4 @@
+%m.var
+%open.var
+%last.var
+~t.tpl>out.html

@@ -1,0 +1,3 @@
+%v.var
+% 
+~t.tpl>out.html
