@@ -1,0 +1,178 @@
+// Making pages: the file is created before the template is read, filtered by
+// the options, written whole; the "~" directive and pages to standard output.
+#include "pages/page_maker.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "run/run_state.h"
+#include "test_support.h"
+#include "text/disk.h"
+#include "text/fatal_stop.h"
+#include "vars/var_table.h"
+
+namespace prsloom {
+namespace {
+
+using namespace std::string_literals;
+
+TEST_F(RunTest, MakePageWritesTheExpandedTemplateExactly) {
+  WriteFile("page.tpl", "<P>  ^t^\r\n\r\n  x\x1a\0\xff"s);
+  SetVar("t", "Title  ");
+  State.NestDepth = 0;
+  MakePage("page.tpl", "index.html");
+  EXPECT_EQ("<P>  Title  \r\n\r\n  x\x1a\0\xff"s, ReadFile("index.html"));
+  EXPECT_EQ(Log({" Making index.html ...", "  Processing page.tpl ..."}), out_);
+  EXPECT_EQ(0, State.NestDepth);
+}
+
+TEST_F(RunTest, MakePageAppliesTheOptions) {
+  WriteFile("page.tpl", "<P CLASS=A>  one  \r\n   <B>two</B>\r\n");
+  struct Case {
+    unsigned char level;
+    bool lower;
+    std::string want;
+  };
+  const Case cases[] = {
+      {0, false, "<P CLASS=A>  one  \r\n   <B>two</B>\r\n"},
+      {1, false, "<P CLASS=A> one \r\n<B>two</B>\r\n"},
+      {2, false, "<P CLASS=A> one <B>two</B> "},
+      {0, true, "<p CLASS=A>  one  \r\n   <b>two</b>\r\n"},
+      {2, true, "<p CLASS=A> one <b>two</b> "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + (c.lower ? " lowered" : ""));
+    State.CompressLevel = c.level;
+    State.LowerTags = c.lower;
+    MakePage("page.tpl", "out.html");
+    EXPECT_EQ(c.want, ReadFile("out.html"));
+  }
+}
+
+TEST_F(RunTest, MakePageLeavesThePageEmptyOnAnError) {
+  WriteFile("bad.tpl", "before ^missing^ after");
+  WriteFile("index.html", "old page");
+  State.NestDepth = 0;
+  EXPECT_THROW(MakePage("bad.tpl", "index.html"), FatalStop);
+  EXPECT_EQ("", ReadFile("index.html"));
+  EXPECT_EQ(Log({" Making index.html ...", "  Processing bad.tpl ...",
+                 "  bad.tpl: Undeclared var (missing)"}),
+            out_);
+}
+
+TEST_F(RunTest, MakePageWithAMissingTemplateCreatesThePage) {
+  EXPECT_THROW(MakePage("none.tpl", "new.html"), FatalStop);
+  EXPECT_TRUE(Exists("new.html"));
+  EXPECT_EQ("", ReadFile("new.html"));
+  EXPECT_EQ(Log({"Making new.html ...", " Processing none.tpl ...", " File not found: none.tpl"}),
+            out_);
+}
+
+TEST_F(RunTest, MakePageThatCannotBeCreatedReadsNoTemplate) {
+  WriteFile("page.tpl", "x");
+  try {
+    MakePage("page.tpl", "no/such/folder.html");
+    FAIL() << "the failed create went unnoticed";
+  } catch (const FatalStop& stop) {
+    EXPECT_NE(std::string::npos, stop.report.find("no/such/folder.html")) << stop.report;
+  }
+  EXPECT_EQ(Log({"Making no/such/folder.html ..."}), out_);
+}
+
+// Whichever call to the operating system fails, the run stops with a report,
+// and the page is never left partly written: it holds its old contents (the
+// create failed), nothing, or the whole page (the close failed).
+TEST_F(RunTest, MakePageEveryFailingCallStops) {
+  const std::string page = std::string(200000, 'p') + "^v^";
+  WriteFile("big.tpl", page);
+  SetVar("v", "end");
+  const std::string want = std::string(200000, 'p') + "end";
+  for (unsigned long n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 100u) << "no end to the calls";
+    WriteFile("out.html", "old");
+    FailIoCall(n, EIO);
+    try {
+      MakePage("big.tpl", "out.html");
+    } catch (const FatalStop& stop) {
+      EXPECT_FALSE(stop.report.empty());
+      const std::string written = ReadFile("out.html");
+      EXPECT_TRUE(written == "old" || written.empty() || written == want) << written.size() << " bytes";
+      State.NestDepth = -1;
+      continue;
+    }
+    FailIoCall(0, 0);
+    EXPECT_EQ(want, ReadFile("out.html"));
+    EXPECT_GT(n, 3u) << "create, open, read and write are all calls";
+    break;
+  }
+}
+
+TEST_F(RunTest, MakePageWithAnEmptyNameGoesToStandardOutput) {
+  WriteFile("page.tpl", "<B>a  b</B>\r\n");
+  State.CompressLevel = 1;
+  State.LowerTags = true;
+  State.NestDepth = 0;
+  MakePage("page.tpl", "");
+  EXPECT_EQ(Log({" Making  ...", "  Processing page.tpl ..."}) + "<b>a b</b>\r\n", out_);
+}
+
+struct DirectiveCase {
+  const char* why;
+  std::string line;
+  std::string log;   // of the directive, run at depth -1
+  std::string page;  // the name of the file made
+};
+
+const DirectiveCase DirectiveCases[] = {
+    {"template and output", "~page.tpl>index.html",
+     Log({"Making index.html ...", " Processing page.tpl ..."}), "index.html"},
+    {"both names expanded", "~^t^>^o^.html",
+     Log({"Making out.html ...", " Processing page.tpl ..."}), "out.html"},
+    {"the first > separates", "~page.tpl>a>b",
+     Log({"Making a>b ...", " Processing page.tpl ..."}), "a>b"},
+    {"blanks belong to the names", "~page.tpl> x ",
+     Log({"Making  x  ...", " Processing page.tpl ..."}), " x "},
+};
+
+TEST_F(RunTest, RunPageDirectiveNames) {
+  WriteFile("page.tpl", "P");
+  SetVar("t", "page.tpl");
+  SetVar("o", "out");
+  for (const DirectiveCase& c : DirectiveCases) {
+    SCOPED_TRACE(c.why);
+    out_.clear();
+    RunPageDirective("s.mak", c.line);
+    EXPECT_EQ(c.log, out_);
+    EXPECT_EQ("P", ReadFile(c.page));
+  }
+}
+
+TEST_F(RunTest, RunPageDirectiveWithoutSeparator) {
+  WriteFile("page.tpl", "P");
+  EXPECT_THROW(RunPageDirective("s.mak", "~page.tpl"), FatalStop);
+  EXPECT_EQ(Log({"Making ~page.tpl ...", " Processing  ...", " File not found: "}), out_);
+  EXPECT_EQ("", ReadFile("~page.tpl"));
+}
+
+TEST_F(RunTest, RunPageDirectiveWithEmptyOutputGoesToStandardOutput) {
+  WriteFile("page.tpl", "P\r\n");
+  RunPageDirective("s.mak", "~page.tpl>");
+  EXPECT_EQ(Log({"Making  ...", " Processing page.tpl ..."}) + "P\r\n", out_);
+}
+
+TEST_F(RunTest, RunPageDirectiveExpandsTheOutputNameFirst) {
+  State.NestDepth = 0;
+  EXPECT_THROW(RunPageDirective("s.mak", "~^tpl^>^out^"), FatalStop);
+  EXPECT_EQ(Log({"s.mak: Undeclared var (out)"}), out_);
+  SetVar("out", "o.html");
+  out_.clear();
+  EXPECT_THROW(RunPageDirective("s.mak", "~^tpl^>^out^"), FatalStop);
+  EXPECT_EQ(Log({"s.mak: Undeclared var (tpl)"}), out_);
+  EXPECT_FALSE(Exists("o.html")) << "the page is made only after both names";
+}
+
+}  // namespace
+}  // namespace prsloom
