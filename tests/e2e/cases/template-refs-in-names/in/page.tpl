@@ -1,1 +1,1 @@
-^body^ ~menu~
+^body^ ~menu~ ^nav^

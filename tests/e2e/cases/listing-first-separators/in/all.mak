@@ -1,0 +1,1 @@
+@e=a=b.txt#c#d.mak

@@ -1,0 +1,3 @@
+%init.var
+@e=list.txt#item.mak
+~t.tpl>after.html

@@ -1,0 +1,3 @@
+~t.tpl>^e^.html
+%
+%next.var

@@ -1,0 +1,2 @@
+%v.var
+~^tpl^>a>b.html

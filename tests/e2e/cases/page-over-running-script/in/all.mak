@@ -1,0 +1,2 @@
+~t.tpl>all.mak
+~t.tpl>second.html

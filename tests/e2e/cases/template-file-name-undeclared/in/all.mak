@@ -1,0 +1,2 @@
+%v.var
+~t.tpl>out.html

@@ -1,0 +1,2 @@
+%site.var
+~t.tpl>out.html
