@@ -1,0 +1,105 @@
+// The fixture runner: one test per case folder under the cases folder, and one
+// per example site that has expected results. Each runs the program in a fresh
+// copy of its tree and compares standard output, the exit status, standard
+// error and the whole tree afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace prsloom::e2e {
+
+namespace {
+
+std::vector<std::string> ArgsFrom(const std::string& argsFile) {
+  return Exists(argsFile) ? ParseArgs(ReadBytes(argsFile)) : std::vector<std::string>{};
+}
+
+int StatusFrom(const std::string& statusFile) {
+  std::string text = ReadBytes(statusFile);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text == "0") return 0;
+  if (text == "1") return 1;
+  ADD_FAILURE() << statusFile << " holds \"" << Visible(text) << "\", not 0 or 1";
+  return -1;
+}
+
+// A case folder: args, in/, expect/{status,stdout,files/,stderr}.
+void RunCase(const std::string& caseFolder) {
+  TempFolder work;
+  ASSERT_FALSE(work.Path.empty());
+  const std::string in = caseFolder + "/in";
+  const std::string expect = caseFolder + "/expect";
+  if (IsFolder(in)) CopyTree(in, work.Path);
+
+  const RunResult result = RunIn(work.Path, ArgsFrom(caseFolder + "/args"));
+  ASSERT_TRUE(ExitedWith(result, result.Status)) << "standard output: " << Visible(result.Out);
+
+  EXPECT_EQ(StatusFrom(expect + "/status"), result.Status) << "exit status";
+  EXPECT_TRUE(SameBytes(ReadBytes(expect + "/stdout"), result.Out)) << "standard output";
+  EXPECT_TRUE(SameTree(Overlay(ListTree(in), ListTree(expect + "/files")), ListTree(work.Path)))
+      << "the tree after the run";
+  if (Exists(expect + "/stderr")) {
+    EXPECT_TRUE(ErrHoldsLines(ReadBytes(expect + "/stderr"), result.Err));
+  } else {
+    EXPECT_TRUE(SameBytes("", result.Err)) << "standard error";
+  }
+}
+
+// An example site runs as it stands and must succeed with the recorded results.
+void RunExample(const std::string& site, const std::string& expected) {
+  TempFolder work;
+  ASSERT_FALSE(work.Path.empty());
+  CopyTree(site, work.Path);
+
+  const RunResult result = RunIn(work.Path, ArgsFrom(expected + "/args"));
+  EXPECT_TRUE(ExitedWith(result, 0)) << "standard output: " << Visible(result.Out)
+                                     << "\nstandard error: " << Visible(result.Err);
+  EXPECT_TRUE(SameBytes(ReadBytes(expected + "/stdout"), result.Out)) << "standard output";
+  EXPECT_TRUE(SameTree(Overlay(ListTree(site), ListTree(expected + "/files")), ListTree(work.Path)))
+      << "the tree after the run";
+  EXPECT_TRUE(SameBytes("", result.Err)) << "standard error";
+}
+
+class FixtureTest : public testing::Test {
+ public:
+  FixtureTest(std::string folder, std::string expected)
+      : folder_(std::move(folder)), expected_(std::move(expected)) {}
+
+  void TestBody() override {
+    if (expected_.empty()) {
+      RunCase(folder_);
+    } else {
+      RunExample(folder_, expected_);
+    }
+  }
+
+ private:
+  std::string folder_;
+  std::string expected_;  // empty for a case folder
+};
+
+void Register(const char* suite, const std::string& name, std::string folder,
+              std::string expected) {
+  testing::RegisterTest(suite, name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                        [folder = std::move(folder), expected = std::move(expected)]()
+                            -> testing::Test* { return new FixtureTest(folder, expected); });
+}
+
+}  // namespace
+
+void RegisterFixtureTests() {
+  const E2ePaths& paths = Paths();
+  for (const std::string& name : SubFolders(paths.Cases)) {
+    Register("Case", name, paths.Cases + "/" + name, "");
+  }
+  for (const std::string& name : SubFolders(paths.Examples)) {
+    const std::string expected = paths.ExpectedExamples + "/" + name;
+    if (IsFolder(expected)) Register("Example", name, paths.Examples + "/" + name, expected);
+  }
+}
+
+}  // namespace prsloom::e2e
