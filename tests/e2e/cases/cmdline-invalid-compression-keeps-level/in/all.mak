@@ -1,0 +1,1 @@
+~t.tpl>out.html

@@ -1,0 +1,1 @@
+<B CLASS=X>Hi</B><BR/>

@@ -1,0 +1,1 @@
+~t.tpl>a.html

@@ -1,0 +1,1 @@
+~t.tpl>b.html

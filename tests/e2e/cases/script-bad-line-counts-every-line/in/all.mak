@@ -1,0 +1,4 @@
+; note
+
+x
+#never.mak

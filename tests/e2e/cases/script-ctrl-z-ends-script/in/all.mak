@@ -1,0 +1,3 @@
+#start.mak
+#inside.mak
+#empty.mak

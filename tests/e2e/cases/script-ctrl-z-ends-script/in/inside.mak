@@ -1,0 +1,2 @@
+#ok.makjunk
+x

@@ -1,0 +1,3 @@
+; a
+#never.mak
+x

@@ -1,0 +1,6 @@
+#lf.mak
+#crlf.mak
+#cr.mak
+; notex
+
+#last.mak

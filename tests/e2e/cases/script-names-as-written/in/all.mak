@@ -1,0 +1,4 @@
+%v.var
+#^dir^/^Name^.mak
+# b.mak
+#été ^dir^.mak

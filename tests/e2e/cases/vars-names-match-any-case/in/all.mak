@@ -1,0 +1,5 @@
+%v.var
+#^title^.mak
+#^^.mak
+#^a~b^.mak
+#^ x ^.mak

@@ -1,0 +1,2 @@
+%v.var
+#inc.mak

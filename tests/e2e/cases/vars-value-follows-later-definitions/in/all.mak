@@ -1,0 +1,4 @@
+%a.var
+#^page^
+%b.var
+#^page^
