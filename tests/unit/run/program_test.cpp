@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -224,6 +227,46 @@ TEST_F(RunTest, RunProgramInputErrorsWriteNothingOnStandardError) {
     EXPECT_EQ(1, RunProgram({"missing.mak"}));
   }
   EXPECT_EQ("", ReadFile("stderr.txt"));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
+// Runs the default script with at most 1 GiB of address space and exits
+// with the status of the run.
+[[noreturn]] void RunWithAddressSpaceCap() {
+  const rlim_t cap = rlim_t{1} << 30;
+  rlimit limit{};
+  limit.rlim_cur = cap;
+  limit.rlim_max = cap;
+  ::setrlimit(RLIMIT_AS, &limit);
+  std::_Exit(RunProgram({}));
+}
+
+// A value that doubles forty times from 64 KiB cannot be held: the run ends like a
+// failure of the system, without "Done.". It runs in a child process whose
+// address space is capped, so the rest of the machine never feels it.
+TEST_F(RunTest, RunProgramOutOfMemoryEndsTheRun) {
+  if (UnderAddressSanitizer) GTEST_SKIP() << "the sanitizer needs the address space";
+  std::string vars = "$v0\n" + std::string(1 << 16, 'x') + "\n$\n";
+  for (int i = 1; i <= 40; ++i) {
+    vars += "v" + std::to_string(i) + "=^v" + std::to_string(i - 1) + "^^v" +
+            std::to_string(i - 1) + "^\n";
+  }
+  WriteFile("v.var", vars);
+  WriteFile("big.tpl", "^v40^");
+  WriteFile("all.mak", "%v.var\n~big.tpl>big.html\n");
+  EXPECT_EXIT(RunWithAddressSpaceCap(), testing::ExitedWithCode(1), "memory");
+  EXPECT_EQ("", ReadFile("big.html"));
 }
 
 }  // namespace
