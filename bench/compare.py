@@ -1,0 +1,731 @@
+#!/usr/bin/env python3
+"""Times prsloom side by side with floor programs and peer tools.
+
+Generates the workloads from a seed into a scratch folder, checks that every
+tool produces the same output, times each tool with hyperfine after a warm-up,
+measures peak memory with /usr/bin/time, and prints medians and ratios from
+this one run. Uses only the Python standard library; the peers come from
+Debian packages, which it installs when they are missing and it runs as root.
+
+Workloads:
+  W1  many pages: a listing of N entries, one page per entry from a template
+      with site variables, the entry name twice, and a header and a footer
+      through file references.
+  W2  one big expansion: a 64 MB template with about 1.3 million references
+      to 20 variables.
+  W3  output filters on a 64 MB page: /c2, /l, and both.
+  W4  growth: time against pages, distinct variables, template size and
+      nesting of file references, with the fitted exponent of each series.
+
+Usage: bench/compare.py [--quick] [--seed N] [--scratch DIR] [--plot DIR]
+"""
+
+import argparse
+import json
+import math
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PEER_DIR = os.path.join(REPO, "bench", "peers")
+
+# Debian packages that provide each tool the comparison runs.
+PACKAGES = {
+    "hyperfine": "hyperfine",
+    "/usr/bin/time": "time",
+    "hugo": "hugo",
+    "envsubst": "gettext-base",
+    "m4": "m4",
+    "gpp": "gpp",
+    "perl": "perl",
+    "gnuplot": "gnuplot-nox",
+}
+
+WORDS_ALPHABET = "abcdefghijklmnopqrstuvwxyz"
+
+
+# ---------------------------------------------------------------- utilities
+
+def have(tool):
+    return shutil.which(tool) is not None or os.path.exists(tool)
+
+
+def python_has_jinja2():
+    try:
+        import jinja2  # noqa: F401
+        return True
+    except ImportError:
+        return False
+
+
+def install_missing(allow):
+    missing = sorted({pkg for tool, pkg in PACKAGES.items() if not have(tool)})
+    if not python_has_jinja2():
+        missing.append("python3-jinja2")
+    if not missing:
+        return
+    if not allow or os.geteuid() != 0:
+        print("missing (not installed): " + " ".join(missing))
+        return
+    print("installing: " + " ".join(missing), flush=True)
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    if subprocess.run(["apt-get", "install", "-y", "--no-install-recommends"] + missing,
+                      env=env, stdout=subprocess.DEVNULL).returncode != 0:
+        subprocess.run(["apt-get", "update"], stdout=subprocess.DEVNULL)
+        subprocess.run(["apt-get", "install", "-y", "--no-install-recommends"] + missing,
+                       env=env, stdout=subprocess.DEVNULL)
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode())
+
+
+def words(rnd, length):
+    """About `length` bytes of lower-case words separated by blanks, as one line."""
+    out = []
+    size = 0
+    while size < length:
+        w = "".join(rnd.choice(WORDS_ALPHABET) for _ in range(rnd.randint(2, 9)))
+        out.append(w)
+        size += len(w) + 1
+    return " ".join(out)[:max(length, 1)].rstrip() or "x"
+
+
+def fit_exponent(points):
+    """Least-squares slope of log(time) against log(size)."""
+    xs = [math.log(s) for s, _ in points]
+    ys = [math.log(t) for _, t in points]
+    mx, my = statistics.fmean(xs), statistics.fmean(ys)
+    sxx = sum((x - mx) ** 2 for x in xs)
+    return sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sxx if sxx else 0.0
+
+
+# ---------------------------------------------------------------- timing
+
+class Tool:
+    """One command of a workload: a name, a shell command and the folder it runs in."""
+
+    def __init__(self, name, command, cwd, output=None, floor=False):
+        self.name, self.command, self.cwd = name, command, cwd
+        self.output = output  # file or folder the check compares
+        self.floor = floor
+
+
+def time_tools(tools, runs, warmup, json_path):
+    """Runs hyperfine once over all tools, so their times come from one run."""
+    args = ["hyperfine", "--style", "none", "--warmup", str(warmup), "--runs", str(runs),
+            "--export-json", json_path]
+    for tool in tools:
+        args += ["-n", tool.name, "cd '%s' && %s" % (tool.cwd, tool.command)]
+    done = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        sys.exit("hyperfine failed: " + done.stderr.decode(errors="replace")[-2000:])
+    with open(json_path) as f:
+        results = json.load(f)["results"]
+    times = {}
+    for tool, result in zip(tools, results):
+        times[tool.name] = {
+            "median": result["median"],
+            "user": result["user"],
+            "system": result["system"],
+            "runs": len(result["times"]),
+        }
+    return times
+
+
+def peak_memory_mb(tool):
+    """Maximum resident set size of one run, in MB (hugo's includes its threads)."""
+    out = os.path.join(tool.cwd, ".peak-memory")
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out, "bash", "-c", tool.command],
+                   cwd=tool.cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    with open(out) as f:
+        kb = int(f.read().split()[-1])
+    os.remove(out)
+    return kb / 1024.0
+
+
+def run_once(tool):
+    result = subprocess.run(["bash", "-c", tool.command], cwd=tool.cwd,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if result.returncode != 0:
+        sys.exit("%s failed (%d): %s" % (tool.name, result.returncode,
+                                          result.stderr.decode(errors="replace")[-2000:]))
+
+
+# ---------------------------------------------------------------- output checks
+
+def same_file(a, b):
+    if os.path.getsize(a) != os.path.getsize(b):
+        return False
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        while True:
+            x, y = fa.read(1 << 20), fb.read(1 << 20)
+            if x != y:
+                return False
+            if not x:
+                return True
+
+
+def check_files(tools, expected=None):
+    """Every tool's output file equals the first tool's (and `expected` when given)."""
+    first = tools[0]
+    if expected is not None:
+        with open(first.output, "rb") as f:
+            if f.read() != expected:
+                sys.exit("%s: output differs from the expected text" % first.name)
+    for tool in tools[1:]:
+        if not same_file(first.output, tool.output):
+            sys.exit("output of %s differs from %s (%s vs %s)" %
+                     (tool.name, first.name, tool.output, first.output))
+
+
+def html_sizes(folder):
+    return {e.name: e.stat().st_size for e in os.scandir(folder) if e.name.endswith(".html")}
+
+
+def check_folders(tools, names, expected_page):
+    """Counts and sizes of all pages agree; sample pages agree byte for byte."""
+    reference = html_sizes(tools[0].output)
+    if len(reference) != len(names):
+        sys.exit("%s wrote %d pages, not %d" % (tools[0].name, len(reference), len(names)))
+    for tool in tools[1:]:
+        if html_sizes(tool.output) != reference:
+            sys.exit("page count or sizes of %s differ from %s" % (tool.name, tools[0].name))
+    samples = sorted({0, len(names) // 2, len(names) - 1} |
+                     set(random.Random(7).sample(range(len(names)), min(5, len(names)))))
+    for k in samples:
+        page = names[k] + ".html"
+        with open(os.path.join(tools[0].output, page), "rb") as f:
+            if f.read() != expected_page(names[k]):
+                sys.exit("%s: page %s differs from the expected text" % (tools[0].name, page))
+        for tool in tools[1:]:
+            if not same_file(os.path.join(tools[0].output, page), os.path.join(tool.output, page)):
+                sys.exit("page %s of %s differs from %s" % (page, tool.name, tools[0].name))
+
+
+# ---------------------------------------------------------------- W1: many pages
+
+def w1_site(rnd):
+    """The shared site: 20 values, header, footer and the page skeleton."""
+    values = ["%s %d" % (words(rnd, rnd.randint(6, 18)), k + 1) for k in range(20)]
+    header = "<!DOCTYPE html>\n<html>\n<head>\n<title>Site</title>\n</head>\n<body>\n"
+    while len(header) < 1000:
+        header += "<div class=\"nav\">%s</div>\n" % words(rnd, 60)
+    footer = ""
+    while len(footer) < 1000:
+        footer += "<p class=\"small\">%s</p>\n" % words(rnd, 60)
+    footer += "</body>\n</html>\n"
+    # The skeleton: ("text", s), ("var", k), ("name",), ("file", "header"|"footer").
+    skeleton = [("file", "header"), ("text", "<h1>"), ("name",), ("text", "</h1>\n")]
+    body = 0
+    refs = list(range(20))
+    while body < 4200 or refs:
+        chunk = "<p>%s " % words(rnd, 190)
+        skeleton.append(("text", chunk))
+        body += len(chunk)
+        if refs:
+            skeleton.append(("var", refs.pop(0)))
+            skeleton.append(("text", "</p>\n"))
+        else:
+            skeleton.append(("text", "</p>\n"))
+        body += 5
+        if len(refs) == 10 and not any(p[0] == "name" for p in skeleton[4:]):
+            skeleton += [("text", "<p class=\"entry\">"), ("name",), ("text", "</p>\n")]
+    skeleton.append(("file", "footer"))
+    return values, header, footer, skeleton
+
+
+def w1_render(skeleton, values, header, footer, name):
+    parts = []
+    for piece in skeleton:
+        if piece[0] == "text":
+            parts.append(piece[1])
+        elif piece[0] == "var":
+            parts.append(values[piece[1]])
+        elif piece[0] == "name":
+            parts.append(name)
+        else:
+            parts.append(header if piece[1] == "header" else footer)
+    return "".join(parts).encode()
+
+
+def w1_template(skeleton, var, name, file):
+    return "".join(p[1] if p[0] == "text" else var(p[1]) if p[0] == "var" else name if p[0] == "name"
+                   else file(p[1]) for p in skeleton)
+
+
+def make_w1(base, n, rnd_seed, tools_wanted, prsloom, floors):
+    rnd = random.Random(rnd_seed)
+    values, header, footer, skeleton = w1_site(rnd)
+    names = ["p%06d" % k for k in range(1, n + 1)]
+    lst = "".join(x + "\n" for x in names)
+    root = os.path.join(base, "w1-%d" % n)
+    shutil.rmtree(root, ignore_errors=True)
+
+    p = os.path.join(root, "prsloom")
+    write(os.path.join(p, "all.mak"), "%site.var\n@page=pages.lst#page.mak\n")
+    write(os.path.join(p, "page.mak"), "~page.tpl>out/^page^.html\n")
+    write(os.path.join(p, "site.var"), "".join("v%02d=%s\n" % (k + 1, v) for k, v in enumerate(values))
+          + "header=header.tpl\nfooter=footer.tpl\n")
+    write(os.path.join(p, "pages.lst"), lst)
+    write(os.path.join(p, "page.tpl"), w1_template(
+        skeleton, lambda k: "^v%02d^" % (k + 1), "^page^", lambda f: "~%s~" % f))
+    write(os.path.join(p, "header.tpl"), header)
+    write(os.path.join(p, "footer.tpl"), footer)
+    os.makedirs(os.path.join(p, "out"))
+
+    # The floor's three pieces of finished text around the two names.
+    marker = "\0NAME\0"
+    pieces = w1_render(skeleton, values, header, footer, marker).split(marker.encode())
+    assert len(pieces) == 3
+    for k, piece in enumerate(pieces):
+        write(os.path.join(p, "pieces", "piece%d" % k), piece)
+    os.makedirs(os.path.join(p, "out-floor"))
+
+    tools = [
+        Tool("floor", "'%s' pages.lst pieces out-floor/ page.tpl header.tpl footer.tpl"
+             % os.path.join(floors, "floor_pages"), p, os.path.join(p, "out-floor"), floor=True),
+        Tool("prsloom", "'%s' > /dev/null" % prsloom, p, os.path.join(p, "out")),
+    ]
+
+    if "jinja2" in tools_wanted:
+        j = os.path.join(root, "jinja2")
+        write(os.path.join(j, "page.j2"), w1_template(
+            skeleton, lambda k: "{{ v%02d }}" % (k + 1), "{{ page }}",
+            lambda f: "{%% include '%s.j2' %%}" % f))
+        write(os.path.join(j, "header.j2"), header)
+        write(os.path.join(j, "footer.j2"), footer)
+        write(os.path.join(j, "site.json"), json.dumps({"v%02d" % (k + 1): v for k, v in enumerate(values)}))
+        write(os.path.join(j, "pages.lst"), lst)
+        os.makedirs(os.path.join(j, "out"))
+        tools.append(Tool("jinja2", "python3 '%s'" % os.path.join(PEER_DIR, "pages_jinja2.py"),
+                          j, os.path.join(j, "out")))
+
+    if "hugo" in tools_wanted:
+        h = os.path.join(root, "hugo")
+        config = ('baseURL = "http://localhost/"\nuglyURLs = true\npublishDir = "out"\n'
+                  'disableKinds = ["home", "section", "taxonomy", "term", "RSS", "sitemap", '
+                  '"robotsTXT", "404"]\n[params]\n')
+        config += "".join('v%02d = "%s"\n' % (k + 1, v) for k, v in enumerate(values))
+        write(os.path.join(h, "config.toml"), config)
+        write(os.path.join(h, "layouts", "_default", "single.html"), w1_template(
+            skeleton, lambda k: "{{ .Site.Params.v%02d }}" % (k + 1), "{{ .Params.name }}",
+            lambda f: '{{ partial "%s.html" . }}' % f))
+        write(os.path.join(h, "layouts", "partials", "header.html"), header)
+        write(os.path.join(h, "layouts", "partials", "footer.html"), footer)
+        content = os.path.join(h, "content")
+        os.makedirs(content)
+        for x in names:
+            with open(os.path.join(content, x + ".md"), "w") as f:
+                f.write("---\nname: %s\n---\n" % x)
+        tools.append(Tool("hugo", "hugo --quiet", h, os.path.join(h, "out")))
+
+    expected = lambda name: w1_render(skeleton, values, header, footer, name)
+    return tools, names, expected
+
+
+# ---------------------------------------------------------------- W2: one big expansion
+
+def w2_values(rnd):
+    return ["%s %d" % (words(rnd, rnd.randint(6, 36)), k + 1) for k in range(20)]
+
+
+def make_reference_text(rnd, size, var_count, gap):
+    """Pieces ("text", s) and ("var", k): lines of words with references among them."""
+    gaps = []
+    for _ in range(512):
+        g = words(rnd, rnd.randint(gap // 2, gap * 3 // 2))
+        gaps.append(g + ("\n" if rnd.random() < 0.3 else " "))
+    pieces, total = [], 0
+    while total < size:
+        g = rnd.choice(gaps)
+        k = rnd.randrange(var_count)
+        pieces.append((g, k))
+        total += len(g) + 7
+    return pieces
+
+
+def w2_write(folder, pieces, values, tools_wanted, prsloom, floors):
+    """Writes the template in each tool's syntax and returns the tools and the expected page."""
+    def render(ref):
+        return "".join(g + ref(k) + " " for g, k in pieces)
+
+    write(os.path.join(folder, "all.mak"), "%vars.var\n~big.tpl>out-prsloom.html\n")
+    write(os.path.join(folder, "vars.var"), "".join("v%02d=%s\n" % (k + 1, v) for k, v in enumerate(values)))
+    write(os.path.join(folder, "defs.txt"), "".join("v%02d=%s\n" % (k + 1, v) for k, v in enumerate(values)))
+    write(os.path.join(folder, "big.tpl"), render(lambda k: "^v%02d^" % (k + 1)))
+    tools = [
+        Tool("floor", "'%s' defs.txt big.tpl out-floor.html" % os.path.join(floors, "floor_expand"),
+             folder, os.path.join(folder, "out-floor.html"), floor=True),
+        Tool("prsloom", "'%s' > /dev/null" % prsloom, folder, os.path.join(folder, "out-prsloom.html")),
+    ]
+    if "sed" in tools_wanted:
+        write(os.path.join(folder, "subs.sed"),
+              "".join("s/\\^v%02d\\^/%s/g\n" % (k + 1, v) for k, v in enumerate(values)))
+        tools.append(Tool("sed", "sed -f subs.sed big.tpl > out-sed.html", folder,
+                          os.path.join(folder, "out-sed.html")))
+    if "envsubst" in tools_wanted:
+        write(os.path.join(folder, "big.env"), render(lambda k: "${PLV%02d}" % (k + 1)))
+        write(os.path.join(folder, "env.sh"),
+              "".join("export PLV%02d='%s'\n" % (k + 1, v) for k, v in enumerate(values)))
+        tools.append(Tool("envsubst", ". ./env.sh && envsubst < big.env > out-envsubst.html", folder,
+                          os.path.join(folder, "out-envsubst.html")))
+    if "m4" in tools_wanted:
+        write(os.path.join(folder, "defs.m4"),
+              "".join("m4_define(`PLV%02d', `%s')m4_dnl\n" % (k + 1, v) for k, v in enumerate(values)))
+        write(os.path.join(folder, "big.m4"), render(lambda k: "PLV%02d" % (k + 1)))
+        tools.append(Tool("m4", "m4 -P defs.m4 big.m4 > out-m4.html", folder,
+                          os.path.join(folder, "out-m4.html")))
+    if "gpp" in tools_wanted:
+        write(os.path.join(folder, "big.gpp"), render(lambda k: "PLV%02d" % (k + 1)))
+        defines = " ".join("'-DPLV%02d=%s'" % (k + 1, v) for k, v in enumerate(values))
+        tools.append(Tool("gpp", "gpp %s big.gpp -o out-gpp.html" % defines, folder,
+                          os.path.join(folder, "out-gpp.html")))
+    expected = render(lambda k: values[k]).encode()
+    return tools, expected
+
+
+def make_w2(base, size, seed, tools_wanted, prsloom, floors):
+    rnd = random.Random(seed)
+    values = w2_values(rnd)
+    # 64 MB with 1.3 million references: about 51 bytes from one reference to the next.
+    pieces = make_reference_text(rnd, size, 20, 44)
+    folder = os.path.join(base, "w2-%d" % size)
+    shutil.rmtree(folder, ignore_errors=True)
+    tools, expected = w2_write(folder, pieces, values, tools_wanted, prsloom, floors)
+    return tools, expected, len(pieces)
+
+
+# ---------------------------------------------------------------- W3: output filters
+
+def make_html(rnd, size):
+    tags = ["DIV", "P", "SPAN", "TD", "TR", "TABLE", "LI", "UL", "H2", "A", "B", "Em", "Td2x"]
+    lines = []
+    for _ in range(4000):
+        indent = " " * rnd.choice([0, 2, 4, 8, 12])
+        t = rnd.choice(tags)
+        gap = " " * rnd.choice([1, 1, 1, 2, 3])
+        kind = rnd.random()
+        if kind < 0.1:
+            lines.append("")
+        elif kind < 0.15:
+            lines.append(indent + "<!-- %s -->" % words(rnd, 30))
+        else:
+            lines.append('%s<%s CLASS="%s">%s%s<%s>%s</%s>  </%s>%s' % (
+                indent, t, words(rnd, 8), words(rnd, 30), gap, rnd.choice(tags), words(rnd, 12),
+                rnd.choice(tags), t, " " * rnd.choice([0, 0, 1, 2])))
+    block = "\r\n".join(lines) + "\r\n"
+    block = block.encode()
+    return (block * (size // len(block) + 1))[:size]
+
+
+def _squeeze(data):
+    import re
+    return re.sub(b"  +", b" ", data)
+
+
+def filter_l(data):
+    import re
+    return re.sub(rb"<([A-Za-z/]*)(.|\Z)", lambda m: b"<" + m.group(1).lower() + m.group(2),
+                  data, flags=re.S)
+
+
+def make_w3(base, size, seed, tools_wanted, prsloom, floors):
+    rnd = random.Random(seed)
+    folder = os.path.join(base, "w3-%d" % size)
+    shutil.rmtree(folder, ignore_errors=True)
+    page = make_html(rnd, size)
+    write(os.path.join(folder, "page.tpl"), page)
+    py = os.path.join(PEER_DIR, "filters_python.py")
+    cases = {}
+    for mode, option, expect in (("c2", "/c2", lambda d: _squeeze(d.replace(b"\r", b" ").replace(b"\n", b" "))),
+                                 ("l", "/l", filter_l),
+                                 ("c2l", "/c2 /l", None)):
+        write(os.path.join(folder, mode + ".mak"), "~page.tpl>out-prsloom-%s.html\n" % mode)
+        tools = [
+            Tool("floor", "'%s' %s page.tpl out-floor-%s.html" % (os.path.join(floors, "floor_filter"), mode, mode),
+                 folder, os.path.join(folder, "out-floor-%s.html" % mode), floor=True),
+            Tool("prsloom", "'%s' %s %s.mak > /dev/null" % (prsloom, option, mode), folder,
+                 os.path.join(folder, "out-prsloom-%s.html" % mode)),
+        ]
+        perl_c2 = "tr/\\r\\n/  /; s/  +/ /g;"
+        perl_l = "s/<([A-Za-z\\/]*)(.|\\z)/<\\L$1\\E$2/gs;"
+        if mode == "c2" and "tr" in tools_wanted:
+            tools.append(Tool("tr", "tr '\\r\\n' '  ' < page.tpl | tr -s ' ' > out-tr-c2.html", folder,
+                              os.path.join(folder, "out-tr-c2.html")))
+        if "perl" in tools_wanted:
+            script = {"c2": perl_c2, "l": perl_l, "c2l": perl_c2 + " " + perl_l}[mode]
+            tools.append(Tool("perl", "perl -0777 -pe '%s' page.tpl > out-perl-%s.html" % (script, mode),
+                              folder, os.path.join(folder, "out-perl-%s.html" % mode)))
+        if "python" in tools_wanted:
+            tools.append(Tool("python", "python3 '%s' %s page.tpl out-python-%s.html" % (py, mode, mode),
+                              folder, os.path.join(folder, "out-python-%s.html" % mode)))
+        cases[mode] = tools
+    return cases, page
+
+
+# ---------------------------------------------------------------- W4: growth
+
+def make_growth_vars(base, var_count, seed, prsloom):
+    rnd = random.Random(seed)
+    folder = os.path.join(base, "w4-vars-%d" % var_count)
+    shutil.rmtree(folder, ignore_errors=True)
+    values = ["value %d" % k for k in range(var_count)]
+    pieces = make_reference_text(rnd, 8 << 20, var_count, 40)
+    write(os.path.join(folder, "all.mak"), "%vars.var\n~big.tpl>out.html\n")
+    write(os.path.join(folder, "vars.var"), "".join("v%d=%s\n" % (k, v) for k, v in enumerate(values)))
+    write(os.path.join(folder, "big.tpl"), "".join(g + "^v%d^ " % k for g, k in pieces))
+    expected = "".join(g + values[k] + " " for g, k in pieces).encode()
+    return Tool("prsloom", "'%s' > /dev/null" % prsloom, folder, os.path.join(folder, "out.html")), expected
+
+
+def make_growth_nesting(base, levels, seed, prsloom):
+    rnd = random.Random(seed)
+    folder = os.path.join(base, "w4-nest-%d" % levels)
+    shutil.rmtree(folder, ignore_errors=True)
+    texts = [words(rnd, 16000) + "\n" for _ in range(levels)]
+    write(os.path.join(folder, "all.mak"), "%vars.var\n~t1.tpl>out.html\n")
+    write(os.path.join(folder, "vars.var"), "".join("n%d=t%d.tpl\n" % (k, k) for k in range(2, levels + 1)))
+    for k in range(1, levels + 1):
+        inner = "~n%d~" % (k + 1) if k < levels else ""
+        half = len(texts[k - 1]) // 2
+        write(os.path.join(folder, "t%d.tpl" % k), texts[k - 1][:half] + inner + texts[k - 1][half:])
+
+    def expand(k):
+        half = len(texts[k - 1]) // 2
+        inner = expand(k + 1) if k < levels else ""
+        return texts[k - 1][:half] + inner + texts[k - 1][half:]
+    sys.setrecursionlimit(10000)
+    return Tool("prsloom", "'%s' > /dev/null" % prsloom, folder, os.path.join(folder, "out.html")), \
+        expand(1).encode()
+
+
+# ---------------------------------------------------------------- report
+
+def print_table(title, tools, times, memory):
+    print("\n## " + title)
+    floor = next((t for t in tools if t.floor), None)
+    base = times[floor.name]["median"] if floor else None
+    ours = times["prsloom"]["median"]
+    print("%-10s %10s %9s %9s %9s %9s %12s" % ("tool", "median s", "user s", "sys s", "peak MB",
+                                              "x floor", "prsloom / x"))
+    for t in tools:
+        r = times[t.name]
+        print("%-10s %10.4f %9.4f %9.4f %9.1f %9.2f %12.2f" % (
+            t.name, r["median"], r["user"], r["system"], memory.get(t.name, float("nan")),
+            r["median"] / base if base else float("nan"), ours / r["median"]))
+    sys.stdout.flush()
+
+
+def measure(title, tools, args, scratch, key, results, check):
+    for tool in tools:
+        run_once(tool)
+    check()
+    runs = args.runs
+    times = time_tools(tools, runs, 1, os.path.join(scratch, key + ".json"))
+    memory = {t.name: peak_memory_mb(t) for t in tools}
+    check()
+    print_table(title, tools, times, memory)
+    results[key] = {"title": title, "times": times, "memory": memory}
+    return times, memory
+
+
+def plot(results, growth, folder):
+    if not have("gnuplot"):
+        print("gnuplot missing: no plot")
+        return
+    os.makedirs(folder, exist_ok=True)
+    data = os.path.join(folder, ".pages.dat")
+    w1 = sorted((k for k in results if k.startswith("w1-")), key=lambda k: int(k[3:]))
+    tools = []
+    for k in w1:
+        for name in results[k]["times"]:
+            if name not in tools:
+                tools.append(name)
+    with open(data, "w") as f:
+        f.write("pages " + " ".join(tools) + "\n")
+        for k in w1:
+            n = int(k[3:])
+            row = [str(n)]
+            for name in tools:
+                t = results[k]["times"].get(name)
+                row.append("%.1f" % (n / t["median"]) if t else "NaN")
+            f.write(" ".join(row) + "\n")
+    script = """
+set terminal pngcairo size 900,520 font "sans,11"
+set output '%s'
+set title 'Many pages: pages per second (higher is better)'
+set style data histogram
+set style histogram clustered gap 1
+set style fill solid 0.85 border -1
+set logscale y
+set ylabel 'pages per second'
+set xlabel 'pages in the listing'
+set key top left
+set grid ytics
+plot '%s' using 2:xtic(1) title columnhead(2)%s
+""" % (os.path.join(folder, "performance-pages.png"), data,
+       "".join(", '' using %d title columnhead(%d)" % (c, c) for c in range(3, len(tools) + 2)))
+    subprocess.run(["gnuplot"], input=script.encode(), check=True)
+    os.remove(data)
+
+    series = os.path.join(folder, ".growth.dat")
+    lines = []
+    with open(series, "w") as f:
+        for index, (name, points) in enumerate(growth.items()):
+            first_size, first_time = points[0]
+            for size, t in points:
+                f.write("%g %g\n" % (size / first_size, t / first_time))
+            f.write("\n\n")
+            lines.append("'%s' index %d with linespoints lw 2 title '%s (exponent %.2f)'" %
+                         (series, index, name, fit_exponent(points)))
+    script = """
+set terminal pngcairo size 900,520 font "sans,11"
+set output '%s'
+set title 'Growth: time against size, each series relative to its smallest point'
+set logscale xy
+set xlabel 'size / smallest size'
+set ylabel 'time / time at smallest size'
+set key top left
+set grid
+plot x with lines dt 2 lc rgb 'gray' title 'linear', %s
+""" % (os.path.join(folder, "performance-growth.png"), ", ".join(lines))
+    subprocess.run(["gnuplot"], input=script.encode(), check=True)
+    os.remove(series)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--quick", action="store_true", help="small sizes, under a minute")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--scratch", default=os.path.join(os.environ.get("TMPDIR", "/tmp"), "prsloom-compare"))
+    parser.add_argument("--prsloom", default=os.path.join(REPO, "build", "bench", "prsloom"))
+    parser.add_argument("--floors", default=os.path.join(REPO, "build", "bench", "bench"))
+    parser.add_argument("--only", default="W1,W2,W3,W4", help="comma-separated workloads")
+    parser.add_argument("--runs", type=int, default=None, help="timed runs per tool")
+    parser.add_argument("--plot", default=None, help="folder for the PNG plots")
+    parser.add_argument("--no-install", action="store_true", help="never install missing peers")
+    args = parser.parse_args()
+
+    install_missing(not args.no_install)
+    if not have("hyperfine") or not have("/usr/bin/time"):
+        sys.exit("hyperfine and /usr/bin/time are needed")
+    for path in (args.prsloom, os.path.join(args.floors, "floor_pages")):
+        if not os.access(path, os.X_OK):
+            sys.exit("not built: %s (cmake --workflow --preset bench)" % path)
+    args.prsloom = os.path.abspath(args.prsloom)
+    args.floors = os.path.abspath(args.floors)
+    if args.runs is None:
+        args.runs = 3 if args.quick else 5
+    only = set(args.only.upper().split(","))
+    scratch = os.path.abspath(args.scratch)
+    os.makedirs(scratch, exist_ok=True)
+
+    wanted = {t for t in ("sed", "envsubst", "m4", "gpp", "hugo", "tr", "perl") if have(t)}
+    wanted |= {"python"}
+    if python_has_jinja2():
+        wanted.add("jinja2")
+
+    cpu = "unknown"
+    try:
+        with open("/proc/cpuinfo") as f:
+            cpu = next((l.split(":", 1)[1].strip() for l in f if l.startswith("model name")), cpu)
+    except OSError:
+        pass
+    print("# prsloom side by side: seed %d, %s, %d cores (%s), %d timed runs after 1 warm-up"
+          % (args.seed, "quick" if args.quick else "full", os.cpu_count(), cpu, args.runs))
+    print("# program: %s" % args.prsloom)
+    print("# peers: %s" % ", ".join(sorted(wanted)))
+
+    results = {}
+    growth = {}
+    targets = []
+    page_counts = [300, 1000, 3000] if args.quick else [1000, 10000, 100000]
+    if "W1" in only or "W4" in only:
+        for n in page_counts:
+            tools, names, expected = make_w1(scratch, n, args.seed, wanted if "W1" in only else set(),
+                                             args.prsloom, args.floors)
+            if n > 20000 and "hugo" in wanted:
+                pass  # hugo stays in: it is the peer that matters most here
+            times, memory = measure("W1 many pages, N=%d" % n, tools, args, scratch, "w1-%d" % n, results,
+                                    lambda: check_folders(tools, names, expected))
+            growth.setdefault("pages", []).append((n, times["prsloom"]["median"]))
+            if n >= 10000 or args.quick:
+                ratio = times["prsloom"]["median"] / times["floor"]["median"]
+                targets.append(("W1 N=%d within 1.3x of the floor" % n, ratio, ratio <= 1.3))
+                targets.append(("W1 N=%d peak memory under 16 MB" % n, memory["prsloom"],
+                                memory["prsloom"] < 16))
+            shutil.rmtree(os.path.join(scratch, "w1-%d" % n), ignore_errors=True)
+        mems = [results["w1-%d" % n]["memory"]["prsloom"] for n in page_counts]
+        targets.append(("W1 peak memory flat in N (largest / smallest)", mems[-1] / mems[0],
+                        mems[-1] / mems[0] < 1.25))
+
+    big = (4 << 20) if args.quick else (64 << 20)
+    if "W2" in only:
+        tools, expected, refs = make_w2(scratch, big, args.seed, wanted, args.prsloom, args.floors)
+        times, _ = measure("W2 one big expansion, %d MB template, %d references" % (big >> 20, refs),
+                           tools, args, scratch, "w2", results, lambda: check_files(tools, expected))
+        ratio = times["prsloom"]["median"] / times["floor"]["median"]
+        targets.append(("W2 within 1.3x of the floor", ratio, ratio <= 1.3))
+        shutil.rmtree(os.path.join(scratch, "w2-%d" % big), ignore_errors=True)
+
+    if "W3" in only:
+        cases, page = make_w3(scratch, big, args.seed, wanted, args.prsloom, args.floors)
+        expects = {"c2": _squeeze(page.replace(b"\r", b" ").replace(b"\n", b" "))}
+        expects["l"] = filter_l(page)
+        expects["c2l"] = filter_l(expects["c2"])
+        for mode, tools in cases.items():
+            times, _ = measure("W3 output filter %s on a %d MB page" % (mode, big >> 20), tools, args,
+                               scratch, "w3-" + mode, results,
+                               lambda: check_files(tools, expects[mode]))
+            ratio = times["prsloom"]["median"] / times["floor"]["median"]
+            targets.append(("W3 %s within 1.5x of the floor" % mode, ratio, ratio <= 1.5))
+        shutil.rmtree(os.path.join(scratch, "w3-%d" % big), ignore_errors=True)
+
+    if "W4" in only:
+        var_counts = [10, 1000, 100000]
+        for v in var_counts:
+            tool, expected = make_growth_vars(scratch, v, args.seed, args.prsloom)
+            times, _ = measure("W4 distinct variables, V=%d (8 MB template)" % v, [tool], args, scratch,
+                               "w4-vars-%d" % v, results, lambda: check_files([tool], expected))
+            growth.setdefault("variables", []).append((v, times["prsloom"]["median"]))
+            shutil.rmtree(tool.cwd, ignore_errors=True)
+        sizes = [4 << 10, 64 << 10, 1 << 20, 16 << 20] + ([] if args.quick else [64 << 20])
+        for s in sizes:
+            tools, expected, _ = make_w2(scratch, s, args.seed, set(), args.prsloom, args.floors)
+            times, _ = measure("W4 template size %d KB" % (s >> 10), tools[1:], args, scratch,
+                               "w4-size-%d" % s, results, lambda: check_files(tools[1:], expected))
+            growth.setdefault("template bytes", []).append((s, times["prsloom"]["median"]))
+            shutil.rmtree(os.path.join(scratch, "w2-%d" % s), ignore_errors=True)
+        for levels in [1, 8, 64, 250]:
+            tool, expected = make_growth_nesting(scratch, levels, args.seed, args.prsloom)
+            times, _ = measure("W4 nested file references, %d levels" % levels, [tool], args, scratch,
+                               "w4-nest-%d" % levels, results, lambda: check_files([tool], expected))
+            growth.setdefault("nesting levels", []).append((levels, times["prsloom"]["median"]))
+            shutil.rmtree(tool.cwd, ignore_errors=True)
+
+    if growth:
+        print("\n## W4 growth: fitted exponent of time against size")
+        for name, points in growth.items():
+            e = fit_exponent(points)
+            print("%-16s %s  exponent %.2f" % (name, "  ".join("%g:%.4fs" % p for p in points), e))
+            targets.append(("W4 %s exponent at most 1.15" % name, e, e <= 1.15))
+
+    print("\n## Targets")
+    for what, value, ok in targets:
+        print("%-50s %8.2f  %s" % (what, value, "met" if ok else "MISSED"))
+    with open(os.path.join(scratch, "results.json"), "w") as f:
+        json.dump({"results": results, "growth": growth}, f, indent=1)
+    if args.plot:
+        plot(results, growth, args.plot)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

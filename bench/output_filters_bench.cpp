@@ -1,0 +1,39 @@
+// The output filters on pages of some megabytes.
+#include <benchmark/benchmark.h>
+
+#include "bench_support.h"
+#include "pages/output_filters.h"
+
+namespace prsloom {
+namespace {
+
+// range(0): compression level.
+void BM_CompressText(benchmark::State& state) {
+  const std::string page = MakeHtmlText(std::size_t{8} << 20);
+  const auto level = static_cast<unsigned>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string text = page;
+    state.ResumeTiming();
+    CompressText(text, level);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_CompressText)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_LowercaseTags(benchmark::State& state) {
+  const std::string page = MakeHtmlText(std::size_t{8} << 20);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string text = page;
+    state.ResumeTiming();
+    LowercaseTags(text);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_LowercaseTags)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace prsloom
