@@ -4,6 +4,7 @@
 include(GNUInstallDirs)
 
 set(PRSLOOM_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/prsloom)
+set(PRSLOOM_MAINTAINER "Velmora Pressloom developers <prsloom@velmora.example>")
 # Folders get the same bits whatever the umask of the machine that installs.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -21,44 +22,62 @@ endif()
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/docs/windows.md AND WIN32)
   install(FILES docs/windows.md DESTINATION ${PRSLOOM_DOC_DIR})
 endif()
-install(DIRECTORY examples/site DESTINATION ${PRSLOOM_DOC_DIR}/examples)
+install(DIRECTORY examples/site DESTINATION ${PRSLOOM_DOC_DIR}/examples
+        PATTERN .gitignore EXCLUDE)
 install(FILES editors/vscode/problem-matchers.json DESTINATION ${PRSLOOM_DOC_DIR}/editors/vscode)
 if(WIN32)
   install(FILES editors/vim/prsloom.vim DESTINATION ${PRSLOOM_DOC_DIR}/editors/vim)
 endif()
 
 if(NOT WIN32)
-  # Debian's documentation policy: a compressed changelog beside the copyright.
+  # Debian wants a compressed changelog of its own form beside the copyright:
+  # one entry for this version, dated as the release in CHANGELOG.md.
+  file(STRINGS CHANGELOG.md PRSLOOM_RELEASE REGEX "^## \\[${PROJECT_VERSION}\\] - ")
+  string(REGEX REPLACE ".* - " "" PRSLOOM_RELEASE_DATE "${PRSLOOM_RELEASE}")
+  execute_process(COMMAND date -u -R -d "${PRSLOOM_RELEASE_DATE}"
+                  OUTPUT_VARIABLE PRSLOOM_RELEASE_DATE OUTPUT_STRIP_TRAILING_WHITESPACE)
+  configure_file(packaging/changelog.Debian.in changelog @ONLY)
   set(PRSLOOM_CHANGELOG_GZ ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
   add_custom_command(OUTPUT ${PRSLOOM_CHANGELOG_GZ}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_CURRENT_BINARY_DIR}/changelog
             -DOUTPUT=${PRSLOOM_CHANGELOG_GZ} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/gzip_file.cmake
-    DEPENDS CHANGELOG.md cmake/gzip_file.cmake
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog cmake/gzip_file.cmake
     COMMENT "Compressing the changelog")
   set(PRSLOOM_INSTALL_EXTRAS ${PRSLOOM_CHANGELOG_GZ})
   install(FILES ${PRSLOOM_CHANGELOG_GZ} DESTINATION ${PRSLOOM_DOC_DIR})
 
-  # The man page is compressed with -n (no name, no time stamp), so two builds
-  # give the same bytes; "@PROJECT_VERSION@" in it becomes the version.
+  # Man pages are compressed with -n (no name, no time stamp), so two builds
+  # give the same bytes; "@PROJECT_VERSION@" in them becomes the version.
+  set(PRSLOOM_MAN_PAGES scripts/prsloom-watch.1)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/docs/prsloom.1)
-    set(PRSLOOM_MAN_GZ ${CMAKE_CURRENT_BINARY_DIR}/prsloom.1.gz)
-    add_custom_command(OUTPUT ${PRSLOOM_MAN_GZ}
-      COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_CURRENT_SOURCE_DIR}/docs/prsloom.1
-              -DOUTPUT=${PRSLOOM_MAN_GZ} -DVERSION=${PROJECT_VERSION}
-              -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/gzip_file.cmake
-      DEPENDS docs/prsloom.1 cmake/gzip_file.cmake
-      COMMENT "Compressing the man page")
-    list(APPEND PRSLOOM_INSTALL_EXTRAS ${PRSLOOM_MAN_GZ})
-    install(FILES ${PRSLOOM_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    list(APPEND PRSLOOM_MAN_PAGES docs/prsloom.1)
     # PrsLoom has the same page.
     file(CREATE_LINK prsloom.1.gz ${CMAKE_CURRENT_BINARY_DIR}/PrsLoom.1.gz SYMBOLIC)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/PrsLoom.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
+  foreach(page IN LISTS PRSLOOM_MAN_PAGES)
+    get_filename_component(name ${page} NAME)
+    set(compressed ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+    add_custom_command(OUTPUT ${compressed}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_CURRENT_SOURCE_DIR}/${page}
+              -DOUTPUT=${compressed} -DVERSION=${PROJECT_VERSION}
+              -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/gzip_file.cmake
+      DEPENDS ${page} cmake/gzip_file.cmake
+      COMMENT "Compressing the man page ${name}")
+    list(APPEND PRSLOOM_INSTALL_EXTRAS ${compressed})
+    install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endforeach()
   add_custom_target(install_extras ALL DEPENDS ${PRSLOOM_INSTALL_EXTRAS})
 
   install(PROGRAMS scripts/prsloom-watch DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES completions/prsloom.bash RENAME prsloom
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  # bash-completion loads a completion by the command's name.
+  foreach(name IN ITEMS PrsLoom prsloom-watch)
+    file(CREATE_LINK prsloom ${CMAKE_CURRENT_BINARY_DIR}/completions/${name} SYMBOLIC)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/completions/${name}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  endforeach()
   install(FILES completions/_prsloom DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
   # Vim finds compiler plugins in the system-wide vimfiles folder.
   install(FILES editors/vim/prsloom.vim DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles/compiler)

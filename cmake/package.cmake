@@ -12,7 +12,7 @@ endif()
 
 set(CPACK_PACKAGE_NAME prsloom)
 set(CPACK_PACKAGE_VENDOR "Velmora Pressloom developers")
-set(CPACK_PACKAGE_CONTACT "Velmora Pressloom developers <prsloom@velmora.example>")
+set(CPACK_PACKAGE_CONTACT ${PRSLOOM_MAINTAINER})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "static web page builder driven by build scripts and templates")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
