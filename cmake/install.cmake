@@ -73,6 +73,7 @@ if(NOT WIN32)
   install(FILES completions/prsloom.bash RENAME prsloom
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
   # bash-completion loads a completion by the command's name.
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/completions)
   foreach(name IN ITEMS PrsLoom prsloom-watch)
     file(CREATE_LINK prsloom ${CMAKE_CURRENT_BINARY_DIR}/completions/${name} SYMBOLIC)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/completions/${name}
