@@ -100,6 +100,11 @@ void PrepareStandardStreams() {
   }
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+#else
+  // Text mode would turn every LF written into CR LF: the log's CR LF would
+  // reach the console as CR CR LF, and a page sent there would change.
+  _setmode(1, _O_BINARY);
+  _setmode(2, _O_BINARY);
 #endif
 }
 
