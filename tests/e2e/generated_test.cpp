@@ -1,0 +1,262 @@
+// End-to-end runs whose inputs or expected logs are too big for a fixture
+// folder, or that need a real process setup: redirected or closed standard
+// output, unreadable files, resource limits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace prsloom::e2e {
+
+namespace {
+
+using namespace std::string_literals;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UnderSanitizer = true;
+#else
+constexpr bool UnderSanitizer = false;
+#endif
+#else
+constexpr bool UnderSanitizer = false;
+#endif
+
+constexpr int DeepestDepth = 255;  // the deepest indentation the log ever has
+
+std::string Indented(int depth, const std::string& text) {
+  return std::string(static_cast<std::size_t>(depth), ' ') + text + "\r\n";
+}
+
+class E2eRun : public testing::Test {
+ protected:
+  void Write(const std::string& name, std::string_view bytes) {
+    WriteBytes(temp_.Path + "/" + name, bytes);
+  }
+
+  RunResult Run(const std::vector<std::string>& args) { return RunIn(temp_.Path, args); }
+
+  // The run ended by itself with `status` and wrote exactly `out`; a run that
+  // succeeds writes nothing to standard error, one that fails on an error of
+  // the inputs neither.
+  static void ExpectRun(const RunResult& result, int status, const std::string& out) {
+    EXPECT_TRUE(ExitedWith(result, status));
+    EXPECT_TRUE(SameBytes(out, result.Out)) << "standard output";
+    EXPECT_TRUE(SameBytes("", result.Err)) << "standard error";
+  }
+
+  TempFolder temp_;
+};
+
+TEST_F(E2eRun, LineNumbersGoPast65535) {
+  std::string script;
+  for (int line = 1; line < 70000; ++line) {
+    if (line == 65536 || line == 65537) {
+      script += "#ok.mak\r\n";
+    } else {
+      script += line % 2 == 0 ? "\n" : "; comment\r\n";
+    }
+  }
+  script += "x\r\n#never.mak\r\n";
+  Write("big.mak", script);
+  Write("ok.mak", "");
+  ExpectRun(Run({"big.mak"}), 1,
+            Log({"Building big.mak ...", " Building ok.mak ...", " Building ok.mak ...",
+                 "Error in big.mak on line 70000"}));
+}
+
+TEST_F(E2eRun, ScriptCountDoesNotWrapAt256) {
+  Write("a.mak", "; one of many\r\n");
+  Write("all.mak", "never run\r\n");
+  const std::vector<std::string> args(256, "a.mak");
+  std::string out;
+  for (std::size_t i = 0; i < args.size(); ++i) out += "Building a.mak ...\r\n";
+  ExpectRun(Run(args), 0, out + "Done.\r\n");
+}
+
+TEST_F(E2eRun, IncludeChainReachesDepth255) {
+  for (int i = 0; i < DeepestDepth; ++i) {
+    Write("s" + std::to_string(i) + ".mak", "; level\r\n#s" + std::to_string(i + 1) + ".mak\r\n");
+  }
+  Write("s255.mak", "; deepest\r\n");
+  std::string out;
+  for (int depth = 0; depth <= DeepestDepth; ++depth) {
+    out += Indented(depth, "Building s" + std::to_string(depth) + ".mak ...");
+  }
+  ExpectRun(Run({"s0.mak"}), 0, out + "Done.\r\n");
+}
+
+// Cycles of operations: every level writes its start line down to depth 255;
+// the operation that would start at depth 256 writes only the stop line.
+struct CycleCase {
+  const char* why;
+  std::vector<std::pair<std::string, std::string>> files;  // self.mak starts the run
+  std::string lead;                // the log before the cycle
+  int cycleStart;                  // the depth of the first start line of the cycle
+  std::vector<std::string> cycle;  // start lines that repeat, one level deeper each
+  std::string tooDeep;             // the name in the stop line
+};
+
+TEST_F(E2eRun, CyclesStopAtTheNestingLimit) {
+  const CycleCase cases[] = {
+      {"a script that includes itself", {{"self.mak", "#self.mak\r\n"}}, "", 0,
+       {"Building self.mak ..."}, "self.mak"},
+      {"two scripts that include each other",
+       {{"self.mak", "#a.mak\r\n"}, {"a.mak", ";\r\n#b.mak\r\n"}, {"b.mak", "#a.mak\r\n"}},
+       Log({"Building self.mak ..."}), 1, {"Building a.mak ...", "Building b.mak ..."}, "b.mak"},
+      {"a variable file that includes itself by a computed name",
+       {{"self.mak", "%w.var\r\n%v.var\r\n"}, {"w.var", "me=v.var\r\n"},
+        {"v.var", "x=1\r\n%^me^\r\n"}},
+       Log({"Building self.mak ...", " Loading w.var ..."}), 1, {"Loading v.var ..."}, "v.var"},
+  };
+  for (const CycleCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempFolder folder;
+    for (const auto& [name, bytes] : c.files) WriteBytes(folder.Path + "/" + name, bytes);
+    std::string out = c.lead;
+    for (int depth = c.cycleStart; depth <= DeepestDepth; ++depth) {
+      const std::size_t step = static_cast<std::size_t>(depth - c.cycleStart);
+      out += Indented(depth, c.cycle[step % c.cycle.size()]);
+    }
+    out += Indented(DeepestDepth, "Nesting too deep: " + c.tooDeep);
+    const RunResult result = RunIn(folder.Path, {"self.mak"});
+    EXPECT_TRUE(ExitedWith(result, 1));
+    EXPECT_TRUE(SameBytes(out, result.Out));
+    EXPECT_TRUE(SameBytes("", result.Err));
+  }
+}
+
+TEST_F(E2eRun, LongAcyclicVariableChainExpands) {
+  constexpr int Links = 100000;
+  std::string vars;
+  for (int i = 1; i < Links; ++i) {
+    vars += "v" + std::to_string(i) + "=^V" + std::to_string(i + 1) + "^\r\n";
+  }
+  vars += "v" + std::to_string(Links) + "=end\r\n";
+  Write("chain.var", vars);
+  Write("all.mak", "%chain.var\r\n#^v1^.mak\r\n#^v99999^.mak\r\n");
+  Write("end.mak", "");
+  ExpectRun(Run({}), 0,
+            Log({"Building all.mak ...", " Loading chain.var ...", " Building end.mak ...",
+                 " Building end.mak ...", "Done."}));
+}
+
+TEST_F(E2eRun, IncludeNameTakesAtMost1000Characters) {
+  // 4 folders of 199 letters and a script name of 200: 1000 characters in all.
+  std::string name;
+  for (int i = 0; i < 4; ++i) name += std::string(199, static_cast<char>('a' + i)) + "/";
+  name += std::string(196, 'e') + ".mak";
+  ASSERT_EQ(1000u, name.size());
+  Write(name, "; far down\r\n");
+  Write("all.mak", "#" + name + "IGNORED\r\n");
+  ExpectRun(Run({}), 0, Log({"Building all.mak ...", " Building " + name + " ...", "Done."}));
+}
+
+// One line that is no directive, after a comment and an empty line.
+TEST_F(E2eRun, LinesThatAreNoDirective) {
+  const std::pair<const char*, std::string> lines[] = {
+      {"only blanks", "   "},
+      {"a blank before a directive", " #a.mak"},
+      {"a tab before a directive", "\t;comment"},
+      {"a directive character later in the line", "a#b.mak"},
+      {"a variable definition", "x=1"},
+      {"a file-stem line of variable files", "!x"},
+      {"a multi-line value of variable files", "$x"},
+      {"a NUL byte first", "\0#a.mak"s},
+      {"a high byte first", "\xff#a.mak"},
+      {"a capital letter", "X"},
+  };
+  for (const auto& [why, line] : lines) {
+    SCOPED_TRACE(why);
+    TempFolder folder;
+    WriteBytes(folder.Path + "/all.mak", "; first\r\n\r\n" + line + "\r\n#a.mak\r\n");
+    WriteBytes(folder.Path + "/a.mak", "");
+    const RunResult result = RunIn(folder.Path, {});
+    EXPECT_TRUE(ExitedWith(result, 1));
+    EXPECT_TRUE(SameBytes(Log({"Building all.mak ...", "Error in all.mak on line 3"}), result.Out));
+  }
+}
+
+// Failures that the operating system reports: standard output holds exactly
+// the log up to the failure, standard error names it, and the status is 1.
+struct SystemFailureCase {
+  const char* why;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string memLink;  // a name made a link to /proc/self/mem, which exists but cannot be read
+  OutMode out;
+  std::string outFile;
+  std::string wantOut;   // with OutMode::Capture
+  std::string errNames;  // what the report must name
+  std::vector<std::pair<std::string, std::string>> wantFiles;  // the tree afterwards
+};
+
+TEST_F(E2eRun, SystemFailuresEndTheRun) {
+  const SystemFailureCase cases[] = {
+      {"standard output is a full device", {{"all.mak", ";\r\n"}}, "", OutMode::ToFile, "/dev/full",
+       "", "standard output", {{"all.mak", ";\r\n"}}},
+      {"standard output is closed", {{"all.mak", ";\r\n"}}, "", OutMode::Closed, "", "",
+       "standard output", {{"all.mak", ";\r\n"}}},
+      {"a script that cannot be read", {{"all.mak", "#mem.mak\r\n#never.mak\r\n"}}, "mem.mak",
+       OutMode::Capture, "", Log({"Building all.mak ...", " Building mem.mak ..."}), "mem.mak",
+       {{"all.mak", "#mem.mak\r\n#never.mak\r\n"}}},
+      {"a template that cannot be read", {{"all.mak", "~mem.tpl>out.html\r\n"}}, "mem.tpl",
+       OutMode::Capture, "",
+       Log({"Building all.mak ...", " Making out.html ...", "  Processing mem.tpl ..."}), "mem.tpl",
+       {{"all.mak", "~mem.tpl>out.html\r\n"}, {"out.html", ""}}},
+      {"a page named like a folder", {{"all.mak", "~t.tpl>sub\r\n~t.tpl>x.html\r\n"}, {"t.tpl", "t"},
+       {"sub/keep", "k"}}, "", OutMode::Capture, "",
+       Log({"Building all.mak ...", " Making sub ..."}), "sub",
+       {{"all.mak", "~t.tpl>sub\r\n~t.tpl>x.html\r\n"}, {"t.tpl", "t"}, {"sub/keep", "k"}}},
+      {"a page name with a NUL byte", {{"all.mak", "~t.tpl>o\0x.html\r\n"s}, {"t.tpl", "t"}}, "",
+       OutMode::Capture, "", Log({"Building all.mak ...", " Making o\0x.html ..."s}), "o",
+       {{"all.mak", "~t.tpl>o\0x.html\r\n"s}, {"t.tpl", "t"}}},
+  };
+  for (const SystemFailureCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempFolder folder;
+    Tree want;
+    for (const auto& [name, bytes] : c.files) WriteBytes(folder.Path + "/" + name, bytes);
+    for (const auto& [name, bytes] : c.wantFiles) want[name] = bytes;
+    if (!c.memLink.empty()) {
+      ASSERT_EQ(0, ::symlink("/proc/self/mem", (folder.Path + "/" + c.memLink).c_str()));
+    }
+    RunSpec spec;
+    spec.Folder = folder.Path;
+    spec.Out = c.out;
+    spec.OutFile = c.outFile;
+    const RunResult result = RunChild(spec);
+    EXPECT_TRUE(ExitedWith(result, 1));
+    EXPECT_TRUE(SameBytes(c.wantOut, result.Out)) << "standard output";
+    EXPECT_NE(std::string::npos, result.Err.find(c.errNames)) << "standard error: " << Visible(result.Err);
+    EXPECT_TRUE(SameTree(want, ListTree(folder.Path)));
+  }
+}
+
+TEST_F(E2eRun, RunningOutOfMemoryEndsLikeASystemFailure) {
+  if (UnderSanitizer) GTEST_SKIP() << "a sanitizer build reserves more address space than the limit";
+  // Each level doubles the value of a 1 MB line: ^a30^ would be 512 TB.
+  std::string vars = "$a1\r\n" + std::string(1 << 20, 'x') + "\r\n$\r\n";
+  for (int i = 2; i <= 30; ++i) {
+    vars += "a" + std::to_string(i) + "=^a" + std::to_string(i - 1) + "^^a" + std::to_string(i - 1) +
+            "^\r\n";
+  }
+  Write("big.var", vars);
+  Write("all.mak", "%big.var\r\n#^a30^\r\n");
+  RunSpec spec;
+  spec.Folder = temp_.Path;
+  spec.Limits = {{RLIMIT_AS, 1ull << 30}};
+  const RunResult result = RunChild(spec);
+  EXPECT_TRUE(ExitedWith(result, 1));
+  EXPECT_TRUE(SameBytes(Log({"Building all.mak ...", " Loading big.var ..."}), result.Out));
+  EXPECT_FALSE(result.Err.empty());
+}
+
+}  // namespace
+
+}  // namespace prsloom::e2e
