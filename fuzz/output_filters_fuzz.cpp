@@ -1,0 +1,81 @@
+// Checks CompressText and LowercaseTags against literal versions of their
+// rules: compression deletes one character at a time and looks at the same
+// position again; lowering walks the text with an in-tag flag.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+
+#include "pages/output_filters.h"
+
+namespace {
+
+bool IsBlankOrLineEnd(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+
+std::string LiteralCompress(std::string text, unsigned level) {
+  if (level == 0) return text;
+  if (level == 2) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' || text[i] == '\n') text[i] = ' ';
+    }
+  }
+  std::size_t i = 1;  // 1-based position
+  while (i < text.size()) {
+    if (IsBlankOrLineEnd(text[i - 1]) && text[i] == ' ') {
+      text.erase(i, 1);  // the character at i+1
+    } else {
+      ++i;
+    }
+  }
+  return text;
+}
+
+std::string LiteralLowercase(std::string text) {
+  bool inTag = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inTag) {
+      if (c >= 'A' && c <= 'Z') {
+        text[i] = static_cast<char>(c - 'A' + 'a');
+      } else if (c == '/' || (c >= 'a' && c <= 'z')) {
+        // stays as it is
+      } else {
+        inTag = false;
+      }
+    } else if (c == '<') {
+      inTag = true;
+    }
+  }
+  return text;
+}
+
+void Mismatch(const char* what) {
+  std::fprintf(stderr, "%s differs from its literal version\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  // The first byte chooses the level (its low bits) and whether tags are lowered.
+  const unsigned level = data[0] % 3;
+  const bool lower = (data[0] & 0x80) != 0;
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  std::string fast = text;
+  prsloom::CompressText(fast, level);
+  const std::string literal = LiteralCompress(text, level);
+  if (fast != literal) Mismatch("CompressText");
+
+  if (lower) {
+    std::string lowered = text;
+    prsloom::LowercaseTags(lowered);
+    if (lowered != LiteralLowercase(text)) Mismatch("LowercaseTags");
+    // Both filters in the page's order.
+    prsloom::LowercaseTags(fast);
+    if (fast != LiteralLowercase(literal)) Mismatch("CompressText then LowercaseTags");
+  }
+  return 0;
+}
