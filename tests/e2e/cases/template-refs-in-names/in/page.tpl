@@ -1,1 +1,1 @@
-^body^ ~menu~ ^nav^
+^body^ ~menu~ ^nav^ ~where~
