@@ -114,6 +114,13 @@ TEST_F(E2eRun, CyclesStopAtTheNestingLimit) {
        {{"self.mak", "%w.var\r\n%v.var\r\n"}, {"w.var", "me=v.var\r\n"},
         {"v.var", "x=1\r\n%^me^\r\n"}},
        Log({"Building self.mak ...", " Loading w.var ..."}), 1, {"Loading v.var ..."}, "v.var"},
+      // The template's text is a new expansion, so meeting ^p^ there again is
+      // no re-entry of the value being expanded: the cycle nests instead.
+      {"a value that includes a template that refers to the value",
+       {{"self.mak", "%v.var\r\n#^p^\r\n"}, {"v.var", "p=[~f~]\r\nf=inc.tpl\r\n"},
+        {"inc.tpl", "(^p^)"}},
+       Log({"Building self.mak ...", " Loading v.var ..."}), 1, {"Processing inc.tpl ..."},
+       "inc.tpl"},
   };
   for (const CycleCase& c : cases) {
     SCOPED_TRACE(c.why);
