@@ -24,6 +24,10 @@ struct ScanFrame {
   std::uint64_t SavedMark = 0;   // that entry's ExpandingIn before this frame
   bool FileName = false;         // the value names a template to insert when done
   std::size_t FileNameStart = 0; // where in the output the file name begins
+  // Where the next "^" and the next "~" stand (the text's size when there is
+  // none), found at or after some earlier Next; searched again once passed.
+  std::size_t Caret = 0;
+  std::size_t Tilde = 0;
 };
 
 struct Scan {
@@ -33,7 +37,19 @@ struct Scan {
   std::vector<ScanFrame> Stack;
 };
 
-bool IsMarker(char c) { return c == '^' || c == '~'; }
+// Index of the first `marker` at or after `from`, or the text's size.
+std::size_t FindMarker(std::string_view text, char marker, std::size_t from) {
+  if (from >= text.size()) return text.size();
+  const void* hit = std::memchr(text.data() + from, marker, text.size() - from);
+  return hit == nullptr ? text.size()
+                        : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+}
+
+ScanFrame StartFrame(std::string_view text, std::size_t var, std::uint64_t savedMark,
+                     bool fileName, std::size_t fileNameStart) {
+  return ScanFrame{text, 0, var, savedMark, fileName, fileNameStart,
+                   FindMarker(text, '^', 0), FindMarker(text, '~', 0)};
+}
 
 // Starts the expansion of the variable named `name` as written in a reference.
 void EnterVar(Scan& scan, std::string_view name, bool fileName) {
@@ -45,6 +61,16 @@ void EnterVar(Scan& scan, std::string_view name, bool fileName) {
     StopWithError(line);
   }
   VarEntry& entry = State.VarTable[number - 1];
+  if (entry.Plain) {
+    // Nothing in the value to expand, and nothing that could lead back to it.
+    if (fileName) {
+      const std::string templateName = entry.Value;
+      ProcessTemplateInto(templateName, scan.Out);
+    } else {
+      scan.Out.append(entry.Value);
+    }
+    return;
+  }
   // The table cannot change during an expansion, so re-entering a value that
   // is still being expanded could never end.
   if (entry.ExpandingIn == scan.Id) {
@@ -54,7 +80,7 @@ void EnterVar(Scan& scan, std::string_view name, bool fileName) {
     StopWithError(line);
   }
   scan.Stack.push_back(
-      ScanFrame{entry.Value, 0, number - 1, entry.ExpandingIn, fileName, scan.Out.size()});
+      StartFrame(entry.Value, number - 1, entry.ExpandingIn, fileName, scan.Out.size()));
   entry.ExpandingIn = scan.Id;
 }
 
@@ -100,13 +126,15 @@ void ScanFileRef(Scan& scan, std::size_t at) {
 
 void ExpandTextInto(const std::string& contextFile, std::string_view text, std::string& out) {
   Scan scan{contextFile, out, ++State.ExpansionCount, {}};
-  scan.Stack.push_back(ScanFrame{text});
+  scan.Stack.push_back(StartFrame(text, NoVar, 0, false, 0));
   while (!scan.Stack.empty()) {
     ScanFrame& frame = scan.Stack.back();
     const char* bytes = frame.Text.data();
     const std::size_t size = frame.Text.size();
-    std::size_t end = frame.Next;
-    while (end < size && !IsMarker(bytes[end])) ++end;
+    // The plain run up to the next marker goes out in one piece.
+    if (frame.Caret < frame.Next) frame.Caret = FindMarker(frame.Text, '^', frame.Next);
+    if (frame.Tilde < frame.Next) frame.Tilde = FindMarker(frame.Text, '~', frame.Next);
+    const std::size_t end = frame.Caret < frame.Tilde ? frame.Caret : frame.Tilde;
     out.append(bytes + frame.Next, end - frame.Next);
     frame.Next = end;
     if (end == size) {

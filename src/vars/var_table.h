@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace prsloom {
 
@@ -17,20 +17,23 @@ struct VarEntry {
   // The expansion that has this variable's value on its stack right now, 0 if
   // none; this is how a value that refers to itself is caught.
   std::uint64_t ExpandingIn = 0;
+  // The value holds no "^" and no "~", so it expands to itself.
+  bool Plain = true;
 };
 
-// Hashes and compares names as their ASCII upper-case forms, without copying them.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const noexcept;
-};
-struct NameEqual {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const noexcept;
+// One place of the index: the number of an entry (0 when the place is free)
+// and the hash of that entry's name.
+struct VarSlot {
+  std::size_t Entry = 0;
+  std::uint64_t Hash = 0;
 };
 
-// Entry number (0-based here) of every name in use, keyed by its first spelling.
-using VarIndex = std::unordered_map<std::string, std::size_t, NameHash, NameEqual>;
+// Finds an entry by name without a search: open addressing over the hashes
+// of the names' ASCII upper-case forms. The number of places is 0 or a power
+// of two, and at most half of them are in use.
+struct VarIndex {
+  std::vector<VarSlot> Slots;
+};
 
 // Returns the number (1 to VarCount) of the entry whose name matches `name`, or 0.
 std::size_t FindVar(std::string_view name);
