@@ -327,6 +327,13 @@ testing::AssertionResult ErrHoldsLines(std::string_view lines, std::string_view 
   return testing::AssertionFailure() << missing.str() << "standard error: " << Visible(err);
 }
 
+testing::AssertionResult IsOneReportLine(std::string_view err, std::string_view names) {
+  const bool oneLine = err.size() > 1 && err.find('\n') == err.size() - 1;
+  if (oneLine && err.find(names) != std::string_view::npos) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "standard error is not one line naming \"" << Visible(names)
+                                     << "\": " << Visible(err);
+}
+
 std::string Log(const std::vector<std::string>& lines) {
   std::string joined;
   for (const std::string& line : lines) joined += line + "\r\n";

@@ -114,6 +114,10 @@ testing::AssertionResult SameTree(const Tree& want, const Tree& got);
 // Success when `err` holds every non-empty line of `lines` as a substring.
 testing::AssertionResult ErrHoldsLines(std::string_view lines, std::string_view err);
 
+// Success when `err` is one line, ended by LF, that holds `names`: the report
+// of a failure of the operating system.
+testing::AssertionResult IsOneReportLine(std::string_view err, std::string_view names);
+
 // `bytes` made readable: CR, LF, tab and other control or high bytes escaped.
 std::string Visible(std::string_view bytes);
 

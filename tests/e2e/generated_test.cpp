@@ -54,21 +54,33 @@ class E2eRun : public testing::Test {
   TempFolder temp_;
 };
 
-TEST_F(E2eRun, LineNumbersGoPast65535) {
-  std::string script;
+// 69999 lines of comments and empty lines with `include` as lines 65536 and
+// 65537, then a bad line 70000 and `include` once more, which must not run.
+std::string LongFile(const std::string& include) {
+  std::string text;
   for (int line = 1; line < 70000; ++line) {
     if (line == 65536 || line == 65537) {
-      script += "#ok.mak\r\n";
+      text += include + "\r\n";
     } else {
-      script += line % 2 == 0 ? "\n" : "; comment\r\n";
+      text += line % 2 == 0 ? "\n" : "; comment\r\n";
     }
   }
-  script += "x\r\n#never.mak\r\n";
-  Write("big.mak", script);
+  return text + "x\r\n" + include + "\r\n";
+}
+
+TEST_F(E2eRun, LineNumbersGoPast65535) {
+  Write("big.mak", LongFile("#ok.mak"));
   Write("ok.mak", "");
   ExpectRun(Run({"big.mak"}), 1,
             Log({"Building big.mak ...", " Building ok.mak ...", " Building ok.mak ...",
                  "Error in big.mak on line 70000"}));
+
+  Write("big.var", LongFile("%ok.var"));
+  Write("ok.var", "");
+  Write("all.mak", "%big.var\r\n");
+  ExpectRun(Run({}), 1,
+            Log({"Building all.mak ...", " Loading big.var ...", "  Loading ok.var ...",
+                 "  Loading ok.var ...", " Error in big.var on line 70000"}));
 }
 
 TEST_F(E2eRun, ScriptCountDoesNotWrapAt256) {
@@ -240,7 +252,7 @@ TEST_F(E2eRun, SystemFailuresEndTheRun) {
     const RunResult result = RunChild(spec);
     EXPECT_TRUE(ExitedWith(result, 1));
     EXPECT_TRUE(SameBytes(c.wantOut, result.Out)) << "standard output";
-    EXPECT_NE(std::string::npos, result.Err.find(c.errNames)) << "standard error: " << Visible(result.Err);
+    EXPECT_TRUE(IsOneReportLine(result.Err, c.errNames));
     EXPECT_TRUE(SameTree(want, ListTree(folder.Path)));
   }
 }
@@ -261,7 +273,7 @@ TEST_F(E2eRun, RunningOutOfMemoryEndsLikeASystemFailure) {
   const RunResult result = RunChild(spec);
   EXPECT_TRUE(ExitedWith(result, 1));
   EXPECT_TRUE(SameBytes(Log({"Building all.mak ...", " Loading big.var ..."}), result.Out));
-  EXPECT_FALSE(result.Err.empty());
+  EXPECT_TRUE(IsOneReportLine(result.Err, ""));
 }
 
 }  // namespace
