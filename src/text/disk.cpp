@@ -95,10 +95,16 @@ void FailIoCall(unsigned long n, int error) {
 unsigned long IoCallCount() { return ioCalls; }
 
 bool IsRegularFile(const std::string& name) {
+  std::uint64_t size = 0;
+  return IsRegularFile(name, size);
+}
+
+bool IsRegularFile(const std::string& name, std::uint64_t& size) {
   if (name.empty() || HoldsNul(name)) return false;
   struct stat info;
-  if (::stat(name.c_str(), &info) != 0) return false;
-  return S_ISREG(info.st_mode);
+  if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  return true;
 }
 
 OpenFile OpenForReading(const std::string& name) {
@@ -126,17 +132,20 @@ std::size_t ReadSome(OpenFile& file, char* buffer, std::size_t size) {
   }
 }
 
-std::string ReadWholeFile(const std::string& name) {
-  OpenFile file = OpenForReading(name);
-  struct stat info;
-  std::size_t expected = 0;
-  if (::fstat(file.Fd, &info) == 0 && info.st_size > 0) expected = static_cast<std::size_t>(info.st_size);
-  // One byte beyond the size lets the end be seen without growing; reading on
-  // to the end rather than trusting the size serves files that report none.
-  std::string contents(expected + 1 < 4096 ? 4096 : expected + 1, '\0');
+namespace {
+
+// Reads the open file to its end, or until `expected` bytes are in when it is
+// not 0: the size is known then, and no further call is needed to see the end.
+std::string ReadOpenFile(OpenFile& file, std::uint64_t expected) {
+  // One byte beyond a size of 0 lets the end be seen without growing; reading
+  // on to the end serves files that report no size.
+  std::string contents(expected == 0 ? 4096 : static_cast<std::size_t>(expected), '\0');
   std::size_t used = 0;
   for (;;) {
-    if (used == contents.size()) contents.resize(contents.size() * 2);
+    if (used == contents.size()) {
+      if (expected != 0) break;
+      contents.resize(contents.size() * 2);
+    }
     const std::size_t got = ReadSome(file, contents.data() + used, contents.size() - used);
     if (got == 0) break;
     used += got;
@@ -144,6 +153,21 @@ std::string ReadWholeFile(const std::string& name) {
   contents.resize(used);
   Close(file);
   return contents;
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& name) {
+  OpenFile file = OpenForReading(name);
+  struct stat info;
+  std::uint64_t expected = 0;
+  if (::fstat(file.Fd, &info) == 0 && info.st_size > 0) expected = static_cast<std::uint64_t>(info.st_size);
+  return ReadOpenFile(file, expected);
+}
+
+std::string ReadWholeFile(const std::string& name, std::uint64_t size) {
+  OpenFile file = OpenForReading(name);
+  return ReadOpenFile(file, size);
 }
 
 void WriteAll(OpenFile& file, std::string_view bytes) {

@@ -5,6 +5,7 @@
 #define PRSLOOM_TEXT_DISK_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ struct OpenFile {
 // empty name, a folder, nothing there, and a name holding a NUL byte.
 bool IsRegularFile(const std::string& name);
 
+// As IsRegularFile, and when true, sets `size` to the size of the file.
+bool IsRegularFile(const std::string& name, std::uint64_t& size);
+
 // Opens `name` for reading only.
 OpenFile OpenForReading(const std::string& name);
 
@@ -40,6 +44,11 @@ std::size_t ReadSome(OpenFile& file, char* buffer, std::size_t size);
 
 // Opens, reads whole and closes `name`.
 std::string ReadWholeFile(const std::string& name);
+
+// As ReadWholeFile for a file known to hold `size` bytes (from IsRegularFile):
+// reading stops once they are in, or at an earlier end. A size of 0, which
+// some files report whatever they hold, reads on to the end.
+std::string ReadWholeFile(const std::string& name, std::uint64_t size);
 
 // Writes all of `bytes`. When the write fails, the file is truncated to empty
 // before the run stops, so no page is ever left partly written.
