@@ -1,5 +1,7 @@
 #include "pages/template.h"
 
+#include <cstdint>
+
 #include "run/progress_log.h"
 #include "text/disk.h"
 #include "vars/expand_text.h"
@@ -8,11 +10,19 @@ namespace prsloom {
 
 void ProcessTemplateInto(const std::string& templateName, std::string& out) {
   BeginOperation("Processing ", templateName);
-  RequireInputFile(templateName);
+  // The existence test gives the size, so reading needs no call to learn it.
+  std::uint64_t size = 0;
+  if (!IsRegularFile(templateName, size)) StopWithError("File not found: " + templateName);
   // Read and closed before the expansion: however deep templates nest, at
   // most one template file is open.
-  const std::string contents = ReadWholeFile(templateName);
-  ExpandTextInto(templateName, contents, out);
+  std::string contents = ReadWholeFile(templateName, size);
+  if (out.empty() && contents.find('^') == std::string::npos &&
+      contents.find('~') == std::string::npos) {
+    out.swap(contents);  // nothing to expand: the text is the result as it stands
+  } else {
+    out.reserve(out.size() + contents.size());
+    ExpandTextInto(templateName, contents, out);
+  }
   EndOperation();
 }
 
