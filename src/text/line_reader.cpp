@@ -12,11 +12,11 @@ constexpr std::size_t ChunkSize = 1 << 16;
 // Makes sure a byte is buffered at reader.Next unless the file is done;
 // returns false at the end of the file.
 bool FillBuffer(LineReader& reader) {
-  if (reader.Next < reader.Buffer.size()) return true;
+  if (reader.Next < reader.Size) return true;
   if (reader.FileDone) return false;
-  reader.Buffer.resize(ChunkSize);
-  const std::size_t got = ReadSome(reader.File, reader.Buffer.data(), ChunkSize);
-  reader.Buffer.resize(got);
+  if (!reader.Buffer) reader.Buffer.reset(new char[ChunkSize]);
+  const std::size_t got = ReadSome(reader.File, reader.Buffer.get(), ChunkSize);
+  reader.Size = got;
   reader.Next = 0;
   if (got == 0) reader.FileDone = true;
   return got != 0;
@@ -37,8 +37,8 @@ bool AtEnd(LineReader& reader) {
 std::string ReadLine(LineReader& reader) {
   std::string line;
   while (FillBuffer(reader)) {
-    const char* start = reader.Buffer.data() + reader.Next;
-    const std::size_t left = reader.Buffer.size() - reader.Next;
+    const char* start = reader.Buffer.get() + reader.Next;
+    const std::size_t left = reader.Size - reader.Next;
     std::size_t i = 0;
     while (i < left && start[i] != '\n' && start[i] != '\r' && start[i] != CtrlZ) ++i;
     line.append(start, i);

@@ -4,6 +4,7 @@
 #define PRSLOOM_TEXT_LINE_READER_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "text/disk.h"
@@ -12,9 +13,10 @@ namespace prsloom {
 
 struct LineReader {
   OpenFile File;
-  std::string Buffer;    // bytes read from the file but not yet handed out
-  std::size_t Next = 0;  // index in Buffer of the next byte
-  bool FileDone = false; // the file has no bytes beyond Buffer
+  std::unique_ptr<char[]> Buffer;  // one chunk of the file, allocated at the first read, never zero-filled
+  std::size_t Size = 0;            // bytes in Buffer
+  std::size_t Next = 0;            // index in Buffer of the next byte
+  bool FileDone = false;           // the file has no bytes beyond Buffer
 };
 
 // Opens `name` for reading line by line.
