@@ -1,5 +1,12 @@
 #include "e2e_support.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -8,13 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace prsloom::e2e {
 
@@ -193,7 +193,8 @@ RunResult RunChild(const RunSpec& spec) {
   ::close(errPipe[1]);
   ::close(reportPipe[1]);
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(spec.TimeoutSeconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(spec.TimeoutSeconds);
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   int open = 2;
   while (open > 0) {
@@ -222,7 +223,8 @@ RunResult RunChild(const RunSpec& spec) {
   }
   int startError = 0;
   if (::read(reportPipe[0], &startError, sizeof startError) == sizeof startError) {
-    result.Failure = std::string("cannot start ") + Paths().Program + ": " + std::strerror(startError);
+    result.Failure =
+        std::string("cannot start ") + Paths().Program + ": " + std::strerror(startError);
   }
   ::close(reportPipe[0]);
   if (WIFEXITED(status)) result.Status = WEXITSTATUS(status);
@@ -245,7 +247,8 @@ testing::AssertionResult ExitedWith(const RunResult& result, int status) {
                                        << strsignal(result.Signal) << ")";
   }
   if (result.Status != status) {
-    return testing::AssertionFailure() << "exit status " << result.Status << ", expected " << status;
+    return testing::AssertionFailure()
+           << "exit status " << result.Status << ", expected " << status;
   }
   return testing::AssertionSuccess();
 }
@@ -305,7 +308,8 @@ testing::AssertionResult SameTree(const Tree& want, const Tree& got) {
     }
   }
   for (const auto& [name, bytes] : got) {
-    if (want.find(name) == want.end()) faults << "extra file " << name << ": " << Visible(bytes) << "\n";
+    if (want.find(name) == want.end())
+      faults << "extra file " << name << ": " << Visible(bytes) << "\n";
   }
   if (faults.str().empty()) return testing::AssertionSuccess();
   return testing::AssertionFailure() << faults.str();
@@ -330,8 +334,8 @@ testing::AssertionResult ErrHoldsLines(std::string_view lines, std::string_view 
 testing::AssertionResult IsOneReportLine(std::string_view err, std::string_view names) {
   const bool oneLine = err.size() > 1 && err.find('\n') == err.size() - 1;
   if (oneLine && err.find(names) != std::string_view::npos) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "standard error is not one line naming \"" << Visible(names)
-                                     << "\": " << Visible(err);
+  return testing::AssertionFailure()
+         << "standard error is not one line naming \"" << Visible(names) << "\": " << Visible(err);
 }
 
 std::string Log(const std::vector<std::string>& lines) {

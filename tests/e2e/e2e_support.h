@@ -76,8 +76,8 @@ struct ChildLimit {
 };
 
 struct RunSpec {
-  std::string Folder;              // the child's current folder
-  std::vector<std::string> Args;   // without the program's name
+  std::string Folder;             // the child's current folder
+  std::vector<std::string> Args;  // without the program's name
   OutMode Out = OutMode::Capture;
   std::string OutFile;             // for OutMode::ToFile, e.g. /dev/full
   std::vector<ChildLimit> Limits;  // applied in the child with setrlimit

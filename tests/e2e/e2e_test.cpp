@@ -56,8 +56,8 @@ void RunExample(const std::string& site, const std::string& expected) {
   CopyTree(site, work.Path);
 
   const RunResult result = RunIn(work.Path, ArgsFrom(expected + "/args"));
-  EXPECT_TRUE(ExitedWith(result, 0)) << "standard output: " << Visible(result.Out)
-                                     << "\nstandard error: " << Visible(result.Err);
+  EXPECT_TRUE(ExitedWith(result, 0))
+      << "standard output: " << Visible(result.Out) << "\nstandard error: " << Visible(result.Err);
   EXPECT_TRUE(SameBytes(ReadBytes(expected + "/stdout"), result.Out)) << "standard output";
   EXPECT_TRUE(SameTree(Overlay(ListTree(site), ListTree(expected + "/files")), ListTree(work.Path)))
       << "the tree after the run";
@@ -84,9 +84,11 @@ class FixtureTest : public testing::Test {
 
 void Register(const char* suite, const std::string& name, std::string folder,
               std::string expected) {
-  testing::RegisterTest(suite, name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                        [folder = std::move(folder), expected = std::move(expected)]()
-                            -> testing::Test* { return new FixtureTest(folder, expected); });
+  testing::RegisterTest(
+      suite, name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+      [folder = std::move(folder), expected = std::move(expected)]() -> testing::Test* {
+        return new FixtureTest(folder, expected);
+      });
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 // folder, or that need a real process setup: redirected or closed standard
 // output, unreadable files, resource limits.
 #include <gtest/gtest.h>
-
-#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <string>
 #include <vector>
 
 #include "e2e_support.h"
@@ -109,7 +109,7 @@ TEST_F(E2eRun, IncludeChainReachesDepth255) {
 struct CycleCase {
   const char* why;
   std::vector<std::pair<std::string, std::string>> files;  // self.mak starts the run
-  std::string lead;                // the log before the cycle
+  std::string lead;                                        // the log before the cycle
   int cycleStart;                  // the depth of the first start line of the cycle
   std::vector<std::string> cycle;  // start lines that repeat, one level deeper each
   std::string tooDeep;             // the name in the stop line
@@ -117,21 +117,35 @@ struct CycleCase {
 
 TEST_F(E2eRun, CyclesStopAtTheNestingLimit) {
   const CycleCase cases[] = {
-      {"a script that includes itself", {{"self.mak", "#self.mak\r\n"}}, "", 0,
-       {"Building self.mak ..."}, "self.mak"},
+      {"a script that includes itself",
+       {{"self.mak", "#self.mak\r\n"}},
+       "",
+       0,
+       {"Building self.mak ..."},
+       "self.mak"},
       {"two scripts that include each other",
        {{"self.mak", "#a.mak\r\n"}, {"a.mak", ";\r\n#b.mak\r\n"}, {"b.mak", "#a.mak\r\n"}},
-       Log({"Building self.mak ..."}), 1, {"Building a.mak ...", "Building b.mak ..."}, "b.mak"},
+       Log({"Building self.mak ..."}),
+       1,
+       {"Building a.mak ...", "Building b.mak ..."},
+       "b.mak"},
       {"a variable file that includes itself by a computed name",
-       {{"self.mak", "%w.var\r\n%v.var\r\n"}, {"w.var", "me=v.var\r\n"},
+       {{"self.mak", "%w.var\r\n%v.var\r\n"},
+        {"w.var", "me=v.var\r\n"},
         {"v.var", "x=1\r\n%^me^\r\n"}},
-       Log({"Building self.mak ...", " Loading w.var ..."}), 1, {"Loading v.var ..."}, "v.var"},
+       Log({"Building self.mak ...", " Loading w.var ..."}),
+       1,
+       {"Loading v.var ..."},
+       "v.var"},
       // The template's text is a new expansion, so meeting ^p^ there again is
       // no re-entry of the value being expanded: the cycle nests instead.
       {"a value that includes a template that refers to the value",
-       {{"self.mak", "%v.var\r\n#^p^\r\n"}, {"v.var", "p=[~f~]\r\nf=inc.tpl\r\n"},
+       {{"self.mak", "%v.var\r\n#^p^\r\n"},
+        {"v.var", "p=[~f~]\r\nf=inc.tpl\r\n"},
         {"inc.tpl", "(^p^)"}},
-       Log({"Building self.mak ...", " Loading v.var ..."}), 1, {"Processing inc.tpl ..."},
+       Log({"Building self.mak ...", " Loading v.var ..."}),
+       1,
+       {"Processing inc.tpl ..."},
        "inc.tpl"},
   };
   for (const CycleCase& c : cases) {
@@ -210,30 +224,60 @@ struct SystemFailureCase {
   std::string memLink;  // a name made a link to /proc/self/mem, which exists but cannot be read
   OutMode out;
   std::string outFile;
-  std::string wantOut;   // with OutMode::Capture
-  std::string errNames;  // what the report must name
+  std::string wantOut;                                         // with OutMode::Capture
+  std::string errNames;                                        // what the report must name
   std::vector<std::pair<std::string, std::string>> wantFiles;  // the tree afterwards
 };
 
 TEST_F(E2eRun, SystemFailuresEndTheRun) {
   const SystemFailureCase cases[] = {
-      {"standard output is a full device", {{"all.mak", ";\r\n"}}, "", OutMode::ToFile, "/dev/full",
-       "", "standard output", {{"all.mak", ";\r\n"}}},
-      {"standard output is closed", {{"all.mak", ";\r\n"}}, "", OutMode::Closed, "", "",
-       "standard output", {{"all.mak", ";\r\n"}}},
-      {"a script that cannot be read", {{"all.mak", "#mem.mak\r\n#never.mak\r\n"}}, "mem.mak",
-       OutMode::Capture, "", Log({"Building all.mak ...", " Building mem.mak ..."}), "mem.mak",
+      {"standard output is a full device",
+       {{"all.mak", ";\r\n"}},
+       "",
+       OutMode::ToFile,
+       "/dev/full",
+       "",
+       "standard output",
+       {{"all.mak", ";\r\n"}}},
+      {"standard output is closed",
+       {{"all.mak", ";\r\n"}},
+       "",
+       OutMode::Closed,
+       "",
+       "",
+       "standard output",
+       {{"all.mak", ";\r\n"}}},
+      {"a script that cannot be read",
+       {{"all.mak", "#mem.mak\r\n#never.mak\r\n"}},
+       "mem.mak",
+       OutMode::Capture,
+       "",
+       Log({"Building all.mak ...", " Building mem.mak ..."}),
+       "mem.mak",
        {{"all.mak", "#mem.mak\r\n#never.mak\r\n"}}},
-      {"a template that cannot be read", {{"all.mak", "~mem.tpl>out.html\r\n"}}, "mem.tpl",
-       OutMode::Capture, "",
-       Log({"Building all.mak ...", " Making out.html ...", "  Processing mem.tpl ..."}), "mem.tpl",
+      {"a template that cannot be read",
+       {{"all.mak", "~mem.tpl>out.html\r\n"}},
+       "mem.tpl",
+       OutMode::Capture,
+       "",
+       Log({"Building all.mak ...", " Making out.html ...", "  Processing mem.tpl ..."}),
+       "mem.tpl",
        {{"all.mak", "~mem.tpl>out.html\r\n"}, {"out.html", ""}}},
-      {"a page named like a folder", {{"all.mak", "~t.tpl>sub\r\n~t.tpl>x.html\r\n"}, {"t.tpl", "t"},
-       {"sub/keep", "k"}}, "", OutMode::Capture, "",
-       Log({"Building all.mak ...", " Making sub ..."}), "sub",
+      {"a page named like a folder",
+       {{"all.mak", "~t.tpl>sub\r\n~t.tpl>x.html\r\n"}, {"t.tpl", "t"}, {"sub/keep", "k"}},
+       "",
+       OutMode::Capture,
+       "",
+       Log({"Building all.mak ...", " Making sub ..."}),
+       "sub",
        {{"all.mak", "~t.tpl>sub\r\n~t.tpl>x.html\r\n"}, {"t.tpl", "t"}, {"sub/keep", "k"}}},
-      {"a page name with a NUL byte", {{"all.mak", "~t.tpl>o\0x.html\r\n"s}, {"t.tpl", "t"}}, "",
-       OutMode::Capture, "", Log({"Building all.mak ...", " Making o\0x.html ..."s}), "o",
+      {"a page name with a NUL byte",
+       {{"all.mak", "~t.tpl>o\0x.html\r\n"s}, {"t.tpl", "t"}},
+       "",
+       OutMode::Capture,
+       "",
+       Log({"Building all.mak ...", " Making o\0x.html ..."s}),
+       "o",
        {{"all.mak", "~t.tpl>o\0x.html\r\n"s}, {"t.tpl", "t"}}},
   };
   for (const SystemFailureCase& c : cases) {
@@ -258,12 +302,13 @@ TEST_F(E2eRun, SystemFailuresEndTheRun) {
 }
 
 TEST_F(E2eRun, RunningOutOfMemoryEndsLikeASystemFailure) {
-  if (UnderSanitizer) GTEST_SKIP() << "a sanitizer build reserves more address space than the limit";
+  if (UnderSanitizer)
+    GTEST_SKIP() << "a sanitizer build reserves more address space than the limit";
   // Each level doubles the value of a 1 MB line: ^a30^ would be 512 TB.
   std::string vars = "$a1\r\n" + std::string(1 << 20, 'x') + "\r\n$\r\n";
   for (int i = 2; i <= 30; ++i) {
-    vars += "a" + std::to_string(i) + "=^a" + std::to_string(i - 1) + "^^a" + std::to_string(i - 1) +
-            "^\r\n";
+    vars += "a" + std::to_string(i) + "=^a" + std::to_string(i - 1) + "^^a" +
+            std::to_string(i - 1) + "^\r\n";
   }
   Write("big.var", vars);
   Write("all.mak", "%big.var\r\n#^a30^\r\n");
