@@ -196,8 +196,8 @@ RunResult RunChild(const RunSpec& spec) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(spec.TimeoutSeconds);
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  int open = 2;
-  while (open > 0) {
+  int openStreams = 2;
+  while (openStreams > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -211,7 +211,7 @@ RunResult RunChild(const RunSpec& spec) {
       if (fd.fd < 0 || (fd.revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       if (!Drain(fd.fd, fd.fd == outPipe[0] ? result.Out : result.Err)) {
         fd.fd = -1;
-        --open;
+        --openStreams;
       }
     }
   }
