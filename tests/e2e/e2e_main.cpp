@@ -3,6 +3,8 @@
 // folders as they are at start.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "e2e_support.h"
 
 int main(int argc, char** argv) {
@@ -12,5 +14,12 @@ int main(int argc, char** argv) {
   if (argc > 2) paths.Cases = argv[2];
   if (argc > 3) paths.Examples = argv[3];
   prsloom::e2e::RegisterFixtureTests();
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  // A filter that selects no test (a case folder renamed since ctest listed
+  // it, say) must not pass as if that test had run.
+  if (!GTEST_FLAG_GET(list_tests) && testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+    std::fprintf(stderr, "e2e_tests: no test matches the filter\n");
+    return 1;
+  }
+  return status;
 }

@@ -4,6 +4,7 @@
 // error and the whole tree afterwards.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,8 +28,13 @@ int StatusFrom(const std::string& statusFile) {
   return -1;
 }
 
-// A case folder: args, in/, expect/{status,stdout,files/,stderr}.
+// A case folder: args, in/, expect/{status,stdout,files/,stderr}, and
+// skip-on-windows, which says why the case cannot hold for the Windows program
+// (set PRSLOOM_E2E_WINDOWS to run that one).
 void RunCase(const std::string& caseFolder) {
+  if (std::getenv("PRSLOOM_E2E_WINDOWS") != nullptr && Exists(caseFolder + "/skip-on-windows")) {
+    GTEST_SKIP() << ReadBytes(caseFolder + "/skip-on-windows");
+  }
   TempFolder work;
   ASSERT_FALSE(work.Path.empty());
   const std::string in = caseFolder + "/in";
@@ -82,10 +88,22 @@ class FixtureTest : public testing::Test {
   std::string expected_;  // empty for a case folder
 };
 
-void Register(const char* suite, const std::string& name, std::string folder,
+// The test's name is the folder's with every character but a letter or digit
+// made "_": a "-" in a --gtest_filter pattern would start the negative part,
+// and the filter that ctest gives would then select nothing.
+std::string TestNameFor(const std::string& folderName) {
+  std::string name = folderName;
+  for (char& c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!plain) c = '_';
+  }
+  return name;
+}
+
+void Register(const char* suite, const std::string& folderName, std::string folder,
               std::string expected) {
   testing::RegisterTest(
-      suite, name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+      suite, TestNameFor(folderName).c_str(), nullptr, nullptr, __FILE__, __LINE__,
       [folder = std::move(folder), expected = std::move(expected)]() -> testing::Test* {
         return new FixtureTest(folder, expected);
       });
