@@ -23,7 +23,9 @@ struct ScanFrame {
   std::size_t Var = NoVar;       // entry index whose value this is
   std::uint64_t SavedMark = 0;   // that entry's ExpandingIn before this frame
   bool FileName = false;         // the value names a template to insert when done
-  std::size_t FileNameStart = 0; // where in the output the file name begins
+  std::size_t OutStart = 0;      // where in the output this text's expansion begins
+  bool InFileName = false;       // a frame below expands a file name, which will be cut out
+  bool ReadTemplates = false;    // a file reference was expanded within this text
   // Where the next "^" and the next "~" stand (the text's size when there is
   // none), found at or after some earlier Next; searched again once passed.
   std::size_t Caret = 0;
@@ -46,9 +48,18 @@ std::size_t FindMarker(std::string_view text, char marker, std::size_t from) {
 }
 
 ScanFrame StartFrame(std::string_view text, std::size_t var, std::uint64_t savedMark,
-                     bool fileName, std::size_t fileNameStart) {
-  return ScanFrame{text, 0, var, savedMark, fileName, fileNameStart,
+                     bool fileName, std::size_t outStart, bool inFileName) {
+  return ScanFrame{text, 0, var, savedMark, fileName, outStart, inFileName, false,
                    FindMarker(text, '^', 0), FindMarker(text, '~', 0)};
+}
+
+// Appends a copy of `length` bytes of `out` from `start`, which lie before its end.
+void AppendOwnBytes(std::string& out, std::size_t start, std::size_t length) {
+  if (out.capacity() - out.size() < length) {
+    const std::size_t wanted = out.size() + length;
+    out.reserve(wanted > 2 * out.capacity() ? wanted : 2 * out.capacity());
+  }
+  out.append(out.data() + start, length);
 }
 
 // Starts the expansion of the variable named `name` as written in a reference.
@@ -61,13 +72,20 @@ void EnterVar(Scan& scan, std::string_view name, bool fileName) {
     StopWithError(line);
   }
   VarEntry& entry = State.VarTable[number - 1];
-  if (entry.Plain) {
-    // Nothing in the value to expand, and nothing that could lead back to it.
+  const bool remembered = entry.ExpandedIn == scan.Id;
+  if (entry.Plain || remembered) {
+    // Nothing in the value to expand, and nothing that could lead back to it;
+    // or the value was expanded before in this scan and read no template then,
+    // so, since the table cannot change meanwhile, it expands as it did.
     if (fileName) {
-      const std::string templateName = entry.Value;
+      const std::string templateName =
+          entry.Plain ? entry.Value : scan.Out.substr(entry.ExpandedAt, entry.ExpandedLength);
+      scan.Stack.back().ReadTemplates = true;
       ProcessTemplateInto(templateName, scan.Out);
-    } else {
+    } else if (entry.Plain) {
       scan.Out.append(entry.Value);
+    } else {
+      AppendOwnBytes(scan.Out, entry.ExpandedAt, entry.ExpandedLength);
     }
     return;
   }
@@ -79,18 +97,32 @@ void EnterVar(Scan& scan, std::string_view name, bool fileName) {
     line += ')';
     StopWithError(line);
   }
-  scan.Stack.push_back(
-      StartFrame(entry.Value, number - 1, entry.ExpandingIn, fileName, scan.Out.size()));
+  const ScanFrame& referring = scan.Stack.back();
+  const bool inFileName = referring.FileName || referring.InFileName;
+  scan.Stack.push_back(StartFrame(entry.Value, number - 1, entry.ExpandingIn, fileName,
+                                  scan.Out.size(), inFileName));
   entry.ExpandingIn = scan.Id;
 }
 
 void FinishFrame(Scan& scan) {
   const ScanFrame done = scan.Stack.back();
   scan.Stack.pop_back();
-  if (done.Var != NoVar) State.VarTable[done.Var].ExpandingIn = done.SavedMark;
+  if (done.Var != NoVar) {
+    VarEntry& entry = State.VarTable[done.Var];
+    entry.ExpandingIn = done.SavedMark;
+    // Remembered only where the bytes stay in the output and no template was read.
+    if (!done.FileName && !done.InFileName && !done.ReadTemplates) {
+      entry.ExpandedIn = scan.Id;
+      entry.ExpandedAt = done.OutStart;
+      entry.ExpandedLength = scan.Out.size() - done.OutStart;
+    }
+  }
+  if (scan.Stack.empty()) return;
+  if (done.ReadTemplates) scan.Stack.back().ReadTemplates = true;
   if (done.FileName) {
-    std::string fileName = scan.Out.substr(done.FileNameStart);
-    scan.Out.resize(done.FileNameStart);
+    std::string fileName = scan.Out.substr(done.OutStart);
+    scan.Out.resize(done.OutStart);
+    scan.Stack.back().ReadTemplates = true;
     ProcessTemplateInto(fileName, scan.Out);
   }
 }
@@ -126,7 +158,7 @@ void ScanFileRef(Scan& scan, std::size_t at) {
 
 void ExpandTextInto(const std::string& contextFile, std::string_view text, std::string& out) {
   Scan scan{contextFile, out, ++State.ExpansionCount, {}};
-  scan.Stack.push_back(StartFrame(text, NoVar, 0, false, 0));
+  scan.Stack.push_back(StartFrame(text, NoVar, 0, false, out.size(), false));
   while (!scan.Stack.empty()) {
     ScanFrame& frame = scan.Stack.back();
     const char* bytes = frame.Text.data();

@@ -19,6 +19,11 @@ struct VarEntry {
   std::uint64_t ExpandingIn = 0;
   // The value holds no "^" and no "~", so it expands to itself.
   bool Plain = true;
+  // The expansion whose output holds this value's expansion, made without
+  // reading a template, 0 if none; and where in that output it stands.
+  std::uint64_t ExpandedIn = 0;
+  std::size_t ExpandedAt = 0;
+  std::size_t ExpandedLength = 0;
 };
 
 // One place of the index: the number of an entry (0 when the place is free)
