@@ -10,12 +10,13 @@ namespace prsloom {
 
 void ProcessTemplateInto(const std::string& templateName, std::string& out) {
   BeginOperation("Processing ", templateName);
-  // The existence test gives the size, so reading needs no call to learn it.
+  // The existence test opens the file and gives its size, in two calls.
+  OpenFile file;
   std::uint64_t size = 0;
-  if (!IsRegularFile(templateName, size)) StopWithError("File not found: " + templateName);
+  if (!OpenRegularFile(templateName, file, size)) StopWithError("File not found: " + templateName);
   // Read and closed before the expansion: however deep templates nest, at
   // most one template file is open.
-  std::string contents = ReadWholeFile(templateName, size);
+  std::string contents = ReadWholeFile(file, size);
   if (out.empty() && contents.find('^') == std::string::npos &&
       contents.find('~') == std::string::npos) {
     out.swap(contents);  // nothing to expand: the text is the result as it stands

@@ -22,6 +22,12 @@
 #ifndef O_CLOEXEC
 #define O_CLOEXEC 0
 #endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+#ifndef O_NOCTTY
+#define O_NOCTTY 0
+#endif
 
 namespace prsloom {
 
@@ -95,15 +101,33 @@ void FailIoCall(unsigned long n, int error) {
 unsigned long IoCallCount() { return ioCalls; }
 
 bool IsRegularFile(const std::string& name) {
-  std::uint64_t size = 0;
-  return IsRegularFile(name, size);
-}
-
-bool IsRegularFile(const std::string& name, std::uint64_t& size) {
   if (name.empty() || HoldsNul(name)) return false;
   struct stat info;
-  if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (::stat(name.c_str(), &info) != 0) return false;
+  return S_ISREG(info.st_mode);
+}
+
+bool OpenRegularFile(const std::string& name, OpenFile& file, std::uint64_t& size) {
+  if (name.empty() || HoldsNul(name)) return false;
+  // Not blocking and not taking a terminal, so that opening a pipe or a
+  // device, which then counts as missing, has no effect.
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    // Whether it exists decides between missing and a failure to open.
+    const int error = errno;
+    if (!IsRegularFile(name)) return false;
+    StopWithOsError("open", name, error);
+  }
+  OpenFile opened(fd, name);
+  struct stat info;
+  if (::fstat(fd, &info) != 0) StopWithOsError("open", name, errno);
+  if (!S_ISREG(info.st_mode)) return false;
+  if (IoCallFails()) StopWithOsError("open", name, errno);
   size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  file = std::move(opened);
   return true;
 }
 
@@ -165,10 +189,7 @@ std::string ReadWholeFile(const std::string& name) {
   return ReadOpenFile(file, expected);
 }
 
-std::string ReadWholeFile(const std::string& name, std::uint64_t size) {
-  OpenFile file = OpenForReading(name);
-  return ReadOpenFile(file, size);
-}
+std::string ReadWholeFile(OpenFile& file, std::uint64_t size) { return ReadOpenFile(file, size); }
 
 void WriteAll(OpenFile& file, std::string_view bytes) {
   while (!bytes.empty()) {

@@ -30,11 +30,14 @@ struct OpenFile {
 // empty name, a folder, nothing there, and a name holding a NUL byte.
 bool IsRegularFile(const std::string& name);
 
-// As IsRegularFile, and when true, sets `size` to the size of the file.
-bool IsRegularFile(const std::string& name, std::uint64_t& size);
-
 // Opens `name` for reading only.
 OpenFile OpenForReading(const std::string& name);
+
+// The existence test and the opening in one: when `name` denotes an existing
+// regular file (as IsRegularFile says), opens it into `file`, sets `size` to
+// its size and returns true; otherwise opens nothing and returns false. A
+// file that exists but cannot be opened stops the run.
+bool OpenRegularFile(const std::string& name, OpenFile& file, std::uint64_t& size);
 
 // Creates `name`, or truncates it when it exists, for writing.
 OpenFile CreateForWriting(const std::string& name);
@@ -45,10 +48,10 @@ std::size_t ReadSome(OpenFile& file, char* buffer, std::size_t size);
 // Opens, reads whole and closes `name`.
 std::string ReadWholeFile(const std::string& name);
 
-// As ReadWholeFile for a file known to hold `size` bytes (from IsRegularFile):
-// reading stops once they are in, or at an earlier end. A size of 0, which
-// some files report whatever they hold, reads on to the end.
-std::string ReadWholeFile(const std::string& name, std::uint64_t size);
+// Reads the open `file`, known to hold `size` bytes, and closes it: reading
+// stops once they are in, or at an earlier end. A size of 0, which some files
+// report whatever they hold, reads on to the end.
+std::string ReadWholeFile(OpenFile& file, std::uint64_t size);
 
 // Writes all of `bytes`. When the write fails, the file is truncated to empty
 // before the run stops, so no page is ever left partly written.
