@@ -191,6 +191,68 @@ TEST_F(E2eRun, IncludeNameTakesAtMost1000Characters) {
   ExpectRun(Run({}), 0, Log({"Building all.mak ...", " Building " + name + " ...", "Done."}));
 }
 
+TEST_F(E2eRun, AMegabyteLineIsOneLine) {
+  std::string comment = ";";
+  for (int i = 0; i < (1 << 20); ++i) comment += "x\0\xff"s[static_cast<std::size_t>(i % 3)];
+  Write("all.mak", comment + "\r\n#ok.mak\r\n");
+  Write("ok.mak", comment);
+  ExpectRun(Run({}), 0, Log({"Building all.mak ...", " Building ok.mak ...", "Done."}));
+}
+
+// Far more log than one buffer of standard output holds, with a large page
+// sent to standard output in the middle: every byte arrives, in order.
+TEST_F(E2eRun, LongLogAndLargePageKeepTheirOrder) {
+  const std::string prefix = "d/" + std::string(60, 'n');
+  std::string script;
+  std::string want = "Building all.mak ...\r\n";
+  for (int i = 0; i < 2000; ++i) {
+    const std::string name = prefix + std::to_string(i) + ".mak";
+    Write(name, "");
+    script += "#" + name + "\r\n";
+    want += " Building " + name + " ...\r\n";
+  }
+  std::string page;
+  for (int i = 0; i < 20000; ++i) page += "line " + std::to_string(i) + "\n";
+  Write("big.tpl", page);
+  script += "~big.tpl>\r\n#" + prefix + "0.mak\r\n";
+  want += " Making  ...\r\n  Processing big.tpl ...\r\n" + page;
+  want += " Building " + prefix + "0.mak ...\r\nDone.\r\n";
+  Write("all.mak", script);
+  ExpectRun(Run({}), 0, want);
+}
+
+// Names that denote no regular file count as missing, whatever the reason the
+// system gives; a link to a script is the script.
+TEST_F(E2eRun, ExistenceOfScripts) {
+  struct NameCase {
+    const char* why;
+    std::string name;
+    bool found;
+  };
+  const NameCase cases[] = {
+      {"a name longer than the system allows", std::string(5000, 'a'), false},
+      {"a name below a file", "f.mak/x.mak", false},
+      {"a folder named with a final slash", "d/", false},
+      {"a link that points to itself", "loop.mak", false},
+      {"a link that points to nothing", "gone.mak", false},
+      {"a link to a script", "link.mak", true},
+  };
+  Write("f.mak", ";\r\n");
+  Write("d/keep", "k");
+  ASSERT_EQ(0, ::symlink("loop.mak", (temp_.Path + "/loop.mak").c_str()));
+  ASSERT_EQ(0, ::symlink("nowhere.mak", (temp_.Path + "/gone.mak").c_str()));
+  ASSERT_EQ(0, ::symlink("f.mak", (temp_.Path + "/link.mak").c_str()));
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string start = "Building " + c.name + " ...";
+    if (c.found) {
+      ExpectRun(Run({c.name}), 0, Log({start, "Done."}));
+    } else {
+      ExpectRun(Run({c.name}), 1, Log({start, "File not found: " + c.name}));
+    }
+  }
+}
+
 // One line that is no directive, after a comment and an empty line.
 TEST_F(E2eRun, LinesThatAreNoDirective) {
   const std::pair<const char*, std::string> lines[] = {

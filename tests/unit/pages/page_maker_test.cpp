@@ -157,6 +157,14 @@ TEST_F(RunTest, RunPageDirectiveWithoutSeparator) {
   EXPECT_EQ("", ReadFile("~page.tpl"));
 }
 
+// The output part is cut to 1000 characters before its expansion: here the
+// cut falls inside the closing reference.
+TEST_F(RunTest, RunPageDirectiveOutputNameStopsAtMaxFieldLen) {
+  SetVar("s", "x");
+  EXPECT_THROW(RunPageDirective("s.mak", "~page.tpl>" + std::string(998, 'y') + "^s^"), FatalStop);
+  EXPECT_EQ(Log({"s.mak: Unterminated var reference"}), out_);
+}
+
 TEST_F(RunTest, RunPageDirectiveWithEmptyOutputGoesToStandardOutput) {
   WriteFile("page.tpl", "P\r\n");
   RunPageDirective("s.mak", "~page.tpl>");

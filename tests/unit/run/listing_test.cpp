@@ -186,6 +186,24 @@ TEST_F(ListingTest, RunListingDirectiveExpandsTheRightSideFirst) {
             out_);
 }
 
+// The text after "=" is cut to 1000 characters before its expansion, the
+// script name after "#" to 1000 characters of the expanded text.
+TEST_F(ListingTest, RunListingDirectiveFieldLimits) {
+  WriteFile("list.txt", "a\n");
+  SetVar("long", std::string(1100, 's'));
+  EXPECT_THROW(RunListingDirective("s.mak", "@item=list.txt#^long^"), FatalStop);
+  EXPECT_EQ(Log({"Listing list.txt ...", " Building " + std::string(1000, 's') + " ...",
+                 " File not found: " + std::string(1000, 's')}),
+            out_);
+  out_.clear();
+  State.NestDepth = -1;
+  // 1001 characters after the "=": the cut falls inside the closing ^s^.
+  SetVar("s", "each.mak");
+  EXPECT_THROW(RunListingDirective("s.mak", "@item=list.txt#" + std::string(989, 'y') + "^s^"),
+               FatalStop);
+  EXPECT_EQ(Log({"s.mak: Unterminated var reference"}), out_);
+}
+
 TEST_F(ListingTest, RunListingDirectiveEmptyVariableName) {
   WriteFile("list.txt", "x\n");
   WriteFile("empty.mak", "~e.tpl>\n");

@@ -150,6 +150,8 @@ const StopCase StopCases[] = {
     {"an undeclared variable in an include name", "%^nope^\n",
      Log({"v.var: Undeclared var (nope)"})},
     {"a lone % loads the empty name", "%\n", Log({" Loading  ...", " File not found: "})},
+    {"an include name stops at 1000 characters before its expansion",
+     "%" + std::string(998, 'y') + "^s^\n", Log({"v.var: Unterminated var reference"})},
     {"an include is one level deeper", "%missing.var\n",
      Log({" Loading missing.var ...", " File not found: missing.var"})},
     {"% takes the rest as a name, = included", "%a=b\n",
@@ -230,6 +232,12 @@ TEST_F(RunTest, RunVarDirectiveLoadsTheExpandedName) {
   RunVarDirective("s.mak", "%^l^.var");
   EXPECT_EQ(2u, FindVar("LANG"));
   EXPECT_EQ(Log({"Loading en.var ..."}), out_);
+}
+
+TEST_F(RunTest, RunVarDirectiveNameStopsAtMaxFieldLen) {
+  SetVar("s", "x");
+  EXPECT_THROW(RunVarDirective("s.mak", "%" + std::string(998, 'y') + "^s^"), FatalStop);
+  EXPECT_EQ(Log({"s.mak: Unterminated var reference"}), out_);
 }
 
 TEST_F(RunTest, RunVarDirectiveUndeclaredNamesTheScript) {
