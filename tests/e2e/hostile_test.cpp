@@ -219,12 +219,18 @@ TEST_F(Hostile, AListOfAHundredThousandEmptyLines) {
 
 // Every byte but those that end a line or a file, and but "^", which would
 // open a reference, appears in a variable's name, in its value, in a list
-// entry and in a template, and comes out unchanged.
+// entry and in a template, and comes out unchanged; in a template, which has
+// no lines, CR, LF and Ctrl-Z are data too.
 TEST_F(Hostile, EveryByteValueIsData) {
   std::string vars, tpl, want, list, listWant;
   for (int b = 0; b < 256; ++b) {
     const char c = static_cast<char>(b);
-    if (c == '\n' || c == '\r' || c == 26 || c == '^') continue;
+    if (c == '^') continue;
+    if (c == '\n' || c == '\r' || c == 26) {
+      tpl += c;
+      want += c;
+      continue;
+    }
     const std::string name = "n"s + c + "n";  // "=" in a name would end it: that byte goes first
     if (c != '=') {
       vars += name + "=v" + c + "v\r\n";
