@@ -8,29 +8,32 @@
 
 namespace prsloom {
 
-void ProcessTemplateInto(const std::string& templateName, std::string& out) {
+void ProcessTemplateInto(const std::string &templateName, std::string &out) {
   BeginOperation("Processing ", templateName);
   // The existence test opens the file and gives its size, in two calls.
   OpenFile file;
   std::uint64_t size = 0;
-  if (!OpenRegularFile(templateName, file, size)) StopWithError("File not found: " + templateName);
+  if (!OpenRegularFile(templateName, file, size))
+    StopWithError("File not found: " + templateName);
   // Read and closed before the expansion: however deep templates nest, at
   // most one template file is open.
-  std::string contents = ReadWholeFile(file, size);
-  if (out.empty() && contents.find('^') == std::string::npos &&
-      contents.find('~') == std::string::npos) {
-    out.swap(contents);  // nothing to expand: the text is the result as it stands
-  } else {
-    out.reserve(out.size() + contents.size());
-    ExpandTextInto(templateName, contents, out);
+  const FileBytes contents = ReadWholeFile(file, size);
+  const std::string_view text = contents.View();
+  if (out.empty()) {
+    // The page's own text: room for the expansion to grow by half and some
+    // more without moving, which costs nothing while the room is not used.
+    out.reserve(text.size() + text.size() / 2 + 4096);
+  } else if (out.capacity() - out.size() < text.size()) {
+    out.reserve(out.size() + text.size());
   }
+  ExpandTextInto(templateName, text, out);
   EndOperation();
 }
 
-std::string ProcessTemplate(const std::string& templateName) {
+std::string ProcessTemplate(const std::string &templateName) {
   std::string out;
   ProcessTemplateInto(templateName, out);
   return out;
 }
 
-}  // namespace prsloom
+} // namespace prsloom
