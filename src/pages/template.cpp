@@ -8,13 +8,12 @@
 
 namespace prsloom {
 
-void ProcessTemplateInto(const std::string &templateName, std::string &out) {
+void ProcessTemplateInto(const std::string& templateName, std::string& out) {
   BeginOperation("Processing ", templateName);
   // The existence test opens the file and gives its size, in two calls.
   OpenFile file;
   std::uint64_t size = 0;
-  if (!OpenRegularFile(templateName, file, size))
-    StopWithError("File not found: " + templateName);
+  if (!OpenRegularFile(templateName, file, size)) StopWithError("File not found: " + templateName);
   // Read and closed before the expansion: however deep templates nest, at
   // most one template file is open.
   const FileBytes contents = ReadWholeFile(file, size);
@@ -30,10 +29,10 @@ void ProcessTemplateInto(const std::string &templateName, std::string &out) {
   EndOperation();
 }
 
-std::string ProcessTemplate(const std::string &templateName) {
+std::string ProcessTemplate(const std::string& templateName) {
   std::string out;
   ProcessTemplateInto(templateName, out);
   return out;
 }
 
-} // namespace prsloom
+}  // namespace prsloom

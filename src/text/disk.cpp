@@ -1,10 +1,11 @@
 #include "text/disk.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #ifdef _WIN32
@@ -34,30 +35,25 @@ namespace prsloom {
 namespace {
 
 unsigned long ioCalls = 0;
-unsigned long failAtCall = 0; // 0: the seam is disarmed
+unsigned long failAtCall = 0;  // 0: the seam is disarmed
 int failError = 0;
 
 // One read or write call never asks for more than this, which every platform
 // accepts.
 constexpr std::size_t MaxChunk = std::size_t{1} << 30;
 
-[[noreturn]] void StopWithOsError(std::string_view what, std::string_view name,
-                                  int error) {
+[[noreturn]] void StopWithOsError(std::string_view what, std::string_view name, int error) {
   throw FatalStop{OsReport(what, name, error)};
 }
 
-bool HoldsNul(const std::string &name) {
-  return name.find('\0') != std::string::npos;
-}
+bool HoldsNul(const std::string& name) { return name.find('\0') != std::string::npos; }
 
 void CloseQuietly(int fd) {
-  if (fd >= 0)
-    ::close(fd);
+  if (fd >= 0) ::close(fd);
 }
 
-int OpenDescriptor(const std::string &name, int flags) {
-  if (IoCallFails())
-    return -1;
+int OpenDescriptor(const std::string& name, int flags) {
+  if (IoCallFails()) return -1;
   int fd;
   do {
     fd = ::open(name.c_str(), flags | O_BINARY | O_CLOEXEC, 0666);
@@ -65,12 +61,12 @@ int OpenDescriptor(const std::string &name, int flags) {
   return fd;
 }
 
-} // namespace
+}  // namespace
 
-OpenFile::OpenFile(OpenFile &&other) noexcept
+OpenFile::OpenFile(OpenFile&& other) noexcept
     : Fd(std::exchange(other.Fd, -1)), Name(std::move(other.Name)) {}
 
-OpenFile &OpenFile::operator=(OpenFile &&other) noexcept {
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {
     CloseQuietly(Fd);
     Fd = std::exchange(other.Fd, -1);
@@ -93,8 +89,7 @@ std::string OsReport(std::string_view what, std::string_view name, int error) {
 
 bool IoCallFails() {
   ++ioCalls;
-  if (failAtCall == 0 || ioCalls != failAtCall)
-    return false;
+  if (failAtCall == 0 || ioCalls != failAtCall) return false;
   failAtCall = 0;
   errno = failError;
   return true;
@@ -107,76 +102,59 @@ void FailIoCall(unsigned long n, int error) {
 
 unsigned long IoCallCount() { return ioCalls; }
 
-bool IsRegularFile(const std::string &name) {
-  if (name.empty() || HoldsNul(name))
-    return false;
+bool IsRegularFile(const std::string& name) {
+  if (name.empty() || HoldsNul(name)) return false;
   struct stat info;
-  if (::stat(name.c_str(), &info) != 0)
-    return false;
+  if (::stat(name.c_str(), &info) != 0) return false;
   return S_ISREG(info.st_mode);
 }
 
-bool OpenRegularFile(const std::string &name, OpenFile &file,
-                     std::uint64_t &size) {
-  if (name.empty() || HoldsNul(name))
-    return false;
+bool OpenRegularFile(const std::string& name, OpenFile& file, std::uint64_t& size) {
+  if (name.empty() || HoldsNul(name)) return false;
   // Not blocking and not taking a terminal, so that opening a pipe or a
   // device, which then counts as missing, has no effect.
   int fd;
   do {
-    fd = ::open(name.c_str(),
-                O_RDONLY | O_BINARY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    fd = ::open(name.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     // Whether it exists decides between missing and a failure to open.
     const int error = errno;
-    if (!IsRegularFile(name))
-      return false;
+    if (!IsRegularFile(name)) return false;
     StopWithOsError("open", name, error);
   }
   OpenFile opened(fd, name);
   struct stat info;
-  if (::fstat(fd, &info) != 0)
-    StopWithOsError("open", name, errno);
-  if (!S_ISREG(info.st_mode))
-    return false;
-  if (IoCallFails())
-    StopWithOsError("open", name, errno);
+  if (::fstat(fd, &info) != 0) StopWithOsError("open", name, errno);
+  if (!S_ISREG(info.st_mode)) return false;
+  if (IoCallFails()) StopWithOsError("open", name, errno);
   size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   file = std::move(opened);
   return true;
 }
 
-OpenFile OpenForReading(const std::string &name) {
-  if (HoldsNul(name))
-    StopWithOsError("open", name, ENOENT);
+OpenFile OpenForReading(const std::string& name) {
+  if (HoldsNul(name)) StopWithOsError("open", name, ENOENT);
   const int fd = OpenDescriptor(name, O_RDONLY);
-  if (fd < 0)
-    StopWithOsError("open", name, errno);
+  if (fd < 0) StopWithOsError("open", name, errno);
   return OpenFile(fd, name);
 }
 
-OpenFile CreateForWriting(const std::string &name) {
+OpenFile CreateForWriting(const std::string& name) {
   // A NUL would cut the name short and create a different file.
-  if (HoldsNul(name))
-    StopWithOsError("create", name, EINVAL);
+  if (HoldsNul(name)) StopWithOsError("create", name, EINVAL);
   const int fd = OpenDescriptor(name, O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd < 0)
-    StopWithOsError("create", name, errno);
+  if (fd < 0) StopWithOsError("create", name, errno);
   return OpenFile(fd, name);
 }
 
-std::size_t ReadSome(OpenFile &file, char *buffer, std::size_t size) {
-  if (size > MaxChunk)
-    size = MaxChunk;
-  if (IoCallFails())
-    StopWithOsError("read", file.Name, errno);
+std::size_t ReadSome(OpenFile& file, char* buffer, std::size_t size) {
+  if (size > MaxChunk) size = MaxChunk;
+  if (IoCallFails()) StopWithOsError("read", file.Name, errno);
   for (;;) {
     const auto got = ::read(file.Fd, buffer, static_cast<unsigned>(size));
-    if (got >= 0)
-      return static_cast<std::size_t>(got);
-    if (errno != EINTR)
-      StopWithOsError("read", file.Name, errno);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) StopWithOsError("read", file.Name, errno);
   }
 }
 
@@ -184,33 +162,30 @@ namespace {
 
 // Reads the open file to its end, or until `expected` bytes are in when it is
 // not 0: the size is known then, and no further call is needed to see the end.
-FileBytes ReadOpenFile(OpenFile &file, std::uint64_t expected) {
+FileBytes ReadOpenFile(OpenFile& file, std::uint64_t expected) {
   // Reading on to the end serves files that report no size.
-  std::size_t capacity =
-      expected == 0 ? 4096 : static_cast<std::size_t>(expected);
+  std::size_t capacity = expected == 0 ? 4096 : static_cast<std::size_t>(expected);
   FileBytes contents{std::unique_ptr<char[]>(new char[capacity]), 0};
   for (;;) {
     if (contents.Size == capacity) {
-      if (expected != 0)
-        break;
+      if (expected != 0) break;
       std::unique_ptr<char[]> grown(new char[2 * capacity]);
       std::memcpy(grown.get(), contents.Data.get(), contents.Size);
       contents.Data = std::move(grown);
       capacity *= 2;
     }
-    const std::size_t got = ReadSome(file, contents.Data.get() + contents.Size,
-                                     capacity - contents.Size);
-    if (got == 0)
-      break;
+    const std::size_t got =
+        ReadSome(file, contents.Data.get() + contents.Size, capacity - contents.Size);
+    if (got == 0) break;
     contents.Size += got;
   }
   Close(file);
   return contents;
 }
 
-} // namespace
+}  // namespace
 
-std::string ReadWholeFile(const std::string &name) {
+std::string ReadWholeFile(const std::string& name) {
   OpenFile file = OpenForReading(name);
   struct stat info;
   std::uint64_t expected = 0;
@@ -219,18 +194,15 @@ std::string ReadWholeFile(const std::string &name) {
   return std::string(ReadOpenFile(file, expected).View());
 }
 
-FileBytes ReadWholeFile(OpenFile &file, std::uint64_t size) {
-  return ReadOpenFile(file, size);
-}
+FileBytes ReadWholeFile(OpenFile& file, std::uint64_t size) { return ReadOpenFile(file, size); }
 
-void WriteAll(OpenFile &file, std::string_view bytes) {
+void WriteAll(OpenFile& file, std::string_view bytes) {
   while (!bytes.empty()) {
     const std::size_t chunk = bytes.size() < MaxChunk ? bytes.size() : MaxChunk;
     long written = -1;
     if (!IoCallFails()) {
       do {
-        written = static_cast<long>(
-            ::write(file.Fd, bytes.data(), static_cast<unsigned>(chunk)));
+        written = static_cast<long>(::write(file.Fd, bytes.data(), static_cast<unsigned>(chunk)));
       } while (written < 0 && errno == EINTR);
     }
     if (written <= 0) {
@@ -246,17 +218,15 @@ void WriteAll(OpenFile &file, std::string_view bytes) {
   }
 }
 
-void Close(OpenFile &file) {
+void Close(OpenFile& file) {
   const int fd = std::exchange(file.Fd, -1);
-  if (fd < 0)
-    return;
+  if (fd < 0) return;
   if (IoCallFails()) {
     const int error = errno;
     ::close(fd);
     StopWithOsError("close", file.Name, error);
   }
-  if (::close(fd) != 0 && errno != EINTR)
-    StopWithOsError("close", file.Name, errno);
+  if (::close(fd) != 0 && errno != EINTR) StopWithOsError("close", file.Name, errno);
 }
 
-} // namespace prsloom
+}  // namespace prsloom

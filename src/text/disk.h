@@ -20,35 +20,34 @@ struct OpenFile {
 
   OpenFile() = default;
   OpenFile(int fd, std::string name) : Fd(fd), Name(std::move(name)) {}
-  OpenFile(OpenFile &&other) noexcept;
-  OpenFile &operator=(OpenFile &&other) noexcept;
-  OpenFile(const OpenFile &) = delete;
-  OpenFile &operator=(const OpenFile &) = delete;
+  OpenFile(OpenFile&& other) noexcept;
+  OpenFile& operator=(OpenFile&& other) noexcept;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile();
 };
 
 // True when `name`, unchanged, denotes an existing regular file. False for the
 // empty name, a folder, nothing there, and a name holding a NUL byte.
-bool IsRegularFile(const std::string &name);
+bool IsRegularFile(const std::string& name);
 
 // Opens `name` for reading only.
-OpenFile OpenForReading(const std::string &name);
+OpenFile OpenForReading(const std::string& name);
 
 // The existence test and the opening in one: when `name` denotes an existing
 // regular file (as IsRegularFile says), opens it into `file`, sets `size` to
 // its size and returns true; otherwise opens nothing and returns false. A
 // file that exists but cannot be opened stops the run.
-bool OpenRegularFile(const std::string &name, OpenFile &file,
-                     std::uint64_t &size);
+bool OpenRegularFile(const std::string& name, OpenFile& file, std::uint64_t& size);
 
 // Creates `name`, or truncates it when it exists, for writing.
-OpenFile CreateForWriting(const std::string &name);
+OpenFile CreateForWriting(const std::string& name);
 
 // Reads up to `size` bytes into `buffer`; returns 0 at the end of the file.
-std::size_t ReadSome(OpenFile &file, char *buffer, std::size_t size);
+std::size_t ReadSome(OpenFile& file, char* buffer, std::size_t size);
 
 // Opens, reads whole and closes `name`.
-std::string ReadWholeFile(const std::string &name);
+std::string ReadWholeFile(const std::string& name);
 
 // The bytes of a file read whole, in a buffer that is not zero-filled first.
 struct FileBytes {
@@ -60,14 +59,14 @@ struct FileBytes {
 // Reads the open `file`, known to hold `size` bytes, and closes it: reading
 // stops once they are in, or at an earlier end. A size of 0, which some files
 // report whatever they hold, reads on to the end.
-FileBytes ReadWholeFile(OpenFile &file, std::uint64_t size);
+FileBytes ReadWholeFile(OpenFile& file, std::uint64_t size);
 
 // Writes all of `bytes`. When the write fails, the file is truncated to empty
 // before the run stops, so no page is ever left partly written.
-void WriteAll(OpenFile &file, std::string_view bytes);
+void WriteAll(OpenFile& file, std::string_view bytes);
 
 // Closes the file and reports a failed close.
-void Close(OpenFile &file);
+void Close(OpenFile& file);
 
 // Test seam: the `n`-th input/output call from now (1 = the next one) fails
 // with `error`, as if the operating system had refused it. 0 disarms it.
@@ -83,6 +82,6 @@ bool IoCallFails();
 // Builds the report line for a failed operation on `name`.
 std::string OsReport(std::string_view what, std::string_view name, int error);
 
-} // namespace prsloom
+}  // namespace prsloom
 
-#endif // PRSLOOM_TEXT_DISK_H_
+#endif  // PRSLOOM_TEXT_DISK_H_
