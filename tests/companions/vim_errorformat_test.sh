@@ -2,10 +2,14 @@
 # vim_errorformat_test.sh PLUGIN LOG EXPECTED: loads the Vim compiler plugin
 # with ":compiler prsloom", reads LOG as an error file and compares every valid
 # quickfix entry, as "file|line|text", with EXPECTED. Exit 77 (skipped) without
-# a Vim that runs scripts.
+# a Vim that runs scripts, except in CI (CI=true), where it fails.
 set -eu
 plugin=$1 log=$2 expected=$3
 if ! command -v vim >/dev/null 2>&1 || ! vim --version | grep -q '+eval'; then
+  if [ "${CI:-}" = true ]; then
+    echo "vim with +eval is missing, and CI must run this test (.ci/run installs it)"
+    exit 1
+  fi
   echo "vim with +eval is missing; skipped"
   exit 77
 fi

@@ -4,9 +4,13 @@
 # regular expressions, as VS Code does, and compares the problems, as
 # "file|line|message" (line 0 for a whole file), with EXPECTED. A matcher's
 # pattern also has to match no line that EXPECTED leaves out.
-# Exit 77 (skipped) without node.
+# Exit 77 (skipped) without node, except in CI (CI=true), where it fails.
 set -eu
 if ! command -v node >/dev/null 2>&1; then
+  if [ "${CI:-}" = true ]; then
+    echo "node is missing, and CI must run this test (.ci/run installs it)"
+    exit 1
+  fi
   echo "node is missing; skipped"
   exit 77
 fi

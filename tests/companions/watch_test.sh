@@ -2,10 +2,15 @@
 # watch_test.sh PRSLOOM WATCH: starts prsloom-watch on a small site, changes
 # a template that the log named, and sees the page built again; a change to a
 # file beside it that the log did not name starts no run. Every wait is
-# bounded; the watcher is ended at the end. Exit 77 (skipped) without inotifywait.
+# bounded; the watcher is ended at the end. Exit 77 (skipped) without
+# inotifywait, except in CI (CI=true), where a missing tool fails.
 set -eu
 program=$(realpath "$1") watch=$(realpath "$2")
 if ! command -v inotifywait >/dev/null 2>&1; then
+  if [ "${CI:-}" = true ]; then
+    echo "inotifywait is missing, and CI must run this test (.ci/run installs it)"
+    exit 1
+  fi
   echo "inotifywait is missing; skipped"
   exit 77
 fi
