@@ -41,8 +41,7 @@ void HandleScriptLine(const std::string& scriptName, const std::string& line,
 
 void BuildScript(const std::string& scriptName) {
   BeginOperation("Building ", scriptName);
-  RequireInputFile(scriptName);
-  LineReader script = OpenLineReader(scriptName);
+  LineReader script = OpenInputLines(scriptName);
   std::uint64_t lineNumber = 0;
   while (!AtEnd(script)) {
     const std::string line = ReadLine(script);

@@ -22,8 +22,7 @@ void RunListingDirective(const std::string& scriptName, std::string_view line) {
 void RunListing(const std::string& varName, const std::string& listName,
                 const std::string& scriptName) {
   BeginOperation("Listing ", listName);
-  RequireInputFile(listName);
-  LineReader list = OpenLineReader(listName);
+  LineReader list = OpenInputLines(listName);
   while (!AtEnd(list)) {
     // Each entry is read just before its run: a run may write to files, the list file among them.
     SetVar(varName, ReadLine(list));

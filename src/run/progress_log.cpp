@@ -4,6 +4,7 @@
 #include "text/console.h"
 #include "text/disk.h"
 #include "text/fatal_stop.h"
+#include "text/line_reader.h"
 
 namespace prsloom {
 
@@ -47,6 +48,12 @@ void BeginOperation(std::string_view verb, std::string_view name) {
 
 void RequireInputFile(const std::string& name) {
   if (!IsRegularFile(name)) StopWithError("File not found: " + name);
+}
+
+LineReader OpenInputLines(const std::string& name) {
+  LineReader reader;
+  if (!OpenLineReaderIfFile(name, reader)) StopWithError("File not found: " + name);
+  return reader;
 }
 
 void EndOperation() { --State.NestDepth; }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/line_reader.h"
+
 namespace prsloom {
 
 // Operations nest at most this deep; the log is indented by at most this many blanks.
@@ -30,6 +32,11 @@ void BeginOperation(std::string_view verb, std::string_view name);
 
 // Stops with "File not found: " + `name` unless it names a regular file.
 void RequireInputFile(const std::string& name);
+
+// The existence test of an operation that reads `name` line by line, and the
+// opening in one: stops with "File not found: " + `name` unless it names a
+// regular file, which it opens.
+LineReader OpenInputLines(const std::string& name);
 
 // Leaves an operation that completed normally.
 void EndOperation();

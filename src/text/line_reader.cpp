@@ -1,5 +1,6 @@
 #include "text/line_reader.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace prsloom {
@@ -14,8 +15,11 @@ constexpr std::size_t ChunkSize = 1 << 16;
 bool FillBuffer(LineReader& reader) {
   if (reader.Next < reader.Size) return true;
   if (reader.FileDone) return false;
-  if (!reader.Buffer) reader.Buffer.reset(new char[ChunkSize]);
-  const std::size_t got = ReadSome(reader.File, reader.Buffer.get(), ChunkSize);
+  if (!reader.Buffer) {
+    if (reader.Capacity == 0) reader.Capacity = ChunkSize;
+    reader.Buffer.reset(new char[reader.Capacity]);
+  }
+  const std::size_t got = ReadSome(reader.File, reader.Buffer.get(), reader.Capacity);
   reader.Size = got;
   reader.Next = 0;
   if (got == 0) reader.FileDone = true;
@@ -28,6 +32,15 @@ LineReader OpenLineReader(const std::string& name) {
   LineReader reader;
   reader.File = OpenForReading(name);
   return reader;
+}
+
+bool OpenLineReaderIfFile(const std::string& name, LineReader& reader) {
+  std::uint64_t size = 0;
+  if (!OpenRegularFile(name, reader.File, size)) return false;
+  // A small file gets a buffer of its size; one that grows while it is read
+  // (a page may be written over it) is still read on to its end.
+  reader.Capacity = size > 0 && size < ChunkSize ? static_cast<std::size_t>(size) : ChunkSize;
+  return true;
 }
 
 bool AtEnd(LineReader& reader) {

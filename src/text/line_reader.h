@@ -17,10 +17,16 @@ struct LineReader {
   std::size_t Size = 0;            // bytes in Buffer
   std::size_t Next = 0;            // index in Buffer of the next byte
   bool FileDone = false;           // the file has no bytes beyond Buffer
+  std::size_t Capacity = 0;        // bytes that Buffer holds at most; 0 for a whole chunk
 };
 
 // Opens `name` for reading line by line.
 LineReader OpenLineReader(const std::string& name);
+
+// The existence test and the opening in one, as OpenRegularFile does them:
+// when `name` denotes an existing regular file, opens it into `reader` and
+// returns true; otherwise opens nothing and returns false.
+bool OpenLineReaderIfFile(const std::string& name, LineReader& reader);
 
 // True when no byte of the file is left or the next byte is a Ctrl-Z.
 bool AtEnd(LineReader& reader);

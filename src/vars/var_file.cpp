@@ -68,8 +68,7 @@ void RunVarDirective(const std::string& scriptName, std::string_view line) {
 
 void LoadVarFile(const std::string& varFile) {
   BeginOperation("Loading ", varFile);
-  RequireInputFile(varFile);
-  LineReader reader = OpenLineReader(varFile);
+  LineReader reader = OpenInputLines(varFile);
   std::uint64_t lineNumber = 0;
   while (!AtEnd(reader)) {
     const std::string line = ReadLine(reader);
