@@ -8,25 +8,25 @@
 
 namespace prsloom {
 
-void WriteIndent() {
-  if (State.NestDepth > 0) WriteOut(std::string(static_cast<std::size_t>(State.NestDepth), ' '));
+namespace {
+
+// The blanks of the deepest indentation, which lines are cut from: an
+// operation never starts deeper than MaxNestDepth.
+const std::string Blanks(MaxNestDepth, ' ');
+
+// The indentation of a line at the current depth.
+std::string_view Indent() {
+  const int depth = State.NestDepth < 0 ? 0 : State.NestDepth;
+  return std::string_view(Blanks).substr(0, static_cast<std::size_t>(depth));
 }
 
-void WriteLogLine(std::string_view text) {
-  std::string line;
-  const std::size_t indent = State.NestDepth > 0 ? static_cast<std::size_t>(State.NestDepth) : 0;
-  line.reserve(indent + text.size() + 2);
-  line.append(indent, ' ');
-  line.append(text);
-  line.append("\r\n");
-  WriteOut(line);
-}
+}  // namespace
 
-void WritePlainLine(std::string_view text) {
-  std::string line(text);
-  line.append("\r\n");
-  WriteOut(line);
-}
+void WriteIndent() { WriteOut(Indent()); }
+
+void WriteLogLine(std::string_view text) { WriteOut({Indent(), text, "\r\n"}); }
+
+void WritePlainLine(std::string_view text) { WriteOut({text, "\r\n"}); }
 
 void StopWithError(std::string_view text) {
   WriteLogLine(text);
@@ -40,10 +40,7 @@ void BeginOperation(std::string_view verb, std::string_view name) {
     StopWithError(text);
   }
   ++State.NestDepth;
-  std::string text(verb);
-  text.append(name);
-  text.append(" ...");
-  WriteLogLine(text);
+  WriteOut({Indent(), verb, name, " ...\r\n"});
 }
 
 void RequireInputFile(const std::string& name) {

@@ -58,6 +58,23 @@ void WriteOut(std::string_view bytes) {
   }
 }
 
+void WriteOut(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  if (captureSink == nullptr && outBuffer.size() + size > OutBufferSize) {
+    FlushOut();
+    if (size >= OutBufferSize) {
+      std::string joined;
+      joined.reserve(size);
+      for (std::string_view piece : pieces) joined.append(piece);
+      WriteToStandardOutput(joined);
+      return;
+    }
+  }
+  std::string& sink = captureSink != nullptr ? *captureSink : outBuffer;
+  for (std::string_view piece : pieces) sink.append(piece);
+}
+
 void FlushOut() {
   if (outBuffer.empty()) return;
   std::string pending;

@@ -3,6 +3,7 @@
 #ifndef PRSLOOM_TEXT_CONSOLE_H_
 #define PRSLOOM_TEXT_CONSOLE_H_
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@ namespace prsloom {
 
 // The one way to standard output; buffered until FlushOut() or the buffer fills.
 void WriteOut(std::string_view bytes);
+
+// As WriteOut of the pieces joined into one text, without joining them first.
+void WriteOut(std::initializer_list<std::string_view> pieces);
 
 // Writes out whatever is buffered; a failed write stops the run with a report.
 void FlushOut();
