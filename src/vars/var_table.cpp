@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "run/run_state.h"
-#include "text/string_ops.h"
 
 namespace prsloom {
 
@@ -22,25 +21,57 @@ std::uint64_t UpperEightBytes(std::uint64_t w) {
   return w - (lower >> 2);
 }
 
+std::uint64_t LoadEightBytes(const char* bytes) {
+  std::uint64_t w;
+  std::memcpy(&w, bytes, 8);
+  return w;
+}
+
+// The last one to seven bytes of a name, `count` of them from `bytes`, as one
+// word that holds every one of them (some twice), in as few loads as can be.
+std::uint64_t LoadTail(const char* bytes, std::size_t count) {
+  if (count >= 4) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, bytes, 4);
+    std::memcpy(&high, bytes + count - 4, 4);
+    return low | std::uint64_t{high} << 32;
+  }
+  const auto byte = [bytes](std::size_t i) {
+    return std::uint64_t{static_cast<unsigned char>(bytes[i])};
+  };
+  return byte(0) | byte(count / 2) << 8 | byte(count - 1) << 16;
+}
+
 // Hashes the ASCII upper-case form of `name` without copying it, eight bytes a step.
 std::uint64_t HashName(std::string_view name) {
   std::uint64_t hash = 0x9e3779b97f4a7c15ull ^ name.size();
   std::size_t at = 0;
   for (; at + 8 <= name.size(); at += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, name.data() + at, 8);
-    hash = (hash ^ UpperEightBytes(w)) * 0xff51afd7ed558ccdull;
+    hash = (hash ^ UpperEightBytes(LoadEightBytes(name.data() + at))) * 0xff51afd7ed558ccdull;
     hash ^= hash >> 29;
   }
   if (at < name.size()) {
-    std::uint64_t w = 0;  // the last one to seven bytes
-    for (std::size_t i = at; i < name.size(); ++i) {
-      w |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * (i - at));
-    }
-    hash = (hash ^ UpperEightBytes(w)) * 0xff51afd7ed558ccdull;
+    const std::uint64_t tail = LoadTail(name.data() + at, name.size() - at);
+    hash = (hash ^ UpperEightBytes(tail)) * 0xff51afd7ed558ccdull;
   }
   hash ^= hash >> 32;
   return hash * 0xc4ceb9fe1a85ec53ull;
+}
+
+// Whether two names match by the ASCII rule, compared eight bytes a step.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  std::size_t at = 0;
+  for (; at + 8 <= a.size(); at += 8) {
+    const std::uint64_t x = LoadEightBytes(a.data() + at);
+    const std::uint64_t y = LoadEightBytes(b.data() + at);
+    if (x != y && UpperEightBytes(x) != UpperEightBytes(y)) return false;
+  }
+  if (at == a.size()) return true;
+  const std::uint64_t x = LoadTail(a.data() + at, a.size() - at);
+  const std::uint64_t y = LoadTail(b.data() + at, b.size() - at);
+  return x == y || UpperEightBytes(x) == UpperEightBytes(y);
 }
 
 // The place of `name` in the index: the one that holds its entry, or the free
@@ -51,8 +82,7 @@ VarSlot& PlaceOf(std::string_view name, std::uint64_t hash) {
   for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
     VarSlot& slot = slots[i];
     if (slot.Entry == 0) return slot;
-    if (slot.Hash == hash && EqualIgnoringAsciiCase(State.VarTable[slot.Entry - 1].Name, name))
-      return slot;
+    if (slot.Hash == hash && SameName(State.VarTable[slot.Entry - 1].Name, name)) return slot;
   }
 }
 
@@ -93,7 +123,8 @@ void SetVar(std::string_view name, std::string_view value) {
     entry.Plain = HoldsNoMarker(value);
     return;
   }
-  State.VarTable.push_back(VarEntry{std::string(name), std::string(value), 0, HoldsNoMarker(value)});
+  State.VarTable.push_back(
+      VarEntry{std::string(name), std::string(value), 0, HoldsNoMarker(value)});
   slot.Entry = State.VarTable.size();
   slot.Hash = hash;
 }

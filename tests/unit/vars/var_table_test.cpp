@@ -76,6 +76,35 @@ TEST_F(RunTest, FindVarMatchesByAsciiUpperCaseOnly) {
   }
 }
 
+// Names are hashed and compared several bytes at a time: every length, and a
+// change at every position, including bytes one case bit apart that are no
+// letters ("@" and "`", "[" and "{") and bytes beyond ASCII.
+TEST_F(RunTest, FindVarLooksAtEveryByteOfNamesOfEveryLength) {
+  const std::string pattern = "aZ@[m\xe4q`{Yb7~Kx^ zW\r\xc4";
+  for (std::size_t length = 1; length <= pattern.size(); ++length) {
+    SCOPED_TRACE(length);
+    ClearVars();
+    const std::string name = pattern.substr(0, length);
+    SetVar(name, "v");
+    std::string otherCase = name;
+    for (char& c : otherCase) {
+      if (c >= 'a' && c <= 'z')
+        c = static_cast<char>(c - 32);
+      else if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c + 32);
+    }
+    EXPECT_EQ(1u, FindVar(otherCase));
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string changed = otherCase;
+      changed[at] = static_cast<char>(changed[at] ^ 0x20);  // the case bit
+      const bool letter = (name[at] | 0x20) >= 'a' && (name[at] | 0x20) <= 'z';
+      EXPECT_EQ(letter ? 1u : 0u, FindVar(changed)) << "case bit at " << at;
+      changed[at] = static_cast<char>(otherCase[at] ^ 0x01);
+      EXPECT_EQ(0u, FindVar(changed)) << "another byte at " << at;
+    }
+  }
+}
+
 TEST_F(RunTest, ClearVarsMakesEveryNameUndeclaredAndNumberingRestarts) {
   SetVar("a", "1");
   SetVar("b", "2");
