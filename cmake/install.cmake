@@ -10,18 +10,21 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS prsloom RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The second name is a symbolic link on POSIX systems and a copy on Windows;
-# file(INSTALL) keeps a link a link.
-install(PROGRAMS $<TARGET_FILE_DIR:prsloom>/PrsLoom${CMAKE_EXECUTABLE_SUFFIX}
-        DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(WIN32)
+  # The second name is a copy on Windows, made of the installed program so
+  # that it is stripped alike when the package strips.
+  install(CODE "
+    set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    file(COPY_FILE \"\${bin}/prsloom.exe\" \"\${bin}/PrsLoom.exe\")
+    message(STATUS \"Installing: \${bin}/PrsLoom.exe\")")
+else()
+  # A symbolic link on POSIX systems; file(INSTALL) keeps a link a link.
+  install(PROGRAMS $<TARGET_FILE_DIR:prsloom>/PrsLoom DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
-install(FILES CHANGELOG.md packaging/copyright DESTINATION ${PRSLOOM_DOC_DIR})
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/docs/manual.md)
-  install(FILES docs/manual.md DESTINATION ${PRSLOOM_DOC_DIR})
-endif()
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/docs/windows.md AND WIN32)
-  install(FILES docs/windows.md DESTINATION ${PRSLOOM_DOC_DIR})
-endif()
+# The manual links to the pages on editors and on Windows, which lie beside it.
+install(FILES CHANGELOG.md packaging/copyright docs/manual.md docs/editors.md docs/windows.md
+        DESTINATION ${PRSLOOM_DOC_DIR})
 install(DIRECTORY examples/site DESTINATION ${PRSLOOM_DOC_DIR}/examples
         PATTERN .gitignore EXCLUDE)
 install(FILES editors/vscode/problem-matchers.json DESTINATION ${PRSLOOM_DOC_DIR}/editors/vscode)
