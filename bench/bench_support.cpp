@@ -9,12 +9,18 @@
 
 namespace prsloom {
 
-std::string BenchVarName(std::size_t k) { return "v" + std::to_string(k); }
+std::string Numbered(std::string_view prefix, std::size_t k) {
+  std::string text(prefix);
+  text += std::to_string(k);
+  return text;
+}
+
+std::string BenchVarName(std::size_t k) { return Numbered("v", k); }
 
 void DefineBenchVars(std::size_t count) {
   ResetRunState();
   for (std::size_t k = 0; k < count; ++k) {
-    SetVar(BenchVarName(k), "value of variable " + std::to_string(k));
+    SetVar(BenchVarName(k), Numbered("value of variable ", k));
   }
 }
 

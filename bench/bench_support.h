@@ -9,6 +9,10 @@
 
 namespace prsloom {
 
+// `prefix` followed by the decimal digits of `k`. (Built by appending: GCC 12
+// at -O3 warns falsely about "text" + std::to_string(k).)
+std::string Numbered(std::string_view prefix, std::size_t k);
+
 // The name of variable `k` among generated variables: "v" and its number.
 std::string BenchVarName(std::size_t k);
 

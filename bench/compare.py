@@ -17,7 +17,8 @@ Workloads:
   W4  growth: time against pages, distinct variables, template size and
       nesting of file references, with the fitted exponent of each series.
 
-Usage: bench/compare.py [--quick] [--seed N] [--scratch DIR] [--plot DIR]
+Usage: bench/compare.py [--quick] [--seed N] [--scratch DIR] [--only W1,W2,W3,W4]
+                        [--peers all|none|NAME,...] [--report FILE] [--plot FILE.png]
 """
 
 import argparse
@@ -63,21 +64,28 @@ def python_has_jinja2():
 
 
 def install_missing(allow):
+    """Installs the Debian packages of missing tools; a package that cannot be
+    installed only costs the comparisons that need it."""
     missing = sorted({pkg for tool, pkg in PACKAGES.items() if not have(tool)})
     if not python_has_jinja2():
         missing.append("python3-jinja2")
     if not missing:
         return
     if not allow or os.geteuid() != 0:
-        print("missing (not installed): " + " ".join(missing))
+        print("# not installed (run as root to install them): " + " ".join(missing))
         return
-    print("installing: " + " ".join(missing), flush=True)
+    print("# installing: " + " ".join(missing), flush=True)
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    if subprocess.run(["apt-get", "install", "-y", "--no-install-recommends"] + missing,
-                      env=env, stdout=subprocess.DEVNULL).returncode != 0:
-        subprocess.run(["apt-get", "update"], stdout=subprocess.DEVNULL)
-        subprocess.run(["apt-get", "install", "-y", "--no-install-recommends"] + missing,
-                       env=env, stdout=subprocess.DEVNULL)
+    install = ["apt-get", "install", "-y", "--no-install-recommends"]
+    quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, "env": env}
+    if subprocess.run(install + missing, **quiet).returncode == 0:
+        return
+    subprocess.run(["apt-get", "update"], **quiet)
+    if subprocess.run(install + missing, **quiet).returncode == 0:
+        return
+    for package in missing:
+        if subprocess.run(install + [package], **quiet).returncode != 0:
+            print("# could not install %s: the comparisons that need it are skipped" % package)
 
 
 def write(path, data):
@@ -111,16 +119,26 @@ def fit_exponent(points):
 class Tool:
     """One command of a workload: a name, a shell command and the folder it runs in."""
 
-    def __init__(self, name, command, cwd, output=None, floor=False):
+    def __init__(self, name, command, cwd, output=None, floor=False, fresh=False):
         self.name, self.command, self.cwd = name, command, cwd
         self.output = output  # file or folder the check compares
         self.floor = floor
+        # The output is a folder of pages, emptied before every run, so that
+        # each run creates its pages anew rather than truncating the last ones.
+        self.fresh = fresh
+
+    def prepare(self):
+        if not self.fresh:
+            return "true"
+        return "rm -rf '%s' && mkdir '%s'" % (self.output, self.output)
 
 
 def time_tools(tools, runs, warmup, json_path):
     """Runs hyperfine once over all tools, so their times come from one run."""
     args = ["hyperfine", "--style", "none", "--warmup", str(warmup), "--runs", str(runs),
             "--export-json", json_path]
+    for tool in tools:
+        args += ["--prepare", tool.prepare()]
     for tool in tools:
         args += ["-n", tool.name, "cd '%s' && %s" % (tool.cwd, tool.command)]
     done = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -142,6 +160,7 @@ def time_tools(tools, runs, warmup, json_path):
 def peak_memory_mb(tool):
     """Maximum resident set size of one run, in MB (hugo's includes its threads)."""
     out = os.path.join(tool.cwd, ".peak-memory")
+    subprocess.run(["bash", "-c", tool.prepare()], check=True)
     subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out, "bash", "-c", tool.command],
                    cwd=tool.cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     with open(out) as f:
@@ -151,6 +170,7 @@ def peak_memory_mb(tool):
 
 
 def run_once(tool):
+    subprocess.run(["bash", "-c", tool.prepare()], check=True)
     result = subprocess.run(["bash", "-c", tool.command], cwd=tool.cwd,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     if result.returncode != 0:
@@ -290,8 +310,9 @@ def make_w1(base, n, rnd_seed, tools_wanted, prsloom, floors):
 
     tools = [
         Tool("floor", "'%s' pages.lst pieces out-floor/ page.tpl header.tpl footer.tpl"
-             % os.path.join(floors, "floor_pages"), p, os.path.join(p, "out-floor"), floor=True),
-        Tool("prsloom", "'%s' > /dev/null" % prsloom, p, os.path.join(p, "out")),
+             % os.path.join(floors, "floor_pages"), p, os.path.join(p, "out-floor"), floor=True,
+             fresh=True),
+        Tool("prsloom", "'%s' > /dev/null" % prsloom, p, os.path.join(p, "out"), fresh=True),
     ]
 
     if "jinja2" in tools_wanted:
@@ -305,7 +326,7 @@ def make_w1(base, n, rnd_seed, tools_wanted, prsloom, floors):
         write(os.path.join(j, "pages.lst"), lst)
         os.makedirs(os.path.join(j, "out"))
         tools.append(Tool("jinja2", "python3 '%s'" % os.path.join(PEER_DIR, "pages_jinja2.py"),
-                          j, os.path.join(j, "out")))
+                          j, os.path.join(j, "out"), fresh=True))
 
     if "hugo" in tools_wanted:
         h = os.path.join(root, "hugo")
@@ -324,7 +345,7 @@ def make_w1(base, n, rnd_seed, tools_wanted, prsloom, floors):
         for x in names:
             with open(os.path.join(content, x + ".md"), "w") as f:
                 f.write("---\nname: %s\n---\n" % x)
-        tools.append(Tool("hugo", "hugo --quiet", h, os.path.join(h, "out")))
+        tools.append(Tool("hugo", "hugo --quiet", h, os.path.join(h, "out"), fresh=True))
 
     expected = lambda name: w1_render(skeleton, values, header, footer, name)
     return tools, names, expected
@@ -472,12 +493,12 @@ def make_w3(base, size, seed, tools_wanted, prsloom, floors):
 
 # ---------------------------------------------------------------- W4: growth
 
-def make_growth_vars(base, var_count, seed, prsloom):
+def make_growth_vars(base, var_count, seed, prsloom, size):
     rnd = random.Random(seed)
     folder = os.path.join(base, "w4-vars-%d" % var_count)
     shutil.rmtree(folder, ignore_errors=True)
     values = ["value %d" % k for k in range(var_count)]
-    pieces = make_reference_text(rnd, 8 << 20, var_count, 40)
+    pieces = make_reference_text(rnd, size, var_count, 40)
     write(os.path.join(folder, "all.mak"), "%vars.var\n~big.tpl>out.html\n")
     write(os.path.join(folder, "vars.var"), "".join("v%d=%s\n" % (k, v) for k, v in enumerate(values)))
     write(os.path.join(folder, "big.tpl"), "".join(g + "^v%d^ " % k for g, k in pieces))
@@ -523,12 +544,11 @@ def print_table(title, tools, times, memory):
     sys.stdout.flush()
 
 
-def measure(title, tools, args, scratch, key, results, check):
+def measure(title, tools, args, scratch, key, results, check, runs=None):
     for tool in tools:
         run_once(tool)
     check()
-    runs = args.runs
-    times = time_tools(tools, runs, 1, os.path.join(scratch, key + ".json"))
+    times = time_tools(tools, runs or args.runs, 1, os.path.join(scratch, key + ".json"))
     memory = {t.name: peak_memory_mb(t) for t in tools}
     check()
     print_table(title, tools, times, memory)
@@ -536,19 +556,28 @@ def measure(title, tools, args, scratch, key, results, check):
     return times, memory
 
 
-def plot(results, growth, folder):
+def top_exponent(points):
+    """The exponent over the last step of a series: where the work dominates the start-up."""
+    (s0, t0), (s1, t1) = points[-2], points[-1]
+    return math.log(t1 / t0) / math.log(s1 / s0)
+
+
+def plot(results, growth, target):
+    """One PNG: pages per second of each tool on W1, and the W4 growth series."""
     if not have("gnuplot"):
         print("gnuplot missing: no plot")
         return
+    folder = os.path.dirname(os.path.abspath(target))
     os.makedirs(folder, exist_ok=True)
-    data = os.path.join(folder, ".pages.dat")
+    pages = os.path.join(folder, ".pages.dat")
+    series = os.path.join(folder, ".growth.dat")
     w1 = sorted((k for k in results if k.startswith("w1-")), key=lambda k: int(k[3:]))
     tools = []
     for k in w1:
         for name in results[k]["times"]:
             if name not in tools:
                 tools.append(name)
-    with open(data, "w") as f:
+    with open(pages, "w") as f:
         f.write("pages " + " ".join(tools) + "\n")
         for k in w1:
             n = int(k[3:])
@@ -557,25 +586,6 @@ def plot(results, growth, folder):
                 t = results[k]["times"].get(name)
                 row.append("%.1f" % (n / t["median"]) if t else "NaN")
             f.write(" ".join(row) + "\n")
-    script = """
-set terminal pngcairo size 900,520 font "sans,11"
-set output '%s'
-set title 'Many pages: pages per second (higher is better)'
-set style data histogram
-set style histogram clustered gap 1
-set style fill solid 0.85 border -1
-set logscale y
-set ylabel 'pages per second'
-set xlabel 'pages in the listing'
-set key top left
-set grid ytics
-plot '%s' using 2:xtic(1) title columnhead(2)%s
-""" % (os.path.join(folder, "performance-pages.png"), data,
-       "".join(", '' using %d title columnhead(%d)" % (c, c) for c in range(3, len(tools) + 2)))
-    subprocess.run(["gnuplot"], input=script.encode(), check=True)
-    os.remove(data)
-
-    series = os.path.join(folder, ".growth.dat")
     lines = []
     with open(series, "w") as f:
         for index, (name, points) in enumerate(growth.items()):
@@ -586,18 +596,70 @@ plot '%s' using 2:xtic(1) title columnhead(2)%s
             lines.append("'%s' index %d with linespoints lw 2 title '%s (exponent %.2f)'" %
                          (series, index, name, fit_exponent(points)))
     script = """
-set terminal pngcairo size 900,520 font "sans,11"
+set terminal pngcairo size 1400,540 font "sans,11"
 set output '%s'
-set title 'Growth: time against size, each series relative to its smallest point'
+set multiplot layout 1,2
+set title 'W1 many pages: pages per second (higher is better)'
+set style data histogram
+set style histogram clustered gap 1
+set style fill solid 0.85 border -1
+set logscale y
+set ylabel 'pages per second'
+set xlabel 'pages in the listing'
+set key top left
+set grid ytics
+plot '%s' using 2:xtic(1) title columnhead(2)%s
+unset style
+set style data linespoints
+set title 'W4 growth of prsloom: time against size, relative to the smallest point'
 set logscale xy
 set xlabel 'size / smallest size'
-set ylabel 'time / time at smallest size'
+set ylabel 'time / time at the smallest size'
 set key top left
-set grid
+set grid xtics ytics
 plot x with lines dt 2 lc rgb 'gray' title 'linear', %s
-""" % (os.path.join(folder, "performance-growth.png"), ", ".join(lines))
+unset multiplot
+""" % (os.path.abspath(target), pages,
+       "".join(", '' using %d title columnhead(%d)" % (c, c) for c in range(3, len(tools) + 2)),
+       ", ".join(lines) if lines else "1/0 notitle")
     subprocess.run(["gnuplot"], input=script.encode(), check=True)
+    os.remove(pages)
     os.remove(series)
+    print("plot: %s" % target)
+
+
+class Tee:
+    """Standard output that also goes to a report file."""
+
+    def __init__(self, stream, path):
+        self.stream, self.file = stream, open(path, "w")
+
+    def write(self, text):
+        self.stream.write(text)
+        self.file.write(text)
+
+    def flush(self):
+        self.stream.flush()
+        self.file.flush()
+
+
+def machine_summary():
+    lines = []
+    try:
+        lscpu = subprocess.run(["lscpu"], capture_output=True, text=True).stdout
+        keep = ("Architecture", "Model name", "CPU(s)", "Thread(s) per core", "CPU max MHz",
+                "L2 cache", "L3 cache", "Hypervisor vendor")
+        lines += [l.strip() for l in lscpu.splitlines() if l.split(":")[0].strip() in keep]
+    except OSError:
+        pass
+    lines.append("Kernel: " + " ".join(os.uname()[2:4]))
+    for compiler in ("c++", "cc"):
+        try:
+            lines.append("%s: %s" % (compiler, subprocess.run([compiler, "--version"], capture_output=True,
+                                                               text=True).stdout.splitlines()[0]))
+        except (OSError, IndexError):
+            pass
+    return lines
 
 
 def main():
@@ -609,13 +671,18 @@ def main():
     parser.add_argument("--floors", default=os.path.join(REPO, "build", "bench", "bench"))
     parser.add_argument("--only", default="W1,W2,W3,W4", help="comma-separated workloads")
     parser.add_argument("--runs", type=int, default=None, help="timed runs per tool")
-    parser.add_argument("--plot", default=None, help="folder for the PNG plots")
+    parser.add_argument("--peers", default="all", help="'all', 'none' or comma-separated peer names")
+    parser.add_argument("--report", default=None, help="also write the report to this file")
+    parser.add_argument("--plot", default=None, help="PNG file for the plot")
     parser.add_argument("--no-install", action="store_true", help="never install missing peers")
+    parser.add_argument("--strict", action="store_true", help="exit with status 1 when a target is missed")
     args = parser.parse_args()
+    if args.report:
+        sys.stdout = Tee(sys.stdout, args.report)
 
-    install_missing(not args.no_install)
+    install_missing(not args.no_install and args.peers != "none")
     if not have("hyperfine") or not have("/usr/bin/time"):
-        sys.exit("hyperfine and /usr/bin/time are needed")
+        sys.exit("hyperfine and /usr/bin/time are needed (Debian: hyperfine, time)")
     for path in (args.prsloom, os.path.join(args.floors, "floor_pages")):
         if not os.access(path, os.X_OK):
             sys.exit("not built: %s (cmake --workflow --preset bench)" % path)
@@ -627,36 +694,40 @@ def main():
     scratch = os.path.abspath(args.scratch)
     os.makedirs(scratch, exist_ok=True)
 
-    wanted = {t for t in ("sed", "envsubst", "m4", "gpp", "hugo", "tr", "perl") if have(t)}
-    wanted |= {"python"}
-    if python_has_jinja2():
-        wanted.add("jinja2")
+    peers = ("jinja2", "hugo", "sed", "envsubst", "m4", "gpp", "tr", "perl", "python")
+    asked = set(peers) if args.peers == "all" else set() if args.peers == "none" else \
+        set(args.peers.split(","))
+    wanted = set()
+    for peer in peers:
+        if peer not in asked:
+            continue
+        present = python_has_jinja2() if peer == "jinja2" else have("python3" if peer == "python" else peer)
+        if present:
+            wanted.add(peer)
+        else:
+            print("# peer %s: not installed, skipped" % peer)
 
-    cpu = "unknown"
-    try:
-        with open("/proc/cpuinfo") as f:
-            cpu = next((l.split(":", 1)[1].strip() for l in f if l.startswith("model name")), cpu)
-    except OSError:
-        pass
-    print("# prsloom side by side: seed %d, %s, %d cores (%s), %d timed runs after 1 warm-up"
-          % (args.seed, "quick" if args.quick else "full", os.cpu_count(), cpu, args.runs))
+    print("# prsloom side by side: seed %d, %s, %d timed runs after 1 warm-up"
+          % (args.seed, "quick" if args.quick else "full", args.runs))
+    for line in machine_summary():
+        print("# " + line)
     print("# program: %s" % args.prsloom)
     print("# peers: %s" % ", ".join(sorted(wanted)))
+    sys.stdout.flush()
 
     results = {}
     growth = {}
     targets = []
-    page_counts = [300, 1000, 3000] if args.quick else [1000, 10000, 100000]
+    page_counts = [200, 1000, 2000] if args.quick else [1000, 10000, 100000]
     if "W1" in only or "W4" in only:
         for n in page_counts:
             tools, names, expected = make_w1(scratch, n, args.seed, wanted if "W1" in only else set(),
                                              args.prsloom, args.floors)
-            if n > 20000 and "hugo" in wanted:
-                pass  # hugo stays in: it is the peer that matters most here
             times, memory = measure("W1 many pages, N=%d" % n, tools, args, scratch, "w1-%d" % n, results,
-                                    lambda: check_folders(tools, names, expected))
+                                    lambda: check_folders(tools, names, expected),
+                                    runs=3 if n >= 100000 else None)
             growth.setdefault("pages", []).append((n, times["prsloom"]["median"]))
-            if n >= 10000 or args.quick:
+            if n >= 10000 or (args.quick and n > 200):
                 ratio = times["prsloom"]["median"] / times["floor"]["median"]
                 targets.append(("W1 N=%d within 1.3x of the floor" % n, ratio, ratio <= 1.3))
                 targets.append(("W1 N=%d peak memory under 16 MB" % n, memory["prsloom"],
@@ -690,10 +761,11 @@ def main():
 
     if "W4" in only:
         var_counts = [10, 1000, 100000]
+        template = (2 << 20) if args.quick else (8 << 20)
         for v in var_counts:
-            tool, expected = make_growth_vars(scratch, v, args.seed, args.prsloom)
-            times, _ = measure("W4 distinct variables, V=%d (8 MB template)" % v, [tool], args, scratch,
-                               "w4-vars-%d" % v, results, lambda: check_files([tool], expected))
+            tool, expected = make_growth_vars(scratch, v, args.seed, args.prsloom, template)
+            times, _ = measure("W4 distinct variables, V=%d (%d MB template)" % (v, template >> 20), [tool],
+                               args, scratch, "w4-vars-%d" % v, results, lambda: check_files([tool], expected))
             growth.setdefault("variables", []).append((v, times["prsloom"]["median"]))
             shutil.rmtree(tool.cwd, ignore_errors=True)
         sizes = [4 << 10, 64 << 10, 1 << 20, 16 << 20] + ([] if args.quick else [64 << 20])
@@ -711,20 +783,23 @@ def main():
             shutil.rmtree(tool.cwd, ignore_errors=True)
 
     if growth:
-        print("\n## W4 growth: fitted exponent of time against size")
+        print("\n## W4 growth: exponent of time against size, fitted over the series and over its last step")
         for name, points in growth.items():
-            e = fit_exponent(points)
-            print("%-16s %s  exponent %.2f" % (name, "  ".join("%g:%.4fs" % p for p in points), e))
+            e, top = fit_exponent(points), top_exponent(points)
+            print("%-16s %s  exponent %.2f, last step %.2f" % (
+                name, "  ".join("%g:%.4fs" % p for p in points), e, top))
             targets.append(("W4 %s exponent at most 1.15" % name, e, e <= 1.15))
+            targets.append(("W4 %s exponent of the last step at most 1.15" % name, top, top <= 1.15))
 
     print("\n## Targets")
     for what, value, ok in targets:
-        print("%-50s %8.2f  %s" % (what, value, "met" if ok else "MISSED"))
+        print("%-56s %8.2f  %s" % (what, value, "met" if ok else "MISSED"))
     with open(os.path.join(scratch, "results.json"), "w") as f:
         json.dump({"results": results, "growth": growth}, f, indent=1)
     if args.plot:
         plot(results, growth, args.plot)
-    return 0
+    missed = [what for what, _, ok in targets if not ok]
+    return 1 if args.strict and missed else 0
 
 
 if __name__ == "__main__":

@@ -15,7 +15,7 @@ void BM_FindVar(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   DefineBenchVars(count);
   std::vector<std::string> names;
-  for (std::size_t k = 0; k < count; ++k) names.push_back("V" + std::to_string((k * 7919) % count));
+  for (std::size_t k = 0; k < count; ++k) names.push_back(Numbered("V", (k * 7919) % count));
   std::size_t found = 0;
   for (auto _ : state) {
     for (const std::string& name : names) found += FindVar(name);

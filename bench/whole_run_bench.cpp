@@ -16,12 +16,12 @@ void WriteSite(std::size_t pages) {
   std::string site = "header=header.tpl\r\nfooter=footer.tpl\r\n";
   std::string body = "~header~\r\n";
   for (std::size_t k = 0; k < 20; ++k) {
-    site += "s" + std::to_string(k) + "=site value " + std::to_string(k) + "\r\n";
-    body += "<P>" + MakeHtmlText(180) + "^s" + std::to_string(k) + "^</P>\r\n";
+    site += Numbered("s", k) + Numbered("=site value ", k) + "\r\n";
+    body += "<P>" + MakeHtmlText(180) + Numbered("^s", k) + "^</P>\r\n";
   }
   body += "<H1>^page^</H1>^page^\r\n~footer~\r\n";
   std::string list;
-  for (std::size_t k = 0; k < pages; ++k) list += "p" + std::to_string(k) + "\r\n";
+  for (std::size_t k = 0; k < pages; ++k) list += Numbered("p", k) + "\r\n";
   WriteBenchFile("all.mak", "%site.var\r\n@page=pages.lst#page.mak\r\n");
   WriteBenchFile("page.mak", "~page.tpl>out/^page^.html\r\n");
   WriteBenchFile("site.var", site);
