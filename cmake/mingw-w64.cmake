@@ -20,8 +20,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Static C and C++ run-times, and the 8 MiB stack that Linux gives by default
-# rather than Windows' 1 MiB, so deep nesting behaves alike on both.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--stack,8388608")
+# rather than Windows' 1 MiB, so deep nesting behaves alike on both. No time
+# stamp in the header, so that two builds of the same sources are the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--stack,8388608 -Wl,--no-insert-timestamp")
 
 find_program(PRSLOOM_WINE NAMES wine wine64)
 if(PRSLOOM_WINE)
