@@ -54,8 +54,12 @@ wineserver -p
 wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; exit 1; }
 (cd "$work" && wine "$exe" /c1 /l >/dev/null 2>&1) || true
 
+# The program as the suite starts it: through the emulator that the tool-chain
+# file found for CMAKE_CROSSCOMPILING_EMULATOR.
+wine=$(sed -n 's/^PRSLOOM_WINE:FILEPATH=//p' build/windows/CMakeCache.txt)
+[ -x "$wine" ] || { echo "the Windows build found no wine"; exit 1; }
 program=$work/prsloom-under-wine
-printf '#!/bin/sh\nexec wine "%s" "$@"\n' "$exe" >"$program"
+printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$exe" >"$program"
 chmod +x "$program"
 
 # The suites that run the program on inputs: the case folders (those marked
