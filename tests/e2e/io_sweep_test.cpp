@@ -6,6 +6,8 @@
 // name.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -51,6 +53,22 @@ testing::AssertionResult PagesCompleteOrEmpty(const Tree& source, const Tree& go
   return testing::AssertionSuccess();
 }
 
+// Success when `err` is "prsloom: cannot VERB NAME: " and the reason of the
+// seam, and NAME is standard output or a file of the good run.
+testing::AssertionResult ReportNamesAFileOfTheRun(const std::string& err, const Tree& good) {
+  const std::string lead = "prsloom: cannot ";
+  const std::string reason = ": " + std::string(std::strerror(EIO)) + "\n";
+  if (err.rfind(lead, 0) != 0 || err.size() < lead.size() + reason.size() ||
+      err.compare(err.size() - reason.size(), reason.size(), reason) != 0) {
+    return testing::AssertionFailure() << "not a report of the seam's failure";
+  }
+  const std::string what = err.substr(lead.size(), err.size() - lead.size() - reason.size());
+  const std::size_t blank = what.find(' ');
+  const std::string name = blank == std::string::npos ? "" : what.substr(blank + 1);
+  if (name == "to standard output" || good.count(name) != 0) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "names no file of the run: " << name;
+}
+
 TEST(IoSweep, EveryFailingCallOfTheExampleRunKeepsThePromise) {
   TempFolder reference;
   CopyTree(Paths().Examples + "/site", reference.Path);
@@ -75,7 +93,7 @@ TEST(IoSweep, EveryFailingCallOfTheExampleRunKeepsThePromise) {
     const auto [result, tree] = RunFaulty(failAt);
     EXPECT_TRUE(ExitedWith(result, 1));
     EXPECT_TRUE(IsOneReportLine(result.Err, "prsloom: cannot "));
-    EXPECT_TRUE(result.Err.find("Input/output error") != std::string::npos) << Visible(result.Err);
+    EXPECT_TRUE(ReportNamesAFileOfTheRun(result.Err, goodTree)) << Visible(result.Err);
     EXPECT_EQ(0u, good.Out.rfind(result.Out, 0))
         << "the log is no prefix of the good run's: " << Visible(result.Out);
     EXPECT_EQ(std::string::npos, result.Out.find("Done.")) << Visible(result.Out);
