@@ -16,16 +16,24 @@ void ProcessTemplateInto(const std::string& templateName, std::string& out) {
   if (!OpenRegularFile(templateName, file, size)) StopWithError("File not found: " + templateName);
   // Read and closed before the expansion: however deep templates nest, at
   // most one template file is open.
-  const FileBytes contents = ReadWholeFile(file, size);
-  const std::string_view text = contents.View();
-  if (out.empty()) {
-    // The page's own text: room for the expansion to grow by half and some
-    // more without moving, which costs nothing while the room is not used.
-    out.reserve(text.size() + text.size() / 2 + 4096);
-  } else if (out.capacity() - out.size() < text.size()) {
-    out.reserve(out.size() + text.size());
+  if (out.empty() && out.capacity() < size) {
+    // Nothing in `out` to keep: the text is read into a string that can
+    // become the result as it stands when there is nothing to expand.
+    std::string contents = ReadWholeFile(file, size);
+    if (contents.find('^') == std::string::npos && contents.find('~') == std::string::npos) {
+      out.swap(contents);
+    } else {
+      // Room for the expansion to grow by half and some more without
+      // moving, which costs nothing while the room is not used.
+      out.reserve(contents.size() + contents.size() / 2 + 4096);
+      ExpandTextInto(templateName, contents, out);
+    }
+  } else {
+    const FileBytes contents = ReadWholeFileBytes(file, size);
+    const std::string_view text = contents.View();
+    if (out.capacity() - out.size() < text.size()) out.reserve(out.size() + text.size());
+    ExpandTextInto(templateName, text, out);
   }
-  ExpandTextInto(templateName, text, out);
   EndOperation();
 }
 

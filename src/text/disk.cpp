@@ -183,6 +183,24 @@ FileBytes ReadOpenFile(OpenFile& file, std::uint64_t expected) {
   return contents;
 }
 
+// As ReadOpenFile, into a string, which a caller can keep as a result.
+std::string ReadOpenFileToString(OpenFile& file, std::uint64_t expected) {
+  std::string contents(expected == 0 ? 4096 : static_cast<std::size_t>(expected), '\0');
+  std::size_t used = 0;
+  for (;;) {
+    if (used == contents.size()) {
+      if (expected != 0) break;
+      contents.resize(contents.size() * 2);
+    }
+    const std::size_t got = ReadSome(file, contents.data() + used, contents.size() - used);
+    if (got == 0) break;
+    used += got;
+  }
+  contents.resize(used);
+  Close(file);
+  return contents;
+}
+
 }  // namespace
 
 std::string ReadWholeFile(const std::string& name) {
@@ -191,10 +209,16 @@ std::string ReadWholeFile(const std::string& name) {
   std::uint64_t expected = 0;
   if (::fstat(file.Fd, &info) == 0 && info.st_size > 0)
     expected = static_cast<std::uint64_t>(info.st_size);
-  return std::string(ReadOpenFile(file, expected).View());
+  return ReadOpenFileToString(file, expected);
 }
 
-FileBytes ReadWholeFile(OpenFile& file, std::uint64_t size) { return ReadOpenFile(file, size); }
+std::string ReadWholeFile(OpenFile& file, std::uint64_t size) {
+  return ReadOpenFileToString(file, size);
+}
+
+FileBytes ReadWholeFileBytes(OpenFile& file, std::uint64_t size) {
+  return ReadOpenFile(file, size);
+}
 
 void WriteAll(OpenFile& file, std::string_view bytes) {
   while (!bytes.empty()) {

@@ -59,7 +59,11 @@ struct FileBytes {
 // Reads the open `file`, known to hold `size` bytes, and closes it: reading
 // stops once they are in, or at an earlier end. A size of 0, which some files
 // report whatever they hold, reads on to the end.
-FileBytes ReadWholeFile(OpenFile& file, std::uint64_t size);
+std::string ReadWholeFile(OpenFile& file, std::uint64_t size);
+
+// As ReadWholeFile, into a buffer that is not zero-filled first: for bytes
+// that are copied on at once.
+FileBytes ReadWholeFileBytes(OpenFile& file, std::uint64_t size);
 
 // Writes all of `bytes`. When the write fails, the file is truncated to empty
 // before the run stops, so no page is ever left partly written.
