@@ -15,6 +15,10 @@ void CompressText(std::string& text, unsigned level);
 // Lowers the run of ASCII letters and "/" that directly follows each "<".
 void LowercaseTags(std::string& text);
 
+// CompressText at `level` and then, when `lowerTags` is true, LowercaseTags,
+// in one pass over the text.
+void ApplyOutputFilters(std::string& text, unsigned level, bool lowerTags);
+
 }  // namespace prsloom
 
 #endif  // PRSLOOM_PAGES_OUTPUT_FILTERS_H_

@@ -25,8 +25,7 @@ void MakePage(const std::string& templateName, const std::string& outputName) {
   // Created before the template is read, so a stop in the template leaves it empty.
   if (!toStandardOutput) page = CreateForWriting(outputName);
   std::string text = ProcessTemplate(templateName);
-  CompressText(text, State.CompressLevel);
-  if (State.LowerTags) LowercaseTags(text);
+  ApplyOutputFilters(text, State.CompressLevel, State.LowerTags);
   if (toStandardOutput) {
     WriteOut(text);
   } else {

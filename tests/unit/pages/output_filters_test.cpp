@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace prsloom {
 namespace {
@@ -135,6 +136,33 @@ TEST(LowercaseTags, Cases) {
   for (const LowerCase& c : LowerCases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(c.want, Lowered(c.text));
+  }
+}
+
+// The filters of a page in one pass give what the literal compression and
+// then the lowering of tag names give, at every level, with and without it.
+TEST(ApplyOutputFilters, AgreesWithTheFiltersOneAfterTheOther) {
+  const std::string alphabet = " \r\n<</ABzab1!";
+  std::mt19937 random(20261223);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<std::size_t> length(0, 24);
+  std::vector<std::string> texts;
+  for (const LowerCase& c : LowerCases) texts.push_back(c.text);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(length(random), ' ');
+    for (char& c : text) c = alphabet[pick(random)];
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    for (unsigned level = 0; level <= 2; ++level) {
+      for (const bool lowerTags : {false, true}) {
+        const std::string literal = CompressLiterally(text, level);
+        std::string filtered = text;
+        ApplyOutputFilters(filtered, level, lowerTags);
+        ASSERT_EQ(lowerTags ? Lowered(literal) : literal, filtered)
+            << "level " << level << (lowerTags ? " and /l" : "") << " on \"" << text << "\"";
+      }
+    }
   }
 }
 
