@@ -30,6 +30,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS inotify-tools)
+  # The same mode bits in the package whatever the builder's umask.
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/deb_modes.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/deb_modes.cmake)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
       "prsloom reads build scripts (.mak files) that load variable files, make
 pages from templates, include other scripts and run a script once for every

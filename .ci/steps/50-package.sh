@@ -19,11 +19,16 @@ export SOURCE_DATE_EPOCH=$epoch
 work=$(mktemp -d "${TMPDIR:-/tmp}/prsloom-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# Two source trees at different paths, each with its own build folder.
+# Two source trees at different paths, each with its own build folder; the
+# second built with another umask, time zone and locale.
 for side in first second-build; do
   mkdir -p "$work/$side/prsloom"
   tar --exclude=./build --exclude=./.git -cf - . | tar -C "$work/$side/prsloom" -xf -
-  (cd "$work/$side/prsloom" && cmake --workflow --preset package >"$work/$side.log" 2>&1) || {
+  (
+    cd "$work/$side/prsloom"
+    if [ "$side" != first ]; then umask 0027; export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8; fi
+    cmake --workflow --preset package >"$work/$side.log" 2>&1
+  ) || {
     cat "$work/$side.log"; echo "the package build in $side failed"; exit 1
   }
 done
