@@ -4,7 +4,8 @@
 # and the three members of the .deb with the bits that the umask leaves.
 # Before: every folder of the staged tree becomes 0755, as Debian wants.
 # After: every member of the outer ar archive gets the mode 100644 that
-# dpkg-deb writes, and the checksum file beside the package is made again.
+# dpkg-deb writes. This runs on the package before cpack copies it out and
+# writes its checksum, so the checksum is of the final bytes.
 if(NOT DEFINED CPACK_PACKAGE_FILES)
   file(GLOB_RECURSE entries LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
   foreach(entry IN LISTS entries)
@@ -38,10 +39,5 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     endif()
     math(EXPR at "${at} + 60 + ${size} + (${size} % 2)")
   endwhile()
-  if(EXISTS "${package}.sha256")
-    file(SHA256 "${package}" sum)
-    get_filename_component(name "${package}" NAME)
-    file(WRITE "${package}.sha256" "${sum}  ${name}\n")
-  endif()
 endforeach()
 file(REMOVE "${mode_file}")
