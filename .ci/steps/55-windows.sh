@@ -38,13 +38,12 @@ for dll in $dlls; do
   esac
 done
 
-# The Linux test program that CI's test run built; it takes the program to run
-# as its first argument.
+# The Linux test program, from the build of CI's test run (up to date, so this
+# builds nothing there); it takes the program to run as its first argument.
 e2e=build/default/tests/e2e_tests
-if [ ! -x "$e2e" ]; then
-  cmake --preset default >/dev/null
-  cmake --build build/default --target e2e_tests
-fi
+[ -f build/default/CMakeCache.txt ] || cmake --preset default >/dev/null
+cmake --build build/default --target e2e_tests >"$work/e2e-build.log" 2>&1 ||
+  { cat "$work/e2e-build.log"; exit 1; }
 
 # A prefix made once, and a wineserver that lives until the end, so that no
 # run of the suite sets them up (which writes to standard error and leaves
@@ -80,4 +79,5 @@ skipped=(
   Hostile.EveryByteValueIsData Hostile.TwentyFiveDoublingsSucceed Hostile.FortyDoublingsRunOutOfMemory
 )
 filter="$suites-$(IFS=:; echo "${skipped[*]}")"
+echo "prsloom.exe under wine: $suites, less ${#skipped[@]} tests that cannot run under wine"
 PRSLOOM_E2E_WINDOWS=1 timeout 240 "$e2e" --gtest_filter="$filter" --gtest_brief=1 "$program"
