@@ -39,6 +39,18 @@ struct Scan {
   std::vector<ScanFrame> Stack;
 };
 
+// The stacks of finished scans, kept for the scans to come, so that a scan
+// allocates nothing for its stack once the run has warmed up. There are never
+// more of them than scans were under way at once.
+std::vector<std::vector<ScanFrame>> spareStacks;
+
+std::vector<ScanFrame> TakeSpareStack() {
+  if (spareStacks.empty()) return {};
+  std::vector<ScanFrame> stack = std::move(spareStacks.back());
+  spareStacks.pop_back();
+  return stack;
+}
+
 // Index of the first `marker` at or after `from`, or the text's size.
 std::size_t FindMarker(std::string_view text, char marker, std::size_t from) {
   if (from >= text.size()) return text.size();
@@ -157,7 +169,7 @@ void ScanFileRef(Scan& scan, std::size_t at) {
 }  // namespace
 
 void ExpandTextInto(const std::string& contextFile, std::string_view text, std::string& out) {
-  Scan scan{contextFile, out, ++State.ExpansionCount, {}};
+  Scan scan{contextFile, out, ++State.ExpansionCount, TakeSpareStack()};
   scan.Stack.push_back(StartFrame(text, NoVar, 0, false, out.size(), false));
   while (!scan.Stack.empty()) {
     ScanFrame& frame = scan.Stack.back();
@@ -177,6 +189,7 @@ void ExpandTextInto(const std::string& contextFile, std::string_view text, std::
       ScanFileRef(scan, end);
     }
   }
+  spareStacks.push_back(std::move(scan.Stack));
 }
 
 std::string ExpandText(const std::string& contextFile, std::string_view text) {
