@@ -134,25 +134,38 @@ class Tool:
 
 
 def time_tools(tools, runs, warmup, json_path):
-    """Runs hyperfine once over all tools, so their times come from one run."""
-    args = ["hyperfine", "--style", "none", "--warmup", str(warmup), "--runs", str(runs),
-            "--export-json", json_path]
-    for tool in tools:
-        args += ["--prepare", tool.prepare()]
-    for tool in tools:
-        args += ["-n", tool.name, "cd '%s' && %s" % (tool.cwd, tool.command)]
-    done = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    if done.returncode != 0:
-        sys.exit("hyperfine failed: " + done.stderr.decode(errors="replace")[-2000:])
-    with open(json_path) as f:
-        results = json.load(f)["results"]
+    """Times every tool `runs` times after `warmup` runs, with hyperfine.
+
+    The runs are interleaved: each round runs hyperfine once over all tools,
+    one run each, in an order that rotates from round to round, so that a
+    change in the machine's load while the workload is measured falls on all
+    tools alike rather than on the ones measured last."""
+    samples = {tool.name: [] for tool in tools}
+    for round_number in range(warmup + runs):
+        shift = round_number % len(tools)
+        order = tools[shift:] + tools[:shift]
+        args = ["hyperfine", "--style", "none", "--runs", "1", "--export-json", json_path]
+        for tool in order:
+            args += ["--prepare", tool.prepare()]
+        for tool in order:
+            args += ["-n", tool.name, "cd '%s' && %s" % (tool.cwd, tool.command)]
+        done = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            sys.exit("hyperfine failed: " + done.stderr.decode(errors="replace")[-2000:])
+        if round_number < warmup:
+            continue
+        with open(json_path) as f:
+            for tool, result in zip(order, json.load(f)["results"]):
+                samples[tool.name].append((result["times"][0], result["user"], result["system"]))
     times = {}
-    for tool, result in zip(tools, results):
+    for tool in tools:
+        runs_of_tool = samples[tool.name]
         times[tool.name] = {
-            "median": result["median"],
-            "user": result["user"],
-            "system": result["system"],
-            "runs": len(result["times"]),
+            "median": statistics.median(t for t, _, _ in runs_of_tool),
+            "user": statistics.median(u for _, u, _ in runs_of_tool),
+            "system": statistics.median(y for _, _, y in runs_of_tool),
+            "runs": len(runs_of_tool),
+            "times": [t for t, _, _ in runs_of_tool],
         }
     return times
 
@@ -671,6 +684,7 @@ def main():
     parser.add_argument("--floors", default=os.path.join(REPO, "build", "bench", "bench"))
     parser.add_argument("--only", default="W1,W2,W3,W4", help="comma-separated workloads")
     parser.add_argument("--runs", type=int, default=None, help="timed runs per tool")
+    parser.add_argument("--pages", default=None, help="comma-separated page counts for W1")
     parser.add_argument("--peers", default="all", help="'all', 'none' or comma-separated peer names")
     parser.add_argument("--report", default=None, help="also write the report to this file")
     parser.add_argument("--plot", default=None, help="PNG file for the plot")
@@ -719,6 +733,8 @@ def main():
     growth = {}
     targets = []
     page_counts = [200, 1000, 2000] if args.quick else [1000, 10000, 100000]
+    if args.pages:
+        page_counts = [int(n) for n in args.pages.split(",")]
     if "W1" in only or "W4" in only:
         for n in page_counts:
             tools, names, expected = make_w1(scratch, n, args.seed, wanted if "W1" in only else set(),
