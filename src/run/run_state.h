@@ -11,11 +11,11 @@
 namespace prsloom {
 
 struct RunState {
-  std::vector<VarEntry> VarTable;  // entry k is VarTable[k - 1]; VarCount is its size
-  VarIndex VarNumbers;             // finds an entry by name without a search
-  int NestDepth = -1;              // operations under way minus one; the log's indentation
-  std::uint64_t ScriptCount = 0;   // arguments run as build scripts; never wraps
-  unsigned char CompressLevel = 0; // 0 to 2
+  std::vector<VarEntry> VarTable;   // entry k is VarTable[k - 1]; VarCount is its size
+  VarIndex VarNumbers;              // finds an entry by name without a search
+  int NestDepth = -1;               // operations under way minus one; the log's indentation
+  std::uint64_t ScriptCount = 0;    // arguments run as build scripts; never wraps
+  unsigned char CompressLevel = 0;  // 0 to 2
   bool LowerTags = false;
   std::uint64_t ExpansionCount = 0;  // numbers each expansion, for the re-entry check
 };

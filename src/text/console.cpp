@@ -1,8 +1,9 @@
 #include "text/console.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 
 #ifdef _WIN32
 #include <io.h>

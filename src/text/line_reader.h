@@ -13,11 +13,12 @@ namespace prsloom {
 
 struct LineReader {
   OpenFile File;
-  std::unique_ptr<char[]> Buffer;  // one chunk of the file, allocated at the first read, never zero-filled
-  std::size_t Size = 0;            // bytes in Buffer
-  std::size_t Next = 0;            // index in Buffer of the next byte
-  bool FileDone = false;           // the file has no bytes beyond Buffer
-  std::size_t Capacity = 0;        // bytes that Buffer holds at most; 0 for a whole chunk
+  std::unique_ptr<char[]>
+      Buffer;             // one chunk of the file, allocated at the first read, never zero-filled
+  std::size_t Size = 0;   // bytes in Buffer
+  std::size_t Next = 0;   // index in Buffer of the next byte
+  bool FileDone = false;  // the file has no bytes beyond Buffer
+  std::size_t Capacity = 0;  // bytes that Buffer holds at most; 0 for a whole chunk
 };
 
 // Opens `name` for reading line by line.

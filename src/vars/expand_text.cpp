@@ -19,13 +19,13 @@ constexpr std::size_t NoVar = static_cast<std::size_t>(-1);
 // (or a value it pulled in) refers to.
 struct ScanFrame {
   std::string_view Text;
-  std::size_t Next = 0;          // index of the next byte to scan
-  std::size_t Var = NoVar;       // entry index whose value this is
-  std::uint64_t SavedMark = 0;   // that entry's ExpandingIn before this frame
-  bool FileName = false;         // the value names a template to insert when done
-  std::size_t OutStart = 0;      // where in the output this text's expansion begins
-  bool InFileName = false;       // a frame below expands a file name, which will be cut out
-  bool ReadTemplates = false;    // a file reference was expanded within this text
+  std::size_t Next = 0;         // index of the next byte to scan
+  std::size_t Var = NoVar;      // entry index whose value this is
+  std::uint64_t SavedMark = 0;  // that entry's ExpandingIn before this frame
+  bool FileName = false;        // the value names a template to insert when done
+  std::size_t OutStart = 0;     // where in the output this text's expansion begins
+  bool InFileName = false;      // a frame below expands a file name, which will be cut out
+  bool ReadTemplates = false;   // a file reference was expanded within this text
   // Where the next "^" and the next "~" stand (the text's size when there is
   // none), found at or after some earlier Next; searched again once passed.
   std::size_t Caret = 0;
@@ -59,10 +59,18 @@ std::size_t FindMarker(std::string_view text, char marker, std::size_t from) {
                         : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
 }
 
-ScanFrame StartFrame(std::string_view text, std::size_t var, std::uint64_t savedMark,
-                     bool fileName, std::size_t outStart, bool inFileName) {
-  return ScanFrame{text, 0, var, savedMark, fileName, outStart, inFileName, false,
-                   FindMarker(text, '^', 0), FindMarker(text, '~', 0)};
+ScanFrame StartFrame(std::string_view text, std::size_t var, std::uint64_t savedMark, bool fileName,
+                     std::size_t outStart, bool inFileName) {
+  return ScanFrame{text,
+                   0,
+                   var,
+                   savedMark,
+                   fileName,
+                   outStart,
+                   inFileName,
+                   false,
+                   FindMarker(text, '^', 0),
+                   FindMarker(text, '~', 0)};
 }
 
 // Appends a copy of `length` bytes of `out` from `start`, which lie before its end.
@@ -143,7 +151,8 @@ void FinishFrame(Scan& scan) {
 void ScanVarRef(Scan& scan, std::size_t at) {
   ScanFrame& frame = scan.Stack.back();
   const std::size_t close = frame.Text.find('^', at + 1);
-  if (close == std::string_view::npos) StopWithError(scan.ContextFile + ": Unterminated var reference");
+  if (close == std::string_view::npos)
+    StopWithError(scan.ContextFile + ": Unterminated var reference");
   frame.Next = close + 1;
   EnterVar(scan, frame.Text.substr(at + 1, close - at - 1), false);
 }
