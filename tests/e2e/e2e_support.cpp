@@ -344,4 +344,8 @@ std::string Log(const std::vector<std::string>& lines) {
   return joined;
 }
 
+std::string Indented(int depth, const std::string& text) {
+  return std::string(static_cast<std::size_t>(depth), ' ') + text + "\r\n";
+}
+
 }  // namespace prsloom::e2e

@@ -124,6 +124,27 @@ std::string Visible(std::string_view bytes);
 // The log lines joined, each ended by CR LF.
 std::string Log(const std::vector<std::string>& lines);
 
+// One log line indented by `depth` blanks and ended by CR LF.
+std::string Indented(int depth, const std::string& text);
+
+// The deepest indentation the log ever has: one operation deeper stops the run.
+constexpr int DeepestDepth = 255;
+
+// Whether the tests, and so the program beside them, are built with the address
+// sanitizer, whose shadow memory rules out address-space limits and whose
+// checks need more CPU time.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UnderSanitizer = true;
+#else
+constexpr bool UnderSanitizer = false;
+#endif
+#else
+constexpr bool UnderSanitizer = false;
+#endif
+
 }  // namespace prsloom::e2e
 
 #endif  // PRSLOOM_TESTS_E2E_E2E_SUPPORT_H_

@@ -16,23 +16,6 @@ namespace {
 
 using namespace std::string_literals;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UnderSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool UnderSanitizer = true;
-#else
-constexpr bool UnderSanitizer = false;
-#endif
-#else
-constexpr bool UnderSanitizer = false;
-#endif
-
-constexpr int DeepestDepth = 255;  // the deepest indentation the log ever has
-
-std::string Indented(int depth, const std::string& text) {
-  return std::string(static_cast<std::size_t>(depth), ' ') + text + "\r\n";
-}
 
 class E2eRun : public testing::Test {
  protected:

@@ -20,24 +20,7 @@ namespace {
 
 using namespace std::string_literals;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UnderSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool UnderSanitizer = true;
-#else
-constexpr bool UnderSanitizer = false;
-#endif
-#else
-constexpr bool UnderSanitizer = false;
-#endif
-
-constexpr int DeepestDepth = 255;
 constexpr unsigned long long MiB = 1ull << 20;
-
-std::string Indented(int depth, const std::string& text) {
-  return std::string(static_cast<std::size_t>(depth), ' ') + text + "\r\n";
-}
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
