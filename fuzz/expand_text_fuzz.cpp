@@ -28,17 +28,14 @@ namespace {
 using namespace std::string_literals;
 
 const std::pair<std::string, std::string> FixedVars[] = {
-    {"X", "x"},        {"Y", "^X^^x^"},     {"A", "a.tpl"},  {"B", "b.tpl"},
-    {"C", "c.tpl"},    {"E", "empty.tpl"},  {"Dir", "a"},    {"D", "^dir^.tpl"},
-    {"Z", "z.tpl"},    {"", "(empty name)"}, {"T", "~T~"},   {"L", "~L"},
+    {"X", "x"},     {"Y", "^X^^x^"},      {"A", "a.tpl"}, {"B", "b.tpl"},
+    {"C", "c.tpl"}, {"E", "empty.tpl"},   {"Dir", "a"},   {"D", "^dir^.tpl"},
+    {"Z", "z.tpl"}, {"", "(empty name)"}, {"T", "~T~"},   {"L", "~L"},
 };
 
 const std::map<std::string, std::string> Templates = {
-    {"a.tpl", "[^X^]"},
-    {"b.tpl", "<~A~|^Y^|~D~>"},
-    {"c.tpl", "~C~"},
-    {"empty.tpl", ""},
-    {"z.tpl", "\0\x1a\r\n^X^\r~\xff"s},
+    {"a.tpl", "[^X^]"}, {"b.tpl", "<~A~|^Y^|~D~>"},         {"c.tpl", "~C~"},
+    {"empty.tpl", ""},  {"z.tpl", "\0\x1a\r\n^X^\r~\xff"s},
 };
 
 constexpr int MaxDepth = 255;
@@ -165,7 +162,8 @@ std::string templateFolder;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   startFolder = prsloom::CurrentFolder();
   templateFolder = prsloom::MakeTempFolder();
-  for (const auto& [name, contents] : Templates) prsloom::PutFile(templateFolder + "/" + name, contents);
+  for (const auto& [name, contents] : Templates)
+    prsloom::PutFile(templateFolder + "/" + name, contents);
   return 0;
 }
 

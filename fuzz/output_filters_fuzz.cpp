@@ -3,13 +3,16 @@
 // position again; lowering walks the text with an in-tag flag.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "pages/output_filters.h"
 
 namespace {
+
+// The literal versions take time quadratic in the text, so the texts stay small.
+constexpr std::size_t MaxInput = 4096;
 
 bool IsBlankOrLineEnd(char c) { return c == ' ' || c == '\r' || c == '\n'; }
 
@@ -59,7 +62,9 @@ void Mismatch(const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  // The first byte chooses the level (its low bits) and whether tags are lowered.
+  if (size > MaxInput) return -1;  // not kept in the corpus
+  // The first byte chooses the level (its value modulo 3) and, by its top bit,
+  // whether tags are lowered.
   const unsigned level = data[0] % 3;
   const bool lower = (data[0] & 0x80) != 0;
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);

@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string done = "Done.\r\n";
   if (status != 0 && status != 1) Finding("exit status", std::to_string(status));
-  if (status == 0 && (log.size() < done.size() || log.compare(log.size() - done.size(), done.size(), done) != 0))
+  if (status == 0 &&
+      (log.size() < done.size() || log.compare(log.size() - done.size(), done.size(), done) != 0))
     Finding("status 0 without \"Done.\" at the end", log);
   for (const std::string& name : FolderEntries()) {
     bool known = false;
