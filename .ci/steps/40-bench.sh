@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Benchmarks: the bench preset builds (the program in Release, the
+# micro-benchmarks and the floor programs), every micro-benchmark runs very
+# briefly, and each floor program runs once on a small input. A smoke test
+# only: the side-by-side comparison is `cmake --workflow --preset bench`.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source .ci/lib.sh
+ensure_packages cmake g++ ninja-build libbenchmark-dev
+
+cmake --preset bench
+cmake --build --preset bench
+
+build=build/bench
+"$build/bench/micro_bench" --benchmark_min_time=0.01 --benchmark_format=console
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf 'one\ntwo\n' > "$work/pages.lst"
+mkdir "$work/pieces" "$work/out"
+printf '<P>' > "$work/pieces/piece0"
+printf '</P>  <B>' > "$work/pieces/piece1"
+printf '</B>\r\n' > "$work/pieces/piece2"
+printf 'x' > "$work/page.tpl"
+"$build/bench/floor_pages" "$work/pages.lst" "$work/pieces" "$work/out/" "$work/page.tpl"
+[ "$(cat "$work/out/two.html")" = "$(printf '<P>two</P>  <B>two</B>\r\n')" ] ||
+  { echo "floor_pages wrote the wrong page"; exit 1; }
+printf 'a=1\nbb=22\n' > "$work/defs.txt"
+printf 'x^a^y^bb^z' > "$work/big.tpl"
+"$build/bench/floor_expand" "$work/defs.txt" "$work/big.tpl" "$work/expanded"
+[ "$(cat "$work/expanded")" = "x1y22z" ] || { echo "floor_expand expanded wrongly"; exit 1; }
+"$build/bench/floor_filter" c2l "$work/out/two.html" "$work/filtered"
+[ "$(cat "$work/filtered")" = "<p>two</p> <b>two</b> " ] || { echo "floor_filter filtered wrongly"; exit 1; }
+echo "benchmarks built and run"
