@@ -732,7 +732,7 @@ def main():
     results = {}
     growth = {}
     targets = []
-    page_counts = [200, 1000, 2000] if args.quick else [1000, 10000, 100000]
+    page_counts = [200, 500, 1000] if args.quick else [1000, 10000, 100000]
     if args.pages:
         page_counts = [int(n) for n in args.pages.split(",")]
     if "W1" in only or "W4" in only:
@@ -743,7 +743,7 @@ def main():
                                     lambda: check_folders(tools, names, expected),
                                     runs=3 if n >= 100000 else None)
             growth.setdefault("pages", []).append((n, times["prsloom"]["median"]))
-            if n >= 10000 or (args.quick and n > 200):
+            if n >= 10000 or (args.quick and n == page_counts[-1]):
                 ratio = times["prsloom"]["median"] / times["floor"]["median"]
                 targets.append(("W1 N=%d within 1.3x of the floor" % n, ratio, ratio <= 1.3))
                 targets.append(("W1 N=%d peak memory under 16 MB" % n, memory["prsloom"],
@@ -776,7 +776,7 @@ def main():
         shutil.rmtree(os.path.join(scratch, "w3-%d" % big), ignore_errors=True)
 
     if "W4" in only:
-        var_counts = [10, 1000, 100000]
+        var_counts = [10, 1000, 10000] if args.quick else [10, 1000, 100000]
         template = (2 << 20) if args.quick else (8 << 20)
         for v in var_counts:
             tool, expected = make_growth_vars(scratch, v, args.seed, args.prsloom, template)
@@ -784,7 +784,7 @@ def main():
                                args, scratch, "w4-vars-%d" % v, results, lambda: check_files([tool], expected))
             growth.setdefault("variables", []).append((v, times["prsloom"]["median"]))
             shutil.rmtree(tool.cwd, ignore_errors=True)
-        sizes = [4 << 10, 64 << 10, 1 << 20, 16 << 20] + ([] if args.quick else [64 << 20])
+        sizes = [4 << 10, 64 << 10, 1 << 20] + ([8 << 20] if args.quick else [16 << 20, 64 << 20])
         for s in sizes:
             tools, expected, _ = make_w2(scratch, s, args.seed, set(), args.prsloom, args.floors)
             times, _ = measure("W4 template size %d KB" % (s >> 10), tools[1:], args, scratch,
