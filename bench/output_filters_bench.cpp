@@ -35,5 +35,20 @@ void BM_LowercaseTags(benchmark::State& state) {
 }
 BENCHMARK(BM_LowercaseTags)->Unit(benchmark::kMillisecond);
 
+// Both filters as a page gets them: range(0) is the compression level, with /l.
+void BM_ApplyOutputFilters(benchmark::State& state) {
+  const std::string page = MakeHtmlText(std::size_t{8} << 20);
+  const auto level = static_cast<unsigned>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string text = page;
+    state.ResumeTiming();
+    ApplyOutputFilters(text, level, true);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_ApplyOutputFilters)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace prsloom
