@@ -65,10 +65,13 @@ std::string MakeReferenceText(std::size_t size, std::size_t gap, std::size_t var
 }
 
 std::string MakeHtmlText(std::size_t size) {
-  static const char* const Lines[] = {
-      "<DIV CLASS=\"Box\">", "  <P>Some <B>bold</B> and <I>Italic</I> words  here.</P>",
-      "    <TABLE><TR><TD2X>cell</TD2X><TD>Two</TD></TR></TABLE>", "",
-      "      <A HREF=\"Page.html\">A link</A>   with   gaps", "</DIV>", "<!-- A comment -->"};
+  static const char* const Lines[] = {"<DIV CLASS=\"Box\">",
+                                      "  <P>Some <B>bold</B> and <I>Italic</I> words  here.</P>",
+                                      "    <TABLE><TR><TD2X>cell</TD2X><TD>Two</TD></TR></TABLE>",
+                                      "",
+                                      "      <A HREF=\"Page.html\">A link</A>   with   gaps",
+                                      "</DIV>",
+                                      "<!-- A comment -->"};
   std::string text;
   text.reserve(size + 128);
   for (std::size_t k = 0; text.size() < size; ++k) {
@@ -79,8 +82,8 @@ std::string MakeHtmlText(std::size_t size) {
 }
 
 std::string EnterScratchFolder(std::string_view label) {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                 ("prsloom-bench-" + std::string(label));
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("prsloom-bench-" + std::string(label));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   std::filesystem::current_path(folder);

@@ -39,8 +39,7 @@ static Definition* Slot(const char* name, size_t length) {
   return &table[i];
 }
 
-static void Append(char** out, size_t* used, size_t* capacity, const char* bytes,
-                   size_t length) {
+static void Append(char** out, size_t* used, size_t* capacity, const char* bytes, size_t length) {
   if (*used + length > *capacity) {
     while (*used + length > *capacity) *capacity *= 2;
     *out = realloc(*out, *capacity);

@@ -10,7 +10,7 @@
 
 static size_t Filter(char* text, size_t size, int compress, int lower) {
   size_t kept = 0;
-  char last = 'x';  /* the byte kept before; not a blank at the start */
+  char last = 'x'; /* the byte kept before; not a blank at the start */
   int inTag = 0;
   for (size_t i = 0; i < size; ++i) {
     char c = text[i];

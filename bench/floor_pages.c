@@ -56,10 +56,14 @@ int main(int argc, char** argv) {
       if (page == NULL) return 1;
     }
     char* p = page;
-    memcpy(p, pieces[0], pieceSizes[0]); p += pieceSizes[0];
-    memcpy(p, entry, length); p += length;
-    memcpy(p, pieces[1], pieceSizes[1]); p += pieceSizes[1];
-    memcpy(p, entry, length); p += length;
+    memcpy(p, pieces[0], pieceSizes[0]);
+    p += pieceSizes[0];
+    memcpy(p, entry, length);
+    p += length;
+    memcpy(p, pieces[1], pieceSizes[1]);
+    p += pieceSizes[1];
+    memcpy(p, entry, length);
+    p += length;
     memcpy(p, pieces[2], pieceSizes[2]);
 
     memcpy(outName + prefixLength, entry, length);
