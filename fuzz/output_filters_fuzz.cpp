@@ -1,6 +1,7 @@
-// Checks CompressText and LowercaseTags against literal versions of their
-// rules: compression deletes one character at a time and looks at the same
-// position again; lowering walks the text with an in-tag flag.
+// Checks CompressText, LowercaseTags and the page maker's ApplyOutputFilters
+// against literal versions of their rules: compression deletes one character
+// at a time and looks at the same position again; lowering walks the text with
+// an in-tag flag.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -82,5 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     prsloom::LowercaseTags(fast);
     if (fast != LiteralLowercase(literal)) Mismatch("CompressText then LowercaseTags");
   }
+
+  // The page maker's single pass over both filters.
+  std::string page = text;
+  prsloom::ApplyOutputFilters(page, level, lower);
+  if (page != (lower ? LiteralLowercase(literal) : literal)) Mismatch("ApplyOutputFilters");
   return 0;
 }
