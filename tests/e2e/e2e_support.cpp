@@ -140,20 +140,20 @@ bool Drain(int fd, std::string& sink) {
 
 // In the child, between fork and exec: only async-signal-safe calls. Reports
 // errno on `report` and ends when a step fails.
-[[noreturn]] void StartChild(const RunSpec& spec, char* const* argv, int outFd, int errFd,
+[[noreturn]] void StartChild(const RunSpec& launch, char* const* argv, int outFd, int errFd,
                              int report) {
   int failed = 0;
-  if (::chdir(spec.Folder.c_str()) != 0) failed = errno;
+  if (::chdir(launch.Folder.c_str()) != 0) failed = errno;
   const int in = failed ? -1 : ::open("/dev/null", O_RDONLY);
   if (!failed && (in < 0 || ::dup2(in, 0) < 0)) failed = errno;
-  if (!failed && spec.Out == OutMode::Capture && ::dup2(outFd, 1) < 0) failed = errno;
-  if (!failed && spec.Out == OutMode::ToFile) {
-    const int out = ::open(spec.OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!failed && launch.Out == OutMode::Capture && ::dup2(outFd, 1) < 0) failed = errno;
+  if (!failed && launch.Out == OutMode::ToFile) {
+    const int out = ::open(launch.OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || ::dup2(out, 1) < 0) failed = errno;
   }
-  if (!failed && spec.Out == OutMode::Closed) ::close(1);
+  if (!failed && launch.Out == OutMode::Closed) ::close(1);
   if (!failed && ::dup2(errFd, 2) < 0) failed = errno;
-  for (const ChildLimit& limit : spec.Limits) {
+  for (const ChildLimit& limit : launch.Limits) {
     if (failed) break;
     const rlimit value{static_cast<rlim_t>(limit.Max), static_cast<rlim_t>(limit.Max)};
     if (::setrlimit(limit.Resource, &value) != 0) failed = errno;
@@ -168,11 +168,11 @@ bool Drain(int fd, std::string& sink) {
 
 }  // namespace
 
-RunResult RunChild(const RunSpec& spec) {
+RunResult RunChild(const RunSpec& launch) {
   RunResult result;
   std::vector<std::string> words;
   words.push_back(Paths().Program);
-  words.insert(words.end(), spec.Args.begin(), spec.Args.end());
+  words.insert(words.end(), launch.Args.begin(), launch.Args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -188,13 +188,13 @@ RunResult RunChild(const RunSpec& spec) {
     result.Failure = std::string("fork: ") + std::strerror(errno);
     return result;
   }
-  if (pid == 0) StartChild(spec, argv.data(), outPipe[1], errPipe[1], reportPipe[1]);
+  if (pid == 0) StartChild(launch, argv.data(), outPipe[1], errPipe[1], reportPipe[1]);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   ::close(reportPipe[1]);
 
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(spec.TimeoutSeconds);
+      std::chrono::steady_clock::now() + std::chrono::seconds(launch.TimeoutSeconds);
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   int openStreams = 2;
   while (openStreams > 0) {
@@ -233,10 +233,10 @@ RunResult RunChild(const RunSpec& spec) {
 }
 
 RunResult RunIn(const std::string& folder, const std::vector<std::string>& args) {
-  RunSpec spec;
-  spec.Folder = folder;
-  spec.Args = args;
-  return RunChild(spec);
+  RunSpec launch;
+  launch.Folder = folder;
+  launch.Args = args;
+  return RunChild(launch);
 }
 
 testing::AssertionResult ExitedWith(const RunResult& result, int status) {

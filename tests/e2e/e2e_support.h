@@ -94,7 +94,7 @@ struct RunResult {
 };
 
 // Runs Paths().Program with standard input from /dev/null and waits for it.
-RunResult RunChild(const RunSpec& spec);
+RunResult RunChild(const RunSpec& launch);
 
 // Shorthand: runs the program in `folder` with `args`, output captured.
 RunResult RunIn(const std::string& folder, const std::vector<std::string>& args);

@@ -334,11 +334,11 @@ TEST_F(E2eRun, SystemFailuresEndTheRun) {
     if (!c.memLink.empty()) {
       ASSERT_EQ(0, ::symlink("/proc/self/mem", (folder.Path + "/" + c.memLink).c_str()));
     }
-    RunSpec spec;
-    spec.Folder = folder.Path;
-    spec.Out = c.out;
-    spec.OutFile = c.outFile;
-    const RunResult result = RunChild(spec);
+    RunSpec launch;
+    launch.Folder = folder.Path;
+    launch.Out = c.out;
+    launch.OutFile = c.outFile;
+    const RunResult result = RunChild(launch);
     EXPECT_TRUE(ExitedWith(result, 1));
     EXPECT_TRUE(SameBytes(c.wantOut, result.Out)) << "standard output";
     EXPECT_TRUE(IsOneReportLine(result.Err, c.errNames));
@@ -357,10 +357,10 @@ TEST_F(E2eRun, RunningOutOfMemoryEndsLikeASystemFailure) {
   }
   Write("big.var", vars);
   Write("all.mak", "%big.var\r\n#^a30^\r\n");
-  RunSpec spec;
-  spec.Folder = temp_.Path;
-  spec.Limits = {{RLIMIT_AS, 1ull << 30}};
-  const RunResult result = RunChild(spec);
+  RunSpec launch;
+  launch.Folder = temp_.Path;
+  launch.Limits = {{RLIMIT_AS, 1ull << 30}};
+  const RunResult result = RunChild(launch);
   EXPECT_TRUE(ExitedWith(result, 1));
   EXPECT_TRUE(SameBytes(Log({"Building all.mak ...", " Loading big.var ..."}), result.Out));
   EXPECT_TRUE(IsOneReportLine(result.Err, ""));

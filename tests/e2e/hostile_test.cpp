@@ -34,14 +34,14 @@ class Hostile : public testing::Test {
   // address space (a sanitizer build gets ten times the time and no memory
   // limit, since its shadow memory alone is larger), plus `limits`.
   RunResult Run(const std::vector<std::string>& args, std::vector<ChildLimit> limits = {}) {
-    RunSpec spec;
-    spec.Folder = temp_.Path;
-    spec.Args = args;
-    spec.Limits = std::move(limits);
-    spec.Limits.push_back({RLIMIT_CPU, UnderSanitizer ? 20ull : 2ull});
-    if (!UnderSanitizer) spec.Limits.push_back({RLIMIT_AS, 256 * MiB});
-    spec.TimeoutSeconds = 120;  // a backstop for a busy machine: the CPU limit decides
-    return RunChild(spec);
+    RunSpec launch;
+    launch.Folder = temp_.Path;
+    launch.Args = args;
+    launch.Limits = std::move(limits);
+    launch.Limits.push_back({RLIMIT_CPU, UnderSanitizer ? 20ull : 2ull});
+    if (!UnderSanitizer) launch.Limits.push_back({RLIMIT_AS, 256 * MiB});
+    launch.TimeoutSeconds = 120;  // a backstop for a busy machine: the CPU limit decides
+    return RunChild(launch);
   }
 
   std::string Read(const std::string& name) { return ReadBytes(temp_.Path + "/" + name); }
@@ -105,10 +105,10 @@ TEST_F(Hostile, CyclesStopWithAReason) {
       }
     }
     out += Indented(c.lastDepth, c.last);
-    RunSpec spec;
-    spec.Folder = folder.Path;
-    spec.Limits = {{RLIMIT_CPU, UnderSanitizer ? 20ull : 2ull}};
-    const RunResult result = RunChild(spec);
+    RunSpec launch;
+    launch.Folder = folder.Path;
+    launch.Limits = {{RLIMIT_CPU, UnderSanitizer ? 20ull : 2ull}};
+    const RunResult result = RunChild(launch);
     EXPECT_TRUE(ExitedWith(result, 1));
     EXPECT_TRUE(SameBytes(out, result.Out));
     EXPECT_TRUE(SameBytes("", result.Err));

@@ -22,12 +22,12 @@ namespace {
 std::pair<RunResult, Tree> RunFaulty(unsigned long failAt) {
   TempFolder folder;
   CopyTree(Paths().Examples + "/site", folder.Path);
-  RunSpec spec;
-  spec.Folder = folder.Path;
-  spec.Args = {std::to_string(failAt), "/c1"};
-  spec.TimeoutSeconds = 60;
+  RunSpec launch;
+  launch.Folder = folder.Path;
+  launch.Args = {std::to_string(failAt), "/c1"};
+  launch.TimeoutSeconds = 60;
   const std::string program = std::exchange(Paths().Program, PRSLOOM_E2E_FAULTY);
-  RunResult result = RunChild(spec);
+  RunResult result = RunChild(launch);
   Paths().Program = program;
   return {std::move(result), ListTree(folder.Path)};
 }

@@ -48,19 +48,19 @@ struct FaultResult {
 };
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void StartFaultChild(const FaultSpec& spec, char* const* argv, const char* streams,
+[[noreturn]] void StartFaultChild(const FaultSpec& launch, char* const* argv, const char* streams,
                                   int pipeOut) {
-  if (::chdir(spec.Folder.c_str()) != 0) ::_exit(127);
+  if (::chdir(launch.Folder.c_str()) != 0) ::_exit(127);
   const int in = ::open("/dev/null", O_RDONLY);
   if (in < 0 || ::dup2(in, 0) < 0) ::_exit(127);
   const int file = ::open(streams, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (file < 0) ::_exit(127);
   int out = file;
-  if (spec.Out == Stdout::DevFull) out = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  if (spec.Out == Stdout::ReaderGone || spec.Out == Stdout::ReaderQuits) out = pipeOut;
+  if (launch.Out == Stdout::DevFull) out = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (launch.Out == Stdout::ReaderGone || launch.Out == Stdout::ReaderQuits) out = pipeOut;
   if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(file, 2) < 0) ::_exit(127);
-  for (const int fd : spec.Closed) ::close(fd);
-  for (const ChildLimit& limit : spec.Limits) {
+  for (const int fd : launch.Closed) ::close(fd);
+  for (const ChildLimit& limit : launch.Limits) {
     const rlimit value{static_cast<rlim_t>(limit.Max), static_cast<rlim_t>(limit.Max)};
     if (::setrlimit(limit.Resource, &value) != 0) ::_exit(127);
   }
@@ -68,32 +68,32 @@ struct FaultResult {
   ::_exit(127);
 }
 
-FaultResult RunFault(const FaultSpec& spec) {
+FaultResult RunFault(const FaultSpec& launch) {
   FaultResult result;
   TempFolder logs;
   const std::string streams = logs.Path + "/streams";
   std::vector<std::string> words{Paths().Program};
-  words.insert(words.end(), spec.Args.begin(), spec.Args.end());
+  words.insert(words.end(), launch.Args.begin(), launch.Args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
   int pipeFds[2] = {-1, -1};
-  const bool piped = spec.Out == Stdout::ReaderGone || spec.Out == Stdout::ReaderQuits;
+  const bool piped = launch.Out == Stdout::ReaderGone || launch.Out == Stdout::ReaderQuits;
   if (piped && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
     result.Failure = std::string("pipe: ") + std::strerror(errno);
     return result;
   }
   // A reader gone before the first write: no one holds the reading end.
-  if (spec.Out == Stdout::ReaderGone) ::close(std::exchange(pipeFds[0], -1));
+  if (launch.Out == Stdout::ReaderGone) ::close(std::exchange(pipeFds[0], -1));
   const pid_t pid = ::fork();
   if (pid < 0) {
     result.Failure = std::string("fork: ") + std::strerror(errno);
     return result;
   }
-  if (pid == 0) StartFaultChild(spec, argv.data(), streams.c_str(), pipeFds[1]);
+  if (pid == 0) StartFaultChild(launch, argv.data(), streams.c_str(), pipeFds[1]);
   if (piped) ::close(pipeFds[1]);
-  if (spec.Out == Stdout::ReaderQuits) {
+  if (launch.Out == Stdout::ReaderQuits) {
     // Like "| head -c1": one byte, then the reader is gone.
     char byte;
     if (::read(pipeFds[0], &byte, 1) == 1) result.FirstByte.assign(1, byte);
