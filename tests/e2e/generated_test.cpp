@@ -16,7 +16,6 @@ namespace {
 
 using namespace std::string_literals;
 
-
 class E2eRun : public testing::Test {
  protected:
   void Write(const std::string& name, std::string_view bytes) {

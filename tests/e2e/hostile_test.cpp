@@ -3,7 +3,6 @@
 // being read, and values that double in size. Every run must end by itself,
 // within its CPU and memory limits, with the status and log it owes.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -64,35 +63,62 @@ struct StopCase {
 
 TEST_F(Hostile, CyclesStopWithAReason) {
   const std::string toPage = "%v.var\r\n~t.tpl>p.html\r\n";
-  const std::string madePage = Log({"Building all.mak ...", " Loading v.var ...", " Making p.html ..."});
+  const std::string madePage =
+      Log({"Building all.mak ...", " Loading v.var ...", " Making p.html ..."});
   const StopCase cases[] = {
       {"a template that includes itself",
-       {{"all.mak", toPage}, {"v.var", "T=t.tpl\r\n"}, {"t.tpl", "<~T~>"}}, madePage, 2,
-       {"Processing t.tpl ..."}, DeepestDepth, "Nesting too deep: t.tpl"},
+       {{"all.mak", toPage}, {"v.var", "T=t.tpl\r\n"}, {"t.tpl", "<~T~>"}},
+       madePage,
+       2,
+       {"Processing t.tpl ..."},
+       DeepestDepth,
+       "Nesting too deep: t.tpl"},
       {"a template that includes itself through two others",
        {{"all.mak", toPage},
         {"v.var", "T=t.tpl\r\nU=u.tpl\r\nW=w.tpl\r\n"},
         {"t.tpl", "~U~"},
         {"u.tpl", "u~W~"},
         {"w.tpl", "~T~w"}},
-       madePage, 2, {"Processing t.tpl ...", "Processing u.tpl ...", "Processing w.tpl ..."},
-       DeepestDepth, "Nesting too deep: w.tpl"},
+       madePage,
+       2,
+       {"Processing t.tpl ...", "Processing u.tpl ...", "Processing w.tpl ..."},
+       DeepestDepth,
+       "Nesting too deep: w.tpl"},
       {"a listing whose script starts the same listing again",
-       {{"all.mak", "@e=l.lst#all.mak\r\n"}, {"l.lst", "one\r\ntwo\r\n"}}, "", 0,
-       {"Building all.mak ...", "Listing l.lst ..."}, DeepestDepth, "Nesting too deep: all.mak"},
+       {{"all.mak", "@e=l.lst#all.mak\r\n"}, {"l.lst", "one\r\ntwo\r\n"}},
+       "",
+       0,
+       {"Building all.mak ...", "Listing l.lst ..."},
+       DeepestDepth,
+       "Nesting too deep: all.mak"},
       {"a variable that refers to itself",
        {{"all.mak", "%v.var\r\n#^a^\r\n"}, {"v.var", "a=^a^\r\n"}},
-       Log({"Building all.mak ...", " Loading v.var ..."}), 0, {}, 0, "all.mak: Recursive var (a)"},
+       Log({"Building all.mak ...", " Loading v.var ..."}),
+       0,
+       {},
+       0,
+       "all.mak: Recursive var (a)"},
       {"a cycle of three variables, the last naming the first in capitals",
        {{"all.mak", "%v.var\r\n#^a^\r\n"}, {"v.var", "a=^b^\r\nb=x^c^\r\nc=^A^y\r\n"}},
-       Log({"Building all.mak ...", " Loading v.var ..."}), 0, {}, 0, "all.mak: Recursive var (A)"},
+       Log({"Building all.mak ...", " Loading v.var ..."}),
+       0,
+       {},
+       0,
+       "all.mak: Recursive var (A)"},
       {"a file reference whose name refers to itself",
        {{"all.mak", "%v.var\r\n#~T~\r\n"}, {"v.var", "T=~T~.tpl\r\n"}},
-       Log({"Building all.mak ...", " Loading v.var ..."}), 0, {}, 0, "all.mak: Recursive var (T)"},
+       Log({"Building all.mak ...", " Loading v.var ..."}),
+       0,
+       {},
+       0,
+       "all.mak: Recursive var (T)"},
       {"a value whose file reference reads a template that refers back to it",
        {{"all.mak", "%v.var\r\n#^a^\r\n"}, {"v.var", "a=~T~\r\nT=t.tpl\r\n"}, {"t.tpl", "^a^"}},
-       Log({"Building all.mak ...", " Loading v.var ..."}), 1, {"Processing t.tpl ..."},
-       DeepestDepth, "Nesting too deep: t.tpl"},
+       Log({"Building all.mak ...", " Loading v.var ..."}),
+       1,
+       {"Processing t.tpl ..."},
+       DeepestDepth,
+       "Nesting too deep: t.tpl"},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.why);
@@ -101,7 +127,8 @@ TEST_F(Hostile, CyclesStopWithAReason) {
     std::string out = c.lead;
     if (!c.cycle.empty()) {
       for (int depth = c.cycleStart; depth <= DeepestDepth; ++depth) {
-        out += Indented(depth, c.cycle[static_cast<std::size_t>(depth - c.cycleStart) % c.cycle.size()]);
+        out += Indented(depth,
+                        c.cycle[static_cast<std::size_t>(depth - c.cycleStart) % c.cycle.size()]);
       }
     }
     out += Indented(c.lastDepth, c.last);
@@ -125,16 +152,17 @@ TEST_F(Hostile, LongVariableChainNeedsNoDeepStack) {
   Put({{"chain.var", vars}, {"t.tpl", "^link1^"}, {"all.mak", "%chain.var\r\n~t.tpl>p.html\r\n"}});
   const RunResult result = Run({}, {{RLIMIT_STACK, 1 * MiB}});
   ASSERT_TRUE(ExitedWith(result, 0)) << Visible(result.Err);
-  EXPECT_TRUE(SameBytes(
-      Log({"Building all.mak ...", " Loading chain.var ...", " Making p.html ...",
-           "  Processing t.tpl ...", "Done."}),
-      result.Out));
+  EXPECT_TRUE(SameBytes(Log({"Building all.mak ...", " Loading chain.var ...", " Making p.html ...",
+                             "  Processing t.tpl ...", "Done."}),
+                        result.Out));
   EXPECT_EQ(std::string(Links - 1, '<') + "end" + std::string(Links - 1, '>'), Read("p.html"));
 }
 
 TEST_F(Hostile, HugeLinesAndPages) {
   const std::string line(100 * MiB, 'x');
-  Put({{"all.mak", ";" + line + "\r\n~t.tpl>p.html\r\n#b.mak\r\n"}, {"b.mak", ""}, {"t.tpl", line}});
+  Put({{"all.mak", ";" + line + "\r\n~t.tpl>p.html\r\n#b.mak\r\n"},
+       {"b.mak", ""},
+       {"t.tpl", line}});
   const RunResult result = Run({});
   ASSERT_TRUE(ExitedWith(result, 0)) << Visible(result.Err);
   EXPECT_TRUE(SameBytes(Log({"Building all.mak ...", " Making p.html ...", "  Processing t.tpl ...",
@@ -144,8 +172,8 @@ TEST_F(Hostile, HugeLinesAndPages) {
 }
 
 TEST_F(Hostile, CompressionOfBlanksWithoutEnd) {
-  Put({{"all.mak", "~t.tpl>p.html\r\n"}, {"t.tpl", "a" + std::string(64 * MiB, ' ') + "\r\n" +
-                                                       std::string(MiB, ' ') + "b"}});
+  Put({{"all.mak", "~t.tpl>p.html\r\n"},
+       {"t.tpl", "a" + std::string(64 * MiB, ' ') + "\r\n" + std::string(MiB, ' ') + "b"}});
   const std::pair<const char*, std::string> levels[] = {{"/c1", "a \r\nb"}, {"/c2", "a b"}};
   for (const auto& [option, page] : levels) {
     SCOPED_TRACE(option);
@@ -165,10 +193,11 @@ TEST_F(Hostile, MegabyteNames) {
        {"u.tpl", "~G~"}});
   const RunResult result = Run({});
   EXPECT_TRUE(ExitedWith(result, 1));
-  EXPECT_TRUE(SameBytes(Log({"Building all.mak ...", " Loading v.var ...", " Making p.html ...",
-                             "  Processing t.tpl ...", " Making q.html ...", "  Processing u.tpl ...",
-                             "   Processing " + name + "\r\n ...", "   File not found: " + name + "\r\n"}),
-                        result.Out));
+  EXPECT_TRUE(
+      SameBytes(Log({"Building all.mak ...", " Loading v.var ...", " Making p.html ...",
+                     "  Processing t.tpl ...", " Making q.html ...", "  Processing u.tpl ...",
+                     "   Processing " + name + "\r\n ...", "   File not found: " + name + "\r\n"}),
+                result.Out));
   EXPECT_EQ("[found]", Read("p.html"));
   EXPECT_EQ("", Read("q.html"));
 }
@@ -190,7 +219,9 @@ TEST_F(Hostile, AMillionVariablesEachReferencedOnce) {
 
 TEST_F(Hostile, AListOfAHundredThousandEmptyLines) {
   constexpr int Count = 100000;
-  Put({{"all.mak", "@e=l.lst#b.mak\r\n~t.tpl>\r\n"}, {"l.lst", std::string(Count, '\n')}, {"b.mak", ""},
+  Put({{"all.mak", "@e=l.lst#b.mak\r\n~t.tpl>\r\n"},
+       {"l.lst", std::string(Count, '\n')},
+       {"b.mak", ""},
        {"t.tpl", "[^e^]"}});
   std::string want = Log({"Building all.mak ...", " Listing l.lst ..."});
   for (int i = 0; i < Count; ++i) want += "  Building b.mak ...\r\n";
@@ -223,7 +254,8 @@ TEST_F(Hostile, EveryByteValueIsData) {
       want += "v"s + defined + "v" + c;
     }
     list += "e"s + c + "\r\n";
-    listWant += Log({"  Building b.mak ...", "   Making  ...", "    Processing e.tpl ..."}) + "[e" + c + "]";
+    listWant += Log({"  Building b.mak ...", "   Making  ...", "    Processing e.tpl ..."}) + "[e" +
+                c + "]";
   }
   Put({{"all.mak", "%v.var\r\n~t.tpl>p.html\r\n@e=l.lst#b.mak\r\n"},
        {"v.var", vars},
@@ -248,7 +280,8 @@ TEST_F(Hostile, NulInAFileNameIsNoFile) {
       {"#" + name, Log({" Building " + name + " ...", " File not found: " + name})},
       {"%" + name, Log({" Loading " + name + " ...", " File not found: " + name})},
       {"@e=" + name + "#real", Log({" Listing " + name + " ...", " File not found: " + name})},
-      {"~" + name + ">", Log({" Making  ...", "  Processing " + name + " ...", "  File not found: " + name})},
+      {"~" + name + ">",
+       Log({" Making  ...", "  Processing " + name + " ...", "  File not found: " + name})},
   };
   for (const auto& [line, log] : cases) {
     SCOPED_TRACE(Visible(line));
@@ -276,19 +309,21 @@ TEST_F(Hostile, PagesWrittenOverFilesBeingRead) {
   const OverwriteCase cases[] = {
       {"the script being run, which the reader holds whole",
        {{"all.mak", "~t.tpl>all.mak\r\n~t.tpl>after.html\r\n"}, {"t.tpl", "; page\r\n"}},
-       Log({"Building all.mak ...", " Making all.mak ...", "  Processing t.tpl ...", " Making after.html ...",
-            "  Processing t.tpl ...", "Done."}),
+       Log({"Building all.mak ...", " Making all.mak ...", "  Processing t.tpl ...",
+            " Making after.html ...", "  Processing t.tpl ...", "Done."}),
        {{"all.mak", "; page\r\n"}, {"after.html", "; page\r\n"}}},
       {"the script being run, past the part the reader holds",
        {{"all.mak", longScript}, {"t.tpl", "; page\r\n"}, {"b.mak", ""}},
        Log({"Building all.mak ...", " Making all.mak ...", "  Processing t.tpl ...", "Done."}),
        {{"all.mak", "; page\r\n"}}},
       {"the list file of the listing",
-       {{"all.mak", "@e=l.lst#b.mak\r\n"}, {"l.lst", "one\r\ntwo\r\n"}, {"b.mak", "~t.tpl>l.lst\r\n"},
+       {{"all.mak", "@e=l.lst#b.mak\r\n"},
+        {"l.lst", "one\r\ntwo\r\n"},
+        {"b.mak", "~t.tpl>l.lst\r\n"},
         {"t.tpl", "[^e^]"}},
-       Log({"Building all.mak ...", " Listing l.lst ...", "  Building b.mak ...", "   Making l.lst ...",
-            "    Processing t.tpl ...", "  Building b.mak ...", "   Making l.lst ...",
-            "    Processing t.tpl ...", "Done."}),
+       Log({"Building all.mak ...", " Listing l.lst ...", "  Building b.mak ...",
+            "   Making l.lst ...", "    Processing t.tpl ...", "  Building b.mak ...",
+            "   Making l.lst ...", "    Processing t.tpl ...", "Done."}),
        {{"l.lst", "[two]"}}},
       {"the page's own template, created empty before it is read",
        {{"all.mak", "~t.tpl>t.tpl\r\n"}, {"t.tpl", "gone"}},
@@ -320,7 +355,9 @@ std::string Doublings(int n, const std::string& leaf) {
 }
 
 TEST_F(Hostile, TwentyFiveDoublingsSucceed) {
-  Put({{"all.mak", "%v.var\r\n~t.tpl>p.html\r\n"}, {"v.var", Doublings(25, "a26=x")}, {"t.tpl", "^a1^"}});
+  Put({{"all.mak", "%v.var\r\n~t.tpl>p.html\r\n"},
+       {"v.var", Doublings(25, "a26=x")},
+       {"t.tpl", "^a1^"}});
   const RunResult result = Run({});
   ASSERT_TRUE(ExitedWith(result, 0)) << Visible(result.Err);
   EXPECT_TRUE(std::string(1 << 25, 'x') == Read("p.html"));
@@ -334,9 +371,10 @@ TEST_F(Hostile, FortyDoublingsRunOutOfMemory) {
        {"t.tpl", "^a1^"}});
   const RunResult result = Run({});
   EXPECT_TRUE(ExitedWith(result, 1));
-  EXPECT_TRUE(SameBytes(Log({"Building all.mak ...", " Making early.html ...", "  Processing e.tpl ...",
-                             " Loading v.var ...", " Making p.html ...", "  Processing t.tpl ..."}),
-                        result.Out));
+  EXPECT_TRUE(
+      SameBytes(Log({"Building all.mak ...", " Making early.html ...", "  Processing e.tpl ...",
+                     " Loading v.var ...", " Making p.html ...", "  Processing t.tpl ..."}),
+                result.Out));
   ASSERT_FALSE(result.Err.empty());
   EXPECT_EQ(result.Err.size() - 1, result.Err.find('\n')) << "one line: " << Visible(result.Err);
   EXPECT_EQ("early", Read("early.html"));
@@ -372,7 +410,8 @@ TEST(Determinism, SameInputsSameOutputs) {
     const char* locale;
     mode_t umask;
   };
-  const Setting settings[] = {{"", "UTC", "C", 022}, {"a/much/deeper/folder", "Pacific/Kiritimati", "C.UTF-8", 077}};
+  const Setting settings[] = {{"", "UTC", "C", 022},
+                              {"a/much/deeper/folder", "Pacific/Kiritimati", "C.UTF-8", 077}};
   std::vector<std::pair<RunResult, Tree>> runs;
   for (const Setting& s : settings) {
     TempFolder folder;

@@ -123,8 +123,16 @@ const LowerCase LowerCases[] = {
     {"a blank after <", "< B>", "< B>"},
     {"a line end stops the run", "<B\r\nC>", "<b\r\nC>"},
     {"a < at the end", "ABC<", "ABC<"},
-    {"high bytes are no letters", "<\xc4" "B>", "<\xc4" "B>"},
-    {"a high byte ends the run", "<A\xc4" "B>", "<a\xc4" "B>"},
+    {"high bytes are no letters",
+     "<\xc4"
+     "B>",
+     "<\xc4"
+     "B>"},
+    {"a high byte ends the run",
+     "<A\xc4"
+     "B>",
+     "<a\xc4"
+     "B>"},
     {"bytes next to the letters are no letters", "<@A>", "<@A>"},
     {"[ is no letter", "<A[B>", "<a[B>"},
     {"lower case and slash stay", "<a/b>", "<a/b>"},

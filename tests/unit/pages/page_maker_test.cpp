@@ -99,7 +99,8 @@ TEST_F(RunTest, MakePageEveryFailingCallStops) {
     } catch (const FatalStop& stop) {
       EXPECT_FALSE(stop.report.empty());
       const std::string written = ReadFile("out.html");
-      EXPECT_TRUE(written == "old" || written.empty() || written == want) << written.size() << " bytes";
+      EXPECT_TRUE(written == "old" || written.empty() || written == want)
+          << written.size() << " bytes";
       State.NestDepth = -1;
       continue;
     }
@@ -131,8 +132,8 @@ const DirectiveCase DirectiveCases[] = {
      Log({"Making index.html ...", " Processing page.tpl ..."}), "index.html"},
     {"both names expanded", "~^t^>^o^.html",
      Log({"Making out.html ...", " Processing page.tpl ..."}), "out.html"},
-    {"the first > separates", "~page.tpl>a>b",
-     Log({"Making a>b ...", " Processing page.tpl ..."}), "a>b"},
+    {"the first > separates", "~page.tpl>a>b", Log({"Making a>b ...", " Processing page.tpl ..."}),
+     "a>b"},
     {"blanks belong to the names", "~page.tpl> x ",
      Log({"Making  x  ...", " Processing page.tpl ..."}), " x "},
 };

@@ -19,7 +19,9 @@ namespace {
 using namespace std::string_literals;
 
 TEST_F(RunTest, ProcessTemplateKeepsEveryByte) {
-  const std::string bytes = "line\r\nnext\rend\n\x1a" "after\0\xff"s;
+  const std::string bytes =
+      "line\r\nnext\rend\n\x1a"
+      "after\0\xff"s;
   WriteFile("t.tpl", bytes);
   WriteFile("empty.tpl", "");
   EXPECT_EQ(bytes, ProcessTemplate("t.tpl"));
@@ -60,10 +62,10 @@ TEST_F(RunTest, ProcessTemplateIncludesOneLevelDeeperEach) {
   SetVar("n", "i");
   State.NestDepth = 0;
   EXPECT_EQ("<body>[i|i]</body>(end)", ProcessTemplate("page.tpl"));
-  EXPECT_EQ(Log({" Processing page.tpl ...", "  Processing menu.tpl ...",
-                 "   Processing item.tpl ...", "   Processing item.tpl ...",
-                 "  Processing foot.tpl ..."}),
-            out_);
+  EXPECT_EQ(
+      Log({" Processing page.tpl ...", "  Processing menu.tpl ...", "   Processing item.tpl ...",
+           "   Processing item.tpl ...", "  Processing foot.tpl ..."}),
+      out_);
   EXPECT_EQ(0, State.NestDepth);
 }
 

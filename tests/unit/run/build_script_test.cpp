@@ -33,7 +33,8 @@ const BadLineCase BadLineCases[] = {
     {"LF and CR LF lines count alike", "\n\r\n;\n\r\n=\n", "Error in s.mak on line 5"},
     {"a CR alone ends no line", ";\r\rx\nbad\n", "Error in s.mak on line 2"},
     {"a last line without line end", ";\nbad", "Error in s.mak on line 2"},
-    {"a Ctrl-Z inside a line: the line before it runs", ";\nbad\x1a;\n", "Error in s.mak on line 2"},
+    {"a Ctrl-Z inside a line: the line before it runs", ";\nbad\x1a;\n",
+     "Error in s.mak on line 2"},
     {"a NUL as first character", "\0\n"s, "Error in s.mak on line 1"},
     {"a high byte as first character", "\xef\xbb\xbf;\n", "Error in s.mak on line 1"},
 };
@@ -50,7 +51,9 @@ TEST_F(RunTest, BuildScriptBadLines) {
 }
 
 TEST_F(RunTest, BuildScriptCtrlZEndsTheScript) {
-  WriteFile("s.mak", ";\r\n\x1a" "bad\r\nbad\r\n");
+  WriteFile("s.mak",
+            ";\r\n\x1a"
+            "bad\r\nbad\r\n");
   BuildScript("s.mak");
   WriteFile("t.mak", ";\r\n;\x1a\r\nbad\r\n");
   BuildScript("t.mak");

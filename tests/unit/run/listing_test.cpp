@@ -31,17 +31,17 @@ class ListingTest : public RunTest {
 // The log of one run of each.mak at depth `depth`, showing `entry`.
 std::string EachRun(std::size_t depth, const std::string& entry) {
   return std::string(depth, ' ') + "Building each.mak ...\r\n" + std::string(depth + 1, ' ') +
-         "Making  ...\r\n" + std::string(depth + 2, ' ') + "Processing show.tpl ...\r\n[" +
-         entry + "]";
+         "Making  ...\r\n" + std::string(depth + 2, ' ') + "Processing show.tpl ...\r\n[" + entry +
+         "]";
 }
 
 TEST_F(ListingTest, RunListingOncePerLine) {
   WriteFile("list.txt", "one\r\ntwo\nthree\r\n");
   State.NestDepth = 0;
   RunListing("item", "list.txt", "each.mak");
-  EXPECT_EQ(Log({" Listing list.txt ..."}) + EachRun(2, "one") + EachRun(2, "two") +
-                EachRun(2, "three"),
-            out_);
+  EXPECT_EQ(
+      Log({" Listing list.txt ..."}) + EachRun(2, "one") + EachRun(2, "two") + EachRun(2, "three"),
+      out_);
   EXPECT_EQ(0, State.NestDepth);
   EXPECT_EQ("three", State.VarTable.at(FindVar("item") - 1).Value);
 }
@@ -56,7 +56,10 @@ TEST_F(ListingTest, RunListingEntriesAsRead) {
       {"an empty last line is one more entry", "a\n\n", EachRun(1, "a") + EachRun(1, "")},
       {"a last line without line end", "a\nb", EachRun(1, "a") + EachRun(1, "b")},
       {"a single line end is one empty entry", "\r\n", EachRun(1, "")},
-      {"a Ctrl-Z ends the list", "a\nb\x1a" "c\nd\n", EachRun(1, "a") + EachRun(1, "b")},
+      {"a Ctrl-Z ends the list",
+       "a\nb\x1a"
+       "c\nd\n",
+       EachRun(1, "a") + EachRun(1, "b")},
       {"blanks and bytes stay", " x \0\xff\n"s, EachRun(1, " x \0\xff"s)},
   };
   for (const Case& c : cases) {
@@ -77,7 +80,9 @@ TEST_F(ListingTest, RunListingEntriesAreStoredUnexpanded) {
 }
 
 TEST_F(ListingTest, RunListingOverAnEmptyListRunsNothing) {
-  for (const std::string& list : {""s, "\x1a" "a\n"s}) {
+  for (const std::string& list : {""s,
+                                  "\x1a"
+                                  "a\n"s}) {
     out_.clear();
     WriteFile("list.txt", list);
     RunListing("item", "list.txt", "each.mak");
@@ -127,8 +132,8 @@ const DirectiveCase DirectiveCases[] = {
      Log({"s.mak: Undeclared var (l2)"})},
     {"the variable name is expanded last", "@^v2^=list.txt#each.mak",
      Log({"s.mak: Undeclared var (v2)"})},
-    {"the script name refers to the listing's variable, not yet defined",
-     "@item=list.txt#^item^", Log({"s.mak: Undeclared var (item)"})},
+    {"the script name refers to the listing's variable, not yet defined", "@item=list.txt#^item^",
+     Log({"s.mak: Undeclared var (item)"})},
 };
 
 TEST_F(ListingTest, RunListingDirectiveNames) {
@@ -210,7 +215,8 @@ TEST_F(ListingTest, RunListingDirectiveEmptyVariableName) {
   WriteFile("e.tpl", "<^^>");
   RunListingDirective("s.mak", "@=list.txt#empty.mak");
   EXPECT_EQ(Log({"Listing list.txt ...", " Building empty.mak ...", "  Making  ...",
-                 "   Processing e.tpl ..."}) + "<x>",
+                 "   Processing e.tpl ..."}) +
+                "<x>",
             out_);
 }
 
@@ -228,7 +234,8 @@ TEST_F(ListingTest, NestedListingOverTheSameVariable) {
   WriteFile("inner.txt", "x\n");
   WriteFile("outer.mak", "~show.tpl>\n@item=inner.txt#each.mak\n");
   RunListing("item", "outer.txt", "outer.mak");
-  const std::string outerRun = " Building outer.mak ...\r\n  Making  ...\r\n   Processing show.tpl ...\r\n";
+  const std::string outerRun =
+      " Building outer.mak ...\r\n  Making  ...\r\n   Processing show.tpl ...\r\n";
   EXPECT_EQ(Log({"Listing outer.txt ..."}) + outerRun + "[1]" + Log({"  Listing inner.txt ..."}) +
                 EachRun(3, "x") + outerRun + "[2]" + Log({"  Listing inner.txt ..."}) +
                 EachRun(3, "x"),
@@ -251,9 +258,9 @@ TEST_F(ListingTest, BuildScriptDispatchesTheListingAndReturnsToItsDepth) {
   WriteFile("list.txt", "a\n");
   WriteFile("s.mak", "@item=list.txt#each.mak\r\n#each.mak\r\n");
   BuildScript("s.mak");
-  EXPECT_EQ(Log({"Building s.mak ...", " Listing list.txt ..."}) + EachRun(2, "a") +
-                EachRun(1, "a"),
-            out_);
+  EXPECT_EQ(
+      Log({"Building s.mak ...", " Listing list.txt ..."}) + EachRun(2, "a") + EachRun(1, "a"),
+      out_);
 }
 
 }  // namespace

@@ -2,14 +2,12 @@
 // help text, and how a run ends.
 #include "run/program.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
-
 #include <string>
 #include <vector>
 
@@ -76,18 +74,30 @@ struct OptionCase {
 const OptionCase OptionCases[] = {
     {"/c1", {"/c1"}, Log({"Compression set to level 1"}), 1, false},
     {"-c2 is /c2", {"-c2"}, Log({"Compression set to level 2"}), 2, false},
-    {"/c0 after /c2", {"/c2", "/c0"},
-     Log({"Compression set to level 2", "Compression set to level 0"}), 0, false},
-    {"/c3 is rejected and the level stays", {"/c1", "/c3"},
-     Log({"Compression set to level 1", "Invalid compression setting"}), 1, false},
+    {"/c0 after /c2",
+     {"/c2", "/c0"},
+     Log({"Compression set to level 2", "Compression set to level 0"}),
+     0,
+     false},
+    {"/c3 is rejected and the level stays",
+     {"/c1", "/c3"},
+     Log({"Compression set to level 1", "Invalid compression setting"}),
+     1,
+     false},
     {"/c alone is rejected", {"/c"}, Log({"Invalid compression setting"}), 0, false},
-    {"/c22 is rejected", {"/c2", "/c22"},
-     Log({"Compression set to level 2", "Invalid compression setting"}), 2, false},
+    {"/c22 is rejected",
+     {"/c2", "/c22"},
+     Log({"Compression set to level 2", "Invalid compression setting"}),
+     2,
+     false},
     {"/cx is rejected", {"/cx"}, Log({"Invalid compression setting"}), 0, false},
     {"/l", {"/l"}, Log({"Tag lowercasing enabled"}), 0, true},
     {"/lower is /l", {"/lower"}, Log({"Tag lowercasing enabled"}), 0, true},
-    {"-l and /c1 together", {"-l", "/c1"},
-     Log({"Tag lowercasing enabled", "Compression set to level 1"}), 1, true},
+    {"-l and /c1 together",
+     {"-l", "/c1"},
+     Log({"Tag lowercasing enabled", "Compression set to level 1"}),
+     1,
+     true},
 };
 
 TEST_F(RunTest, RunProgramOptions) {
@@ -113,13 +123,17 @@ const UnknownCase UnknownCases[] = {
     {"capital C", {"/C2"}, Log({"Error: unknown command-line option (/C2)"})},
     {"capital L", {"-L"}, Log({"Error: unknown command-line option (-L)"})},
     {"another letter", {"/x"}, Log({"Error: unknown command-line option (/x)"})},
-    {"a name after a slash", {"/x/site.mak"}, Log({"Error: unknown command-line option (/x/site.mak)"})},
+    {"a name after a slash",
+     {"/x/site.mak"},
+     Log({"Error: unknown command-line option (/x/site.mak)"})},
     {"a lone slash", {"/"}, Log({"Error: unknown command-line option (/)"})},
     {"a lone dash", {"-"}, Log({"Error: unknown command-line option (-)"})},
     {"two dashes", {"--help"}, Log({"Error: unknown command-line option (--help)"})},
-    {"scripts before it have run", {"a.mak", "/x", "a.mak"},
+    {"scripts before it have run",
+     {"a.mak", "/x", "a.mak"},
      Log({"Building a.mak ...", "Error: unknown command-line option (/x)"})},
-    {"options before it have acted", {"/c1", "/q"},
+    {"options before it have acted",
+     {"/c1", "/q"},
      Log({"Compression set to level 1", "Error: unknown command-line option (/q)"})},
 };
 
@@ -140,11 +154,11 @@ TEST_F(RunTest, RunProgramOptionsActOnTheScriptsAfterThem) {
   WriteFile("a.mak", "~page.tpl>a.html\r\n");
   WriteFile("b.mak", "~page.tpl>b.html\r\n");
   EXPECT_EQ(0, RunProgram({"/c1", "a.mak", "/c0", "/l", "b.mak"}));
-  EXPECT_EQ(Log({"Compression set to level 1", "Building a.mak ...", " Making a.html ...",
-                 "  Processing page.tpl ...", "Compression set to level 0",
-                 "Tag lowercasing enabled", "Building b.mak ...", " Making b.html ...",
-                 "  Processing page.tpl ...", "Done."}),
-            out_);
+  EXPECT_EQ(
+      Log({"Compression set to level 1", "Building a.mak ...", " Making a.html ...",
+           "  Processing page.tpl ...", "Compression set to level 0", "Tag lowercasing enabled",
+           "Building b.mak ...", " Making b.html ...", "  Processing page.tpl ...", "Done."}),
+      out_);
   EXPECT_EQ("<B>a b</B>", ReadFile("a.html"));
   EXPECT_EQ("<b>a  b</b>", ReadFile("b.html"));
 }

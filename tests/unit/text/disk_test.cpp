@@ -61,7 +61,8 @@ TEST_F(RunTest, ReadWholeFileKeepsEveryByte) {
   for (int i = 0; i < 256; ++i) binary += static_cast<char>(i);
   binary += "\r\n\r\x1a\0\n"s;
   std::string large;
-  for (std::size_t i = 0; large.size() < 3 * 1024 * 1024 + 7; ++i) large += static_cast<char>(i * 7);
+  for (std::size_t i = 0; large.size() < 3 * 1024 * 1024 + 7; ++i)
+    large += static_cast<char>(i * 7);
   for (const std::string& bytes : {""s, binary, large}) {
     SCOPED_TRACE(bytes.size());
     WriteFile("t.tpl", bytes);
@@ -97,11 +98,13 @@ TEST_F(RunTest, FailedCallsStopWithAReportNamingTheFile) {
       {"open for reading", 1, [] { ReadWholeFile("in.tpl"); }},
       {"read", 2, [] { ReadWholeFile("in.tpl"); }},
       {"create", 1, [] { CreateForWriting("in.tpl"); }},
-      {"write", 2, [] {
+      {"write", 2,
+       [] {
          OpenFile file = CreateForWriting("in.tpl");
          WriteAll(file, "x");
        }},
-      {"close", 3, [] {
+      {"close", 3,
+       [] {
          OpenFile file = CreateForWriting("in.tpl");
          WriteAll(file, "x");
          Close(file);

@@ -46,9 +46,18 @@ const LinesCase LinesCases[] = {
     {"a single CR is one empty line", "\r", {""}},
     {"two line ends at the end give an empty last line", "a\n\n", {"a", ""}},
     {"empty lines inside count", "\n\na\n", {"", "", "a"}},
-    {"Ctrl-Z at the start: no line at all", "\x1a" "a\nb\n", {}},
-    {"Ctrl-Z inside a line ends it and the file", "ab\x1a" "cd\ne\n", {"ab"}},
-    {"Ctrl-Z at the start of a later line", "a\n\x1a" "b\n", {"a"}},
+    {"Ctrl-Z at the start: no line at all",
+     "\x1a"
+     "a\nb\n",
+     {}},
+    {"Ctrl-Z inside a line ends it and the file",
+     "ab\x1a"
+     "cd\ne\n",
+     {"ab"}},
+    {"Ctrl-Z at the start of a later line",
+     "a\n\x1a"
+     "b\n",
+     {"a"}},
     {"Ctrl-Z after a CR", "a\r\x1a\n", {"a"}},
     {"NUL is part of the line", "a\0b\n\0\n"s, {"a\0b"s, "\0"s}},
     {"high bytes are part of the line", "\xff\xfe\x80\n\xe4", {"\xff\xfe\x80", "\xe4"}},
@@ -64,7 +73,10 @@ TEST_F(RunTest, LineReaderLines) {
 }
 
 TEST_F(RunTest, LineReaderReadAtTheEndGivesEmptyLinesAndStays) {
-  for (const std::string& bytes : {"a\n"s, "a"s, "a\n\x1a" "b\n"s, ""s}) {
+  for (const std::string& bytes : {"a\n"s, "a"s,
+                                   "a\n\x1a"
+                                   "b\n"s,
+                                   ""s}) {
     SCOPED_TRACE(bytes);
     WriteFile("in.txt", bytes);
     LineReader reader = OpenLineReader("in.txt");
@@ -81,7 +93,9 @@ TEST_F(RunTest, LineReaderReadAtTheEndGivesEmptyLinesAndStays) {
 
 // A ReadLine without an end test still stops at a Ctrl-Z and never moves past it.
 TEST_F(RunTest, LineReaderNeverMovesPastCtrlZ) {
-  WriteFile("in.txt", "a\x1a" "b\nc\n");
+  WriteFile("in.txt",
+            "a\x1a"
+            "b\nc\n");
   LineReader reader = OpenLineReader("in.txt");
   EXPECT_EQ("a", ReadLine(reader));
   EXPECT_EQ("", ReadLine(reader));
@@ -111,7 +125,10 @@ TEST_F(RunTest, LineReaderLineEndsAtTheChunkBoundary) {
       {"LF as the last byte of a chunk", a + "\nz", {a, "z"}},
       {"LF as the first byte of the next chunk", b + "\nz", {b, "z"}},
       {"bare CR at the end of a chunk", a + "\rz\n", {a + "z"}},
-      {"Ctrl-Z as the first byte of the next chunk", b + "\x1a" "z\n", {b}},
+      {"Ctrl-Z as the first byte of the next chunk",
+       b + "\x1a"
+           "z\n",
+       {b}},
       {"file of exactly one chunk ending in LF", a + "\n", {a}},
       {"line end at the boundary followed by an empty line", a + "\n\n", {a, ""}},
   };

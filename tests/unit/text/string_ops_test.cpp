@@ -104,8 +104,7 @@ TEST(EqualIgnoringAsciiCase, Cases) {
 TEST(AsciiUpper, OnlyTheLowerCaseLettersChange) {
   for (int c = 0; c < 256; ++c) {
     const auto byte = static_cast<unsigned char>(c);
-    const unsigned char want =
-        (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : byte;
+    const unsigned char want = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : byte;
     EXPECT_EQ(want, AsciiUpper(byte)) << "byte " << c;
   }
 }

@@ -68,9 +68,7 @@ const LinesCase LinesCases[] = {
     {"plain, immediate and plain again",
      "a=1\r\nb:=^a^\r\na=2\r\nc=^a^\r\n",
      {{"a", "2"}, {"b", "1"}, {"c", "^a^"}}},
-    {"empty value, empty name, empty name with :=",
-     "x=\n=v\n:=^x^w\n",
-     {{"x", ""}, {"", "w"}}},
+    {"empty value, empty name, empty name with :=", "x=\n=v\n:=^x^w\n", {{"x", ""}, {"", "w"}}},
     {"nothing is trimmed", " a = b \n", {{" a ", " b "}}},
     {"only the first = splits", "a=b=c\n", {{"a", "b=c"}}},
     {":= wins over an earlier =", "a=b:=c\n", {{"a=b", "c"}}},
@@ -78,11 +76,11 @@ const LinesCase LinesCases[] = {
     {"comments and empty lines", "; a=1\n\n;\nb=2\n", {{"b", "2"}}},
     {"the file stem", "!x=1\n!\n", {{"x=1", "site"}, {"", "site"}}},
     {"an immediate definition appends to the old value", "p=a\np:=^p^x\n", {{"p", "ax"}}},
-    {"a plain definition that refers to itself is stored as written", "p=^p^x\n",
-     {{"p", "^p^x"}}},
+    {"a plain definition that refers to itself is stored as written", "p=^p^x\n", {{"p", "^p^x"}}},
     {"the latest spelling of a name", "Title=1\nTITLE=2\n", {{"TITLE", "2"}}},
     {"multi-line value", "$text\none\r\ntwo\n$\nz=1\n", {{"text", "one\r\ntwo\r\n"}, {"z", "1"}}},
-    {"multi-line lines are stored as written", "$t\n;x\na=b\n%nofile\n^und^\n$ \n$\n",
+    {"multi-line lines are stored as written",
+     "$t\n;x\na=b\n%nofile\n^und^\n$ \n$\n",
      {{"t", ";x\r\na=b\r\n%nofile\r\n^und^\r\n$ \r\n"}}},
     {"a lone $ opens the empty name", "$\nv\n$\n", {{"", "v\r\n"}}},
     {"an empty first line of a value", "$t\n\n$\n", {{"t", "\r\n"}}},
@@ -91,12 +89,14 @@ const LinesCase LinesCases[] = {
     {"a value that reaches the end of the file", "$t\nx\ny", {{"t", "x\r\ny\r\n"}}},
     {"an immediately closed value", "$t\n$\n", {{"t", ""}}},
     {"Ctrl-Z ends the file", "a=1\x1a\nb=2\n", {{"a", "1"}}},
-    {"Ctrl-Z ends a multi-line value", "$t\nx\n\x1a" "y\n$\n", {{"t", "x\r\n"}}},
+    {"Ctrl-Z ends a multi-line value",
+     "$t\nx\n\x1a"
+     "y\n$\n",
+     {{"t", "x\r\n"}}},
     {"NUL and high bytes are data", "n\0=\xff\x1b\n"s, {{"n\0"s, "\xff\x1b"}}},
     {"a plain value stops at 1000 characters", "v=" + Long1000 + "tail\n", {{"v", Long1000}}},
     {"a name has no length limit", Long1000 + "n=1\n", {{Long1000 + "n", "1"}}},
-    {"the stem rule's name stops at 1000 characters", "!" + Long1000 + "x\n",
-     {{Long1000, "site"}}},
+    {"the stem rule's name stops at 1000 characters", "!" + Long1000 + "x\n", {{Long1000, "site"}}},
 };
 
 TEST_F(RunTest, LoadVarFileLineForms) {
@@ -143,8 +143,8 @@ struct StopCase {
 const StopCase StopCases[] = {
     {"a line that fits no rule", "a=1\n;c\n\nnothing\n", Log({"Error in v.var on line 4"})},
     {"a line of blanks", "  \n", Log({"Error in v.var on line 1"})},
-    {"the line count goes through multi-line values",
-     "$t\none\ntwo\n$\nbad\n", Log({"Error in v.var on line 5"})},
+    {"the line count goes through multi-line values", "$t\none\ntwo\n$\nbad\n",
+     Log({"Error in v.var on line 5"})},
     {"an undeclared variable in an immediate text", "a:=^nope^\n",
      Log({"v.var: Undeclared var (nope)"})},
     {"an undeclared variable in an include name", "%^nope^\n",
@@ -156,8 +156,8 @@ const StopCase StopCases[] = {
      Log({" Loading missing.var ...", " File not found: missing.var"})},
     {"% takes the rest as a name, = included", "%a=b\n",
      Log({" Loading a=b ...", " File not found: a=b"})},
-    {"an error in an included file names that file and its own line",
-     "a=1\nb=2\n%inc.var\n", Log({" Loading inc.var ...", " Error in inc.var on line 2"})},
+    {"an error in an included file names that file and its own line", "a=1\nb=2\n%inc.var\n",
+     Log({" Loading inc.var ...", " Error in inc.var on line 2"})},
 };
 
 TEST_F(RunTest, LoadVarFileStops) {
