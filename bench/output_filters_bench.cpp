@@ -7,46 +7,37 @@
 namespace prsloom {
 namespace {
 
-// range(0): compression level.
-void BM_CompressText(benchmark::State& state) {
+// Times `filter` on a fresh copy of an 8 MiB page per iteration; the copy is
+// not timed.
+template <typename Filter>
+void TimeFilter(benchmark::State& state, Filter filter) {
   const std::string page = MakeHtmlText(std::size_t{8} << 20);
-  const auto level = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     std::string text = page;
     state.ResumeTiming();
-    CompressText(text, level);
+    filter(text);
     benchmark::DoNotOptimize(text.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
+
+// range(0): compression level.
+void BM_CompressText(benchmark::State& state) {
+  const auto level = static_cast<unsigned>(state.range(0));
+  TimeFilter(state, [level](std::string& text) { CompressText(text, level); });
+}
 BENCHMARK(BM_CompressText)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_LowercaseTags(benchmark::State& state) {
-  const std::string page = MakeHtmlText(std::size_t{8} << 20);
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::string text = page;
-    state.ResumeTiming();
-    LowercaseTags(text);
-    benchmark::DoNotOptimize(text.data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+  TimeFilter(state, [](std::string& text) { LowercaseTags(text); });
 }
 BENCHMARK(BM_LowercaseTags)->Unit(benchmark::kMillisecond);
 
 // Both filters as a page gets them: range(0) is the compression level, with /l.
 void BM_ApplyOutputFilters(benchmark::State& state) {
-  const std::string page = MakeHtmlText(std::size_t{8} << 20);
   const auto level = static_cast<unsigned>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::string text = page;
-    state.ResumeTiming();
-    ApplyOutputFilters(text, level, true);
-    benchmark::DoNotOptimize(text.data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+  TimeFilter(state, [level](std::string& text) { ApplyOutputFilters(text, level, true); });
 }
 BENCHMARK(BM_ApplyOutputFilters)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -5,14 +5,8 @@
 # a Vim that runs scripts, except in CI (CI=true), where it fails.
 set -eu
 plugin=$1 log=$2 expected=$3
-if ! command -v vim >/dev/null 2>&1 || ! vim --version | grep -q '+eval'; then
-  if [ "${CI:-}" = true ]; then
-    echo "vim with +eval is missing, and CI must run this test (.ci/run installs it)"
-    exit 1
-  fi
-  echo "vim with +eval is missing; skipped"
-  exit 77
-fi
+source "$(dirname "$0")/needs_tool.sh"
+needs_tool "vim with +eval" sh -c "vim --version | grep -q '+eval'"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/runtime/compiler"

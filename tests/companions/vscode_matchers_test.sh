@@ -6,14 +6,8 @@
 # pattern also has to match no line that EXPECTED leaves out.
 # Exit 77 (skipped) without node, except in CI (CI=true), where it fails.
 set -eu
-if ! command -v node >/dev/null 2>&1; then
-  if [ "${CI:-}" = true ]; then
-    echo "node is missing, and CI must run this test (.ci/run installs it)"
-    exit 1
-  fi
-  echo "node is missing; skipped"
-  exit 77
-fi
+source "$(dirname "$0")/needs_tool.sh"
+needs_tool node command -v node
 node - "$@" <<'JS'
 const fs = require('fs');
 const [matchersFile, logFile, expectedFile] = process.argv.slice(2);

@@ -6,14 +6,8 @@
 # inotifywait, except in CI (CI=true), where a missing tool fails.
 set -eu
 program=$(realpath "$1") watch=$(realpath "$2")
-if ! command -v inotifywait >/dev/null 2>&1; then
-  if [ "${CI:-}" = true ]; then
-    echo "inotifywait is missing, and CI must run this test (.ci/run installs it)"
-    exit 1
-  fi
-  echo "inotifywait is missing; skipped"
-  exit 77
-fi
+source "$(dirname "$0")/needs_tool.sh"
+needs_tool inotifywait command -v inotifywait
 work=$(mktemp -d)
 watcher=
 finish() {
