@@ -51,7 +51,7 @@ if(NOT WIN32)
 
   # Man pages are compressed with -n (no name, no time stamp), so two builds
   # give the same bytes; "@PROJECT_VERSION@" in them becomes the version.
-  set(PRSLOOM_MAN_PAGES scripts/prsloom-watch.1)
+  set(PRSLOOM_MAN_PAGES docs/prsloom-watch.1 docs/prsloom-serve.1)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/docs/prsloom.1)
     list(APPEND PRSLOOM_MAN_PAGES docs/prsloom.1)
     # PrsLoom has the same page.
@@ -72,7 +72,11 @@ if(NOT WIN32)
   endforeach()
   add_custom_target(install_extras ALL DEPENDS ${PRSLOOM_INSTALL_EXTRAS})
 
-  install(PROGRAMS scripts/prsloom-watch DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The companions; prsloom-serve only where cpp-httplib was found.
+  install(TARGETS prsloom-watch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(TARGET prsloom-serve)
+    install(TARGETS prsloom-serve RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
   install(FILES completions/prsloom.bash RENAME prsloom
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
   # bash-completion loads a completion by the command's name.

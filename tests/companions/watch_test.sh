@@ -6,8 +6,6 @@
 # inotifywait, except in CI (CI=true), where a missing tool fails.
 set -eu
 program=$(realpath "$1") watch=$(realpath "$2")
-source "$(dirname "$0")/needs_tool.sh"
-needs_tool inotifywait command -v inotifywait
 work=$(mktemp -d)
 watcher=
 finish() {

@@ -1,0 +1,242 @@
+// prsloom-serve [--port N] [--root DIR] [--open PAGE] [--bind ADDRESS] [prsloom
+// arguments...]: builds the site with prsloom, serves it over HTTP on the
+// loopback address, and after every change to an input builds it again and
+// tells the open pages to reload (or to show why the build failed).
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/select.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "serve/http_server.h"
+#include "serve/live_state.h"
+#include "serve/serve_options.h"
+#include "serve/site_handler.h"
+#include "site_watch/child_process.h"
+#include "site_watch/file_watch.h"
+#include "site_watch/log_inputs.h"
+#include "site_watch/site_build.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace prsloom;
+
+constexpr int SettleMs = 30;
+constexpr int MaxSettleMs = 500;
+constexpr std::chrono::milliseconds KeepAliveEvery{10000};
+
+int StopPipe[2] = {-1, -1};
+std::atomic<int> Signals{0};
+
+void OnStopSignal(int) {
+  StopChildren();
+  if (Signals.fetch_add(1) >= 1) _exit(0);  // the second signal: at once
+  char byte = 1;
+  [[maybe_unused]] ssize_t ignored = write(StopPipe[1], &byte, 1);
+}
+
+bool InstallStopSignals() {
+  if (pipe2(StopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0 &&
+         sigaction(SIGPIPE, &ignore, nullptr) == 0;
+}
+
+// Each connection holds a descriptor: allow as many as the system lets us.
+void RaiseOpenFileLimit() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+void Say(const std::string& text) { WriteLine(STDOUT_FILENO, "prsloom-serve: " + text); }
+void Complain(const std::string& text) { WriteLine(STDERR_FILENO, "prsloom-serve: " + text); }
+
+void ReportFailure(const SiteBuild& build) {
+  Complain("the build failed:");
+  WriteLine(STDERR_FILENO, build.Report);
+}
+
+// The host part of the URLs: a wildcard address is reached through loopback.
+std::string UrlHost(const std::string& bind) {
+  if (bind == "0.0.0.0") return "127.0.0.1";
+  if (bind == "::" || bind == "[::]") return "::1";
+  if (bind.size() > 2 && bind.front() == '[' && bind.back() == ']')
+    return bind.substr(1, bind.size() - 2);
+  return bind;
+}
+
+// Opens `url` with the desktop's browser, without waiting for it.
+void OpenInBrowser(const std::string& url) {
+  std::vector<char*> argv = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()),
+                             nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) {
+    Complain("cannot open a browser (xdg-open is missing); open " + url);
+    return;
+  }
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}
+
+long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
+timespec Now() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+// Waits for the stop when there is nothing to watch.
+void WaitForStop() {
+  char byte;
+  while (Signals == 0) {
+    fd_set fds;
+    FD_ZERO(&fds);
+    FD_SET(StopPipe[0], &fds);
+    select(StopPipe[0] + 1, &fds, nullptr, nullptr, nullptr);
+    [[maybe_unused]] ssize_t ignored = read(StopPipe[0], &byte, 1);
+  }
+}
+
+int Serve(const ServeOptions& options, const std::string& root) {
+  LiveState live;
+  HttpSettings http;
+  http.Address = options.Bind;
+  http.Port = options.Port;
+  RequestHandler handler = [&](const HttpRequest& request) {
+    return AnswerRequest(request, root, CurrentVersion(&live));
+  };
+  EventFeed feed = [&](EventCursor* cursor, std::string* event) {
+    return NextEvent(&live, cursor, KeepAliveEvery, event);
+  };
+  std::string error;
+  bool inUse = false;
+  HttpService* service = StartHttpService(http, handler, feed, &error, &inUse);
+  if (service == nullptr) {
+    if (inUse)
+      Complain("port " + std::to_string(options.Port) +
+               " is in use; choose another with --port N");
+    else
+      Complain("cannot listen on " + options.Bind + " port " + std::to_string(options.Port) +
+               ": " + error);
+    return 1;
+  }
+  if (options.BindGiven && !IsLoopback(options.Bind))
+    Complain("warning: listening on " + options.Bind +
+             ", so other machines may reach this server and every file under " + root);
+
+  SiteBuildSettings settings;
+  settings.Prsloom = FindProgram("PRSLOOM", "prsloom");
+  settings.Markdown = FindProgram("PRSLOOM_MD", "prsloom-md");
+  settings.Args = options.PrsloomArgs;
+  settings.Explain = true;
+  SiteInputs inputs;
+  timespec started = Now();
+  SiteBuild build = BuildSite(settings, &inputs);
+  PublishBuild(&live, build.Ok, build.Report);
+
+  std::string first = options.Open;
+  if (first.empty()) {
+    std::vector<std::string> pages = PagesMade(build.Log);
+    if (!pages.empty()) first = pages.front();
+  }
+  std::string url = PageUrl(UrlHost(options.Bind), ServicePort(service), root, first);
+  WriteLine(STDOUT_FILENO, url);
+  if (!build.Ok) ReportFailure(build);
+  if (!options.Open.empty()) OpenInBrowser(url);
+
+  bool announced = false;
+  while (Signals == 0) {
+    WatchSet watch = WatchSetOf(inputs);
+    if (watch.Files.empty()) {
+      Complain("the run named no input file to watch; serving without rebuilding");
+      WaitForStop();
+      break;
+    }
+    if (!announced) Say("watching " + std::to_string(watch.Files.size()) + " files; Ctrl-C ends");
+    announced = true;
+    std::string changed = ChangedSince(watch, started);
+    if (changed.empty()) {
+      WaitResult wait = WaitForChange(watch, StopPipe[0], SettleMs, MaxSettleMs);
+      if (!wait.Error.empty()) {
+        Complain(wait.Error);
+        break;
+      }
+      if (wait.Changed.empty()) break;
+      changed = wait.Changed;
+    }
+    auto clock = std::chrono::steady_clock::now();
+    started = Now();
+    build = BuildSite(settings, &inputs);
+    if (Signals != 0) break;
+    PublishBuild(&live, build.Ok, build.Report);
+    if (build.Ok)
+      Say(changed + " changed; built again in " + std::to_string(MillisecondsSince(clock)) +
+          " ms; the open pages reload");
+    else
+      ReportFailure(build);
+  }
+  StopLive(&live);
+  StopChildren();
+  StopHttpService(service);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ServeOptions options;
+  std::string why = ParseServeOptions({argv + 1, argv + argc}, &options);
+  if (!why.empty()) {
+    Complain(why);
+    WriteLine(STDERR_FILENO, ServeUsage);
+    return 1;
+  }
+  if (options.Help) {
+    WriteLine(STDOUT_FILENO, ServeUsage);
+    return 0;
+  }
+  char* real = realpath(options.Root.c_str(), nullptr);
+  if (real == nullptr) {
+    Complain("cannot serve " + options.Root + ": " + strerror(errno));
+    return 1;
+  }
+  std::string root(real);
+  free(real);
+  struct stat info;
+  if (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    Complain("cannot serve " + options.Root + ": Not a directory");
+    return 1;
+  }
+  if (!InstallStopSignals()) {
+    Complain("cannot set up the signals");
+    return 1;
+  }
+  RaiseOpenFileLimit();
+  return Serve(options, root);
+}

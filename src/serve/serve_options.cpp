@@ -1,0 +1,116 @@
+#include "serve/serve_options.h"
+
+#include <stdlib.h>
+
+#include <string_view>
+
+namespace prsloom {
+namespace {
+
+// The value of "--name VALUE" or "--name=VALUE" at args[*at]; false when
+// args[*at] is not that option. `*missing` is set when the value is absent.
+bool OptionValue(const std::vector<std::string>& args, size_t* at, std::string_view name,
+                 std::string* value, bool* missing) {
+  std::string_view arg = args[*at];
+  if (arg == name) {
+    if (*at + 1 >= args.size()) {
+      *missing = true;
+      return true;
+    }
+    *value = args[++*at];
+    return true;
+  }
+  if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+    *value = std::string(arg.substr(name.size() + 1));
+    return true;
+  }
+  return false;
+}
+
+bool ParsePort(const std::string& text, int* port) {
+  if (text.empty() || text.size() > 5) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > 65535) return false;
+  *port = value;
+  return true;
+}
+
+bool IsUnreserved(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~' || c == '/';
+}
+
+}  // namespace
+
+std::string ParseServeOptions(const std::vector<std::string>& args, ServeOptions* options) {
+  size_t at = 0;
+  for (; at < args.size(); ++at) {
+    std::string value;
+    bool missing = false;
+    if (args[at] == "--") {
+      ++at;
+      break;
+    }
+    if (args[at] == "--help") {
+      options->Help = true;
+    } else if (OptionValue(args, &at, "--port", &value, &missing)) {
+      if (missing || !ParsePort(value, &options->Port))
+        return "--port needs a number from 1 to 65535";
+    } else if (OptionValue(args, &at, "--root", &value, &missing)) {
+      if (missing || value.empty()) return "--root needs a folder";
+      options->Root = value;
+    } else if (OptionValue(args, &at, "--open", &value, &missing)) {
+      if (missing || value.empty()) return "--open needs a page";
+      options->Open = value;
+    } else if (OptionValue(args, &at, "--bind", &value, &missing)) {
+      if (missing || value.empty()) return "--bind needs an address";
+      options->Bind = value;
+      options->BindGiven = true;
+    } else {
+      break;
+    }
+  }
+  options->PrsloomArgs.assign(args.begin() + static_cast<long>(at), args.end());
+  return std::string();
+}
+
+bool IsLoopback(const std::string& address) {
+  return address == "localhost" || address == "::1" || address == "[::1]" ||
+         address.compare(0, 4, "127.") == 0;
+}
+
+std::string PageUrl(const std::string& host, int port, const std::string& root,
+                    const std::string& page) {
+  std::string url = "http://";
+  url += host.find(':') != std::string::npos && host.front() != '[' ? "[" + host + "]" : host;
+  url += ":" + std::to_string(port);
+  std::string below;
+  char* real = page.empty() ? nullptr : realpath(page.c_str(), nullptr);
+  if (real != nullptr) {
+    std::string path(real);
+    free(real);
+    if (root == "/")
+      below = path.substr(1);
+    else if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+             path[root.size()] == '/')
+      below = path.substr(root.size() + 1);
+  }
+  url += '/';
+  static const char Hex[] = "0123456789ABCDEF";
+  for (unsigned char c : below) {
+    if (IsUnreserved(c)) {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += Hex[c >> 4];
+      url += Hex[c & 15];
+    }
+  }
+  return url;
+}
+
+}  // namespace prsloom

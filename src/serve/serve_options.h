@@ -1,0 +1,43 @@
+// The command line of prsloom-serve: its own options first, then prsloom's
+// arguments, passed on as given.
+#ifndef PRSLOOM_SERVE_SERVE_OPTIONS_H_
+#define PRSLOOM_SERVE_SERVE_OPTIONS_H_
+
+#include <string>
+#include <vector>
+
+namespace prsloom {
+
+// A port that few other tools take (not 8000, 8080, 8888, 3000, 4000, 5000,
+// 1313 or 8443, the usual picks of development servers).
+inline constexpr int DefaultPort = 8437;
+
+struct ServeOptions {
+  int Port = DefaultPort;
+  std::string Root = ".";
+  std::string Open;                  // the page to open in a browser, if any
+  std::string Bind = "127.0.0.1";
+  bool BindGiven = false;
+  bool Help = false;
+  std::vector<std::string> PrsloomArgs;
+};
+
+// Parses the arguments (without the program's name). Options end at "--" or at
+// the first argument that is none of them. Returns "" or the reason it failed.
+std::string ParseServeOptions(const std::vector<std::string>& args, ServeOptions* options);
+
+// True for an address that only this machine reaches (127.0.0.0/8, ::1, localhost).
+bool IsLoopback(const std::string& address);
+
+// The URL of `page` (a name relative to the current folder) under the server:
+// its path below `root` (a realpath), percent-encoded; "/" when it lies outside.
+std::string PageUrl(const std::string& host, int port, const std::string& root,
+                    const std::string& page);
+
+inline constexpr const char* ServeUsage =
+    "usage: prsloom-serve [--port N] [--root DIR] [--open PAGE] [--bind ADDRESS] [--]"
+    " [prsloom arguments...]";
+
+}  // namespace prsloom
+
+#endif  // PRSLOOM_SERVE_SERVE_OPTIONS_H_
