@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <httplib.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -17,8 +18,6 @@
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -72,9 +71,7 @@ class LimitedStream : public httplib::Stream {
   void EndHead() { inHead_ = false; }
   bool CloseAfter = false;  // the request left something unread, or asked to close
 
-  bool is_readable() const override {
-    return start_ < end_ || WaitFor(fd_, POLLIN, ReadWaitMs());
-  }
+  bool is_readable() const override { return start_ < end_ || WaitFor(fd_, POLLIN, ReadWaitMs()); }
   bool is_writable() const override { return WaitFor(fd_, POLLOUT, settings_.WriteTimeoutMs); }
 
   ssize_t read(char* ptr, size_t size) override {
@@ -306,8 +303,7 @@ bool IsTrue(std::string_view a, std::string_view b) {
 // A request that could carry a body, or that asks to close: the connection is
 // closed after the answer, since bodies are never read.
 bool EndsTheConnection(const httplib::Request& request) {
-  if (request.has_header("Content-Length") &&
-      request.get_header_value("Content-Length") != "0")
+  if (request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0")
     return true;
   if (request.has_header("Transfer-Encoding")) return true;
   if (IsTrue(request.get_header_value("Connection"), "close")) return true;
@@ -327,8 +323,8 @@ void SetFileBody(httplib::Response& out, const HttpResponse& answer) {
       static_cast<size_t>(answer.BodyFileSize), answer.ContentType,
       [file](size_t offset, size_t length, httplib::DataSink& sink) {
         char buffer[65536];
-        ssize_t got = pread(*file, buffer, std::min(length, sizeof buffer),
-                            static_cast<off_t>(offset));
+        ssize_t got =
+            pread(*file, buffer, std::min(length, sizeof buffer), static_cast<off_t>(offset));
         if (got <= 0) return false;  // the file shrank or failed: the connection ends
         return sink.write(buffer, static_cast<size_t>(got));
       },

@@ -48,13 +48,13 @@ using RequestHandler = std::function<HttpResponse(const HttpRequest&)>;
 
 struct HttpSettings {
   std::string Address = "127.0.0.1";
-  int Port = 0;                   // 0: any free port
-  int MaxConnections = 2048;      // open at once; more are closed at once
-  int MaxEventStreams = 64;       // event streams at once; more get 503
-  int IdleMs = 2000;              // a connection waiting for a request is closed after this
-  int HeadDeadlineMs = 2000;      // a request's line and headers must arrive within this
+  int Port = 0;                     // 0: any free port
+  int MaxConnections = 2048;        // open at once; more are closed at once
+  int MaxEventStreams = 64;         // event streams at once; more get 503
+  int IdleMs = 2000;                // a connection waiting for a request is closed after this
+  int HeadDeadlineMs = 2000;        // a request's line and headers must arrive within this
   size_t MaxHeadBytes = 64 * 1024;  // ... and be no longer than this
-  int WriteTimeoutMs = 5000;      // a client that reads nothing for this long is dropped
+  int WriteTimeoutMs = 5000;        // a client that reads nothing for this long is dropped
   int MaxRequestsPerConnection = 1000;
 };
 

@@ -19,7 +19,7 @@ struct LiveState {
   std::condition_variable Changed;
   uint64_t Version = 1;  // one more with every build
   bool Failed = false;
-  std::string Report;    // the failed build's error line and explanation
+  std::string Report;  // the failed build's error line and explanation
   bool Stopping = false;
 };
 

@@ -138,12 +138,11 @@ int Serve(const ServeOptions& options, const std::string& root) {
   bool inUse = false;
   HttpService* service = StartHttpService(http, handler, feed, &error, &inUse);
   if (service == nullptr) {
-    if (inUse)
-      Complain("port " + std::to_string(options.Port) +
-               " is in use; choose another with --port N");
+    if (inUse && options.Port != 0)
+      Complain("port " + std::to_string(options.Port) + " is in use; choose another with --port N");
     else
-      Complain("cannot listen on " + options.Bind + " port " + std::to_string(options.Port) +
-               ": " + error);
+      Complain("cannot listen on " + options.Bind + " port " + std::to_string(options.Port) + ": " +
+               error);
     return 1;
   }
   if (options.BindGiven && !IsLoopback(options.Bind))

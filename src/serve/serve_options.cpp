@@ -34,7 +34,7 @@ bool ParsePort(const std::string& text, int* port) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + (c - '0');
   }
-  if (value < 1 || value > 65535) return false;
+  if (value > 65535) return false;  // 0: any free port
   *port = value;
   return true;
 }
@@ -59,7 +59,7 @@ std::string ParseServeOptions(const std::vector<std::string>& args, ServeOptions
       options->Help = true;
     } else if (OptionValue(args, &at, "--port", &value, &missing)) {
       if (missing || !ParsePort(value, &options->Port))
-        return "--port needs a number from 1 to 65535";
+        return "--port needs a number from 0 (any free port) to 65535";
     } else if (OptionValue(args, &at, "--root", &value, &missing)) {
       if (missing || value.empty()) return "--root needs a folder";
       options->Root = value;

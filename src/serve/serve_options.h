@@ -15,7 +15,7 @@ inline constexpr int DefaultPort = 8437;
 struct ServeOptions {
   int Port = DefaultPort;
   std::string Root = ".";
-  std::string Open;                  // the page to open in a browser, if any
+  std::string Open;  // the page to open in a browser, if any
   std::string Bind = "127.0.0.1";
   bool BindGiven = false;
   bool Help = false;

@@ -14,8 +14,8 @@ namespace prsloom {
 std::string FindProgram(const char* envVar, const std::string& name);
 
 struct ChildSettings {
-  bool EchoOut = false;     // copy the child's standard output to ours as it comes
-  bool CaptureErr = false;  // keep standard error in ChildResult::Err; else it is ours
+  bool EchoOut = false;               // copy the child's standard output to ours as it comes
+  bool CaptureErr = false;            // keep standard error in ChildResult::Err; else it is ours
   std::vector<std::string> ExtraEnv;  // "NAME=value" entries added to our environment
 };
 

@@ -142,7 +142,8 @@ WaitResult WaitForChange(const WatchSet& watch, int stopFd, int settleMs, int ma
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         until - std::chrono::steady_clock::now());
-    int wait = static_cast<int>(std::min<long long>(settleMs, std::max<long long>(0, left.count())));
+    int wait =
+        static_cast<int>(std::min<long long>(settleMs, std::max<long long>(0, left.count())));
     int got = WaitForEvents(watcher.Fd, stopFd, wait);
     if (got < 0) return WaitResult{};
     if (got == 0) break;

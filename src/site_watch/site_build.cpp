@@ -56,8 +56,9 @@ std::string ConvertMarkdown(const SiteBuildSettings& settings, SiteInputs* input
   if (!listing.Started) return CannotRun(settings.Markdown, listing);
   if (listing.Status != 0) {
     std::string report = TrimEnd(listing.Err);
-    return report.empty() ? "prsloom-md --inputs ended with status " + std::to_string(listing.Status)
-                          : report;
+    return report.empty()
+               ? "prsloom-md --inputs ended with status " + std::to_string(listing.Status)
+               : report;
   }
   inputs->MarkdownInputs = SplitLines(listing.Out);
   return std::string();
@@ -90,7 +91,8 @@ SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
     build.Report = LastLogLine(build.Log);
     std::string explanation = TrimEnd(run.Err);
     if (!explanation.empty()) build.Report += (build.Report.empty() ? "" : "\n") + explanation;
-    if (build.Report.empty()) build.Report = "prsloom ended with status " + std::to_string(run.Status);
+    if (build.Report.empty())
+      build.Report = "prsloom ended with status " + std::to_string(run.Status);
   } else if (!run.Err.empty()) {
     WriteLine(STDERR_FILENO, TrimEnd(run.Err));
   }

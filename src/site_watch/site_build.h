@@ -17,11 +17,11 @@ namespace prsloom {
 inline constexpr const char* MarkdownArgsFile = "prsloom-md.args";
 
 struct SiteBuildSettings {
-  std::string Prsloom;                // the program to run, from FindProgram
-  std::string Markdown;               // prsloom-md, from FindProgram
-  std::vector<std::string> Args;      // prsloom's arguments, as given
-  bool EchoLog = false;               // the log and prsloom-md's output reach our output
-  bool Explain = false;               // prsloom runs with PRSLOOM_EXPLAIN=1, standard error kept
+  std::string Prsloom;            // the program to run, from FindProgram
+  std::string Markdown;           // prsloom-md, from FindProgram
+  std::vector<std::string> Args;  // prsloom's arguments, as given
+  bool EchoLog = false;           // the log and prsloom-md's output reach our output
+  bool Explain = false;           // prsloom runs with PRSLOOM_EXPLAIN=1, standard error kept
 };
 
 // What the builds so far have named: the inputs of the last run of prsloom

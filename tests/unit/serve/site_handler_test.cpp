@@ -1,0 +1,198 @@
+#include "serve/site_handler.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "serve/reload_script.h"
+#include "test_support.h"
+
+namespace prsloom {
+namespace {
+
+using namespace std::string_literals;
+
+// A site under "root/" in the test's folder, with a secret beside it.
+class SiteTest : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    MakeFolder("root");
+    MakeFolder("root/out");
+    MakeFolder("root/empty");
+    WriteFile("root/out/index.html", "<html><body><p>hi</p></body></html>");
+    WriteFile("root/out/site.css", "p{color:red}");
+    WriteFile("root/a b.txt", "blank");
+    WriteFile("secret.txt", "secret");
+    ASSERT_EQ(0, symlink("../secret.txt", "root/out/leak.txt"));
+    ASSERT_EQ(0, symlink("..", "root/up"));
+    ASSERT_EQ(0, symlink("site.css", "root/out/inside.css"));
+    char* real = realpath("root", nullptr);
+    root_ = real;
+    free(real);
+  }
+
+  HttpResponse Get(const std::string& target, HeaderList headers = {}) {
+    return AnswerRequest({"GET", target, std::move(headers)}, root_, 7);
+  }
+
+  std::string root_;
+};
+
+struct TargetCase {
+  const char* why;
+  std::string target;
+  int status;
+};
+
+const TargetCase TargetCases[] = {
+    {"a page", "/out/index.html", 200},
+    {"a folder with a slash serves its index", "/out/", 200},
+    {"a folder without one is redirected", "/out", 301},
+    {"a folder without index.html", "/empty/", 404},
+    {"a query is no part of the name", "/out/site.css?v=2", 200},
+    {"an encoded blank", "/a%20b.txt", 200},
+    {"a link that stays inside", "/out/inside.css", 200},
+    {"missing", "/out/none.html", 404},
+    {"dot dot", "/../secret.txt", 404},
+    {"dot dot inside", "/out/../a%20b.txt", 404},
+    {"encoded dots", "/%2e%2e/secret.txt", 404},
+    {"encoded dots, upper case", "/%2E%2E/secret.txt", 404},
+    {"one dot", "/./out/site.css", 404},
+    {"encoded slash", "/out%2fsite.css", 404},
+    {"backslash", "/out\\site.css", 404},
+    {"encoded backslash", "/..%5csecret.txt", 404},
+    {"NUL", "/out/site.css%00.html", 404},
+    {"a broken escape", "/out/site.css%2", 404},
+    {"an absolute URL", "http://127.0.0.1/out/site.css", 404},
+    {"an asterisk", "*", 404},
+    {"a link out of the root", "/out/leak.txt", 404},
+    {"a link to the parent folder", "/up/secret.txt", 404},
+    {"the root has no index", "/", 404},
+};
+
+TEST_F(SiteTest, TargetsInsideAndOutsideTheRoot) {
+  for (const TargetCase& c : TargetCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.status, Get(c.target).Status);
+  }
+}
+
+TEST_F(SiteTest, PagesGetTheScriptAndOtherFilesTheirBytes) {
+  HttpResponse page = Get("/out/index.html");
+  EXPECT_EQ("text/html", page.ContentType);
+  EXPECT_EQ("<html><body><p>hi</p>" + ReloadScript(7) + "</body></html>", page.Body);
+  HttpResponse style = Get("/out/site.css");
+  EXPECT_EQ("text/css", style.ContentType);
+  EXPECT_EQ("p{color:red}", style.Body);
+  HttpResponse moved = Get("//out?x=1");
+  ASSERT_EQ(301, moved.Status);
+  EXPECT_EQ((HeaderList{{"Location", "/out/?x=1"}}), moved.Headers);
+}
+
+std::string HeaderOf(const HttpResponse& response, const std::string& name) {
+  for (const auto& [key, value] : response.Headers)
+    if (key == name) return value;
+  return std::string();
+}
+
+TEST_F(SiteTest, ConditionalRequests) {
+  HttpResponse first = Get("/out/site.css");
+  std::string etag = HeaderOf(first, "ETag");
+  std::string modified = HeaderOf(first, "Last-Modified");
+  ASSERT_FALSE(etag.empty());
+  EXPECT_EQ(304, Get("/out/site.css", {{"if-none-match", etag}}).Status);
+  EXPECT_EQ(304, Get("/out/site.css", {{"If-None-Match", "\"x\", W/" + etag}}).Status);
+  EXPECT_EQ(200, Get("/out/site.css", {{"If-None-Match", "\"x\""}}).Status);
+  EXPECT_EQ(304, Get("/out/site.css", {{"If-Modified-Since", modified}}).Status);
+  EXPECT_EQ(200,
+            Get("/out/site.css", {{"If-Modified-Since", "Thu, 01 Jan 1970 00:00:00 GMT"}}).Status);
+  EXPECT_EQ(200, Get("/out/site.css", {{"If-Modified-Since", "yesterday"}}).Status);
+  // A page's tag names the build too: after a new build it is sent again.
+  std::string pageTag = HeaderOf(Get("/out/index.html"), "ETag");
+  HttpRequest again{"GET", "/out/index.html", {{"If-None-Match", pageTag}}};
+  EXPECT_EQ(304, AnswerRequest(again, root_, 7).Status);
+  EXPECT_EQ(200, AnswerRequest(again, root_, 8).Status);
+}
+
+TEST_F(SiteTest, OnlyGetAndHeadAreAnswered) {
+  EXPECT_EQ(200, AnswerRequest({"HEAD", "/out/site.css", {}}, root_, 1).Status);
+  for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "get"}) {
+    SCOPED_TRACE(method);
+    HttpResponse refused = AnswerRequest({method, "/out/site.css", {}}, root_, 1);
+    EXPECT_EQ(405, refused.Status);
+    EXPECT_EQ("GET, HEAD", HeaderOf(refused, "Allow"));
+  }
+}
+
+TEST_F(SiteTest, LargeFilesAreStreamedAndPagesNever) {
+  WriteFile("root/big.bin", std::string(MaxReadWhole + 1, 'x'));
+  HttpResponse big = Get("/big.bin");
+  EXPECT_EQ("", big.Body);
+  EXPECT_EQ(root_ + "/big.bin", big.BodyFile);
+  EXPECT_EQ(MaxReadWhole + 1, big.BodyFileSize);
+  WriteFile("root/big.html", std::string(MaxReadWhole + 1, 'x'));
+  EXPECT_EQ(MaxReadWhole + 1 + ReloadScript(7).size(), Get("/big.html").Body.size());
+}
+
+TEST_F(SiteTest, EventStreamStartsAfterTheBuildOfThePage) {
+  HttpResponse stream = Get("/__prsloom/events?after=41");
+  EXPECT_TRUE(stream.EventStream);
+  EXPECT_EQ(41u, stream.EventsAfter);
+  EXPECT_TRUE(Get("/__prsloom/events?after=99999999999999999999999").EventStream);
+}
+
+struct TypeCase {
+  const char* name;
+  const char* type;
+};
+
+const TypeCase TypeCases[] = {
+    {"a.html", "text/html"},
+    {"A.HTM", "text/html"},
+    {"s.css", "text/css"},
+    {"app.js", "text/javascript"},
+    {"d.json", "application/json"},
+    {"i.svg", "image/svg+xml"},
+    {"p.png", "image/png"},
+    {"p.JPG", "image/jpeg"},
+    {"f.woff2", "font/woff2"},
+    {"feed.xml", "application/xml"},
+    {"feed.rss", "application/rss+xml"},
+    {"dir.d/noending", "application/octet-stream"},
+    {".hidden", "application/octet-stream"},
+};
+
+TEST(ContentTypeOf, ByEnding) {
+  for (const TypeCase& c : TypeCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.type, ContentTypeOf(c.name));
+  }
+}
+
+struct InjectCase {
+  const char* why;
+  std::string page;
+  std::string want;  // with @ for the script
+};
+
+const InjectCase InjectCases[] = {
+    {"before the body's end", "<body>x</body></html>", "<body>x@</body></html>"},
+    {"the last of several, any case", "</body><BODY></Body >", "</body><BODY>@</Body >"},
+    {"at the end when there is none", "<p>x", "<p>x@"},
+    {"an empty page", "", "@"},
+    {"bytes of every kind stay", "\r\n\0\x1a\xff</body>"s, "\r\n\0\x1a\xff@</body>"s},
+};
+
+TEST(WithReloadScript, Cases) {
+  for (const InjectCase& c : InjectCases) {
+    SCOPED_TRACE(c.why);
+    std::string want = c.want;
+    want.replace(want.find('@'), 1, ReloadScript(3));
+    EXPECT_EQ(want, WithReloadScript(c.page, 3));
+  }
+}
+
+}  // namespace
+}  // namespace prsloom

@@ -1,0 +1,103 @@
+#include "site_watch/file_watch.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "test_support.h"
+
+namespace prsloom {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Waits on `watch` while `change` runs on another thread after a moment.
+template <typename Change>
+WaitResult WaitWhile(const WatchSet& watch, Change change) {
+  std::thread changer([&] {
+    std::this_thread::sleep_for(milliseconds(50));
+    change();
+  });
+  WaitResult result = WaitForChange(watch, -1, 20, 1000);
+  changer.join();
+  return result;
+}
+
+class WatchTest : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    MakeFolder("sub dir");
+    MakeFolder("posts");
+    WriteFile("top.mak", "a");
+    WriteFile("sub dir/page.tpl", "b");
+    WriteFile("sub dir/notes.txt", "c");
+    WriteFile("posts/one.md", "d");
+    AddWatchedFile(&watch_, "top.mak");
+    AddWatchedFile(&watch_, "sub dir/page.tpl");
+    AddWatchedFile(&watch_, "missing/x.tpl");  // its folder is not there: left out
+    AddWatchedFileAndSiblings(&watch_, "posts/one.md");
+  }
+  WatchSet watch_;
+};
+
+TEST_F(WatchTest, TheSetNamesFilesByFolder) {
+  EXPECT_EQ(3u, watch_.Files.size());
+  EXPECT_EQ((std::set<std::string>{"./", "sub dir/", "posts/"}), watch_.Folders);
+  EXPECT_EQ("sub dir/page.tpl", watch_.Files.at("sub dir/page.tpl"));
+  EXPECT_EQ("top.mak", watch_.Files.at("./top.mak"));
+}
+
+TEST_F(WatchTest, AWatchedFileChangesAndAnUnwatchedOneDoesNot) {
+  WaitResult result = WaitWhile(watch_, [&] {
+    WriteFile("sub dir/notes.txt", "changed");
+    WriteFile("sub dir/page.tpl", "changed");
+  });
+  EXPECT_EQ("", result.Error);
+  EXPECT_EQ("sub dir/page.tpl", result.Changed);
+}
+
+TEST_F(WatchTest, AFileReplacedByRenameIsSeen) {
+  WaitResult result = WaitWhile(watch_, [&] {
+    WriteFile("top.mak.new", "new");
+    rename("top.mak.new", "top.mak");
+  });
+  EXPECT_EQ("top.mak", result.Changed);
+}
+
+TEST_F(WatchTest, ANewPostBesideAWatchedOneIsSeen) {
+  WaitResult result = WaitWhile(watch_, [&] {
+    WriteFile("posts/draft.txt", "not a post");
+    WriteFile("posts/two.md", "new");
+  });
+  EXPECT_EQ("posts/two.md", result.Changed);
+}
+
+TEST_F(WatchTest, ChangedSinceNamesAFileWrittenDuringTheRun) {
+  timespec before{};
+  clock_gettime(CLOCK_REALTIME, &before);
+  EXPECT_EQ("", ChangedSince(watch_, before));
+  std::this_thread::sleep_for(milliseconds(20));
+  WriteFile("sub dir/page.tpl", "during");
+  EXPECT_EQ("sub dir/page.tpl", ChangedSince(watch_, before));
+}
+
+TEST_F(WatchTest, TheStopEndsTheWait) {
+  int stop[2];
+  ASSERT_EQ(0, pipe(stop));
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(milliseconds(30));
+    ASSERT_EQ(1, write(stop[1], "x", 1));
+  });
+  WaitResult result = WaitForChange(watch_, stop[0], 20, 1000);
+  stopper.join();
+  EXPECT_EQ("", result.Changed);
+  EXPECT_EQ("", result.Error);
+  close(stop[0]);
+  close(stop[1]);
+}
+
+}  // namespace
+}  // namespace prsloom
