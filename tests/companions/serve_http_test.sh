@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# serve_http_test.sh PRSLOOM SERVE EXAMPLE: starts prsloom-serve on a copy of
+# the example site on a free loopback port and checks it with curl: every page
+# is the file's bytes plus the reload script, content types, 404, HEAD,
+# conditional GET, ranges, every traversal form, the refusal of other methods;
+# then hostile clients (1 MB of headers, 1,000 idle connections, a byte a
+# second) that must not keep the next request from an answer; a rebuild that
+# reaches an event stream; a second server on the same port; and SIGTERM,
+# which ends it with status 0. Exit 77 (skipped) without curl or python3,
+# except in CI (CI=true).
+set -eu
+program=$(realpath "$1") serve=$(realpath "$2") example=$(realpath "$3")
+here=$(dirname "$(realpath "$0")")
+source "$here/needs_tool.sh"
+needs_tool curl command -v curl
+needs_tool python3 command -v python3
+work=$(mktemp -d)
+server=
+finish() {
+  if [ -n "$server" ]; then
+    kill -TERM "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+failures=0
+check() {  # check WHAT WANT GOT
+  if [ "$2" != "$3" ]; then
+    echo "FAILED: $1: wanted [$2], got [$3]"
+    failures=$((failures + 1))
+  fi
+}
+
+cp -r "$example/." "$work/site"
+printf 'secret' >"$work/secret.txt"
+ln -s ../secret.txt "$work/site/leak.txt"
+mkdir "$work/site/files"
+for f in a.svg a.json a.woff2 feed.xml a.png a.js a.jpg a.ico; do printf 'x' >"$work/site/files/$f"; done
+cd "$work/site"
+
+PRSLOOM=$program "$serve" --port 0 /c1 >"$work/out.log" 2>"$work/err.log" &
+server=$!
+for _ in $(seq 200); do
+  grep -q 'watching' "$work/out.log" 2>/dev/null && break
+  sleep 0.05
+done
+url=$(head -n 1 "$work/out.log")
+case $url in
+  http://127.0.0.1:*/out/index.html) ;;
+  *) echo "the first line is not the URL of the first page: $url"; cat "$work/err.log"; exit 1 ;;
+esac
+base=${url%/out/index.html}
+port=${base##*:}
+get() { curl -s --max-time 5 --path-as-is "$@"; }
+status_of() { get -o /dev/null -w '%{http_code}' "$@"; }
+
+# The pages are the files' bytes with the script once before </body>.
+strip_script() {
+  python3 -c 'import re,sys; d=sys.stdin.buffer.read(); s=re.findall(rb"<script data-prsloom-serve>.*?</script>", d, re.S); print(len(s), file=sys.stderr); sys.stdout.buffer.write(d.replace(s[0], b"", 1) if s else d)'
+}
+for page in out/*.html; do
+  get "$base/$page" >"$work/got"
+  strip_script <"$work/got" >"$work/stripped" 2>"$work/scripts"
+  check "$page without the script" "" "$(cmp "$page" "$work/stripped" 2>&1 || true)"
+  check "$page holds the script once" 1 "$(cat "$work/scripts")"
+  check "$page: the script is before </body>" 1 "$(grep -c '</script></body>' "$work/got" || true)"
+  check "$page: Content-Length" "$(stat -c %s "$work/got")" \
+    "$(get -I "$base/$page" | tr -d '\r' | sed -n 's/^Content-Length: //Ip')"
+done
+get "$base/out/site.css" >"$work/got"
+check "the stylesheet is the file" "" "$(cmp out/site.css "$work/got" 2>&1 || true)"
+
+# Content types by ending.
+while read -r path type; do
+  check "type of $path" "$type" "$(get -o /dev/null -w '%{content_type}' "$base/$path")"
+done <<'TYPES'
+out/index.html text/html
+out/site.css text/css
+files/a.js text/javascript
+files/a.svg image/svg+xml
+files/a.json application/json
+files/a.woff2 font/woff2
+files/feed.xml application/xml
+files/a.png image/png
+files/a.jpg image/jpeg
+files/a.ico image/vnd.microsoft.icon
+all.mak application/octet-stream
+TYPES
+
+# 404, HEAD, conditional GET, ranges, methods.
+check "404" 404 "$(status_of "$base/out/none.html")"
+check "404 is a small page" 1 "$(get "$base/out/none.html" | wc -c | awk '{ print ($1 < 2048) }')"
+check "a folder without a slash is redirected" "301 $base/out/" \
+  "$(get -o /dev/null -w '%{http_code} %{redirect_url}' "$base/out")"
+head=$(get -I "$base/out/site.css" | tr -d '\r')
+check "HEAD status" "HTTP/1.1 200 OK" "$(echo "$head" | head -n 1)"
+check "HEAD length" "$(stat -c %s out/site.css)" "$(echo "$head" | sed -n 's/^Content-Length: //Ip')"
+etag=$(echo "$head" | sed -n 's/^ETag: //Ip')
+modified=$(echo "$head" | sed -n 's/^Last-Modified: //Ip')
+check "If-None-Match" 304 "$(status_of -H "If-None-Match: $etag" "$base/out/site.css")"
+check "If-None-Match of another" 200 "$(status_of -H 'If-None-Match: "other"' "$base/out/site.css")"
+check "If-Modified-Since" 304 "$(status_of -H "If-Modified-Since: $modified" "$base/out/site.css")"
+check "a range" "206 $(head -c 10 out/site.css)" "$(get -r 0-9 -w '%{http_code} ' -o "$work/part" "$base/out/site.css"; cat "$work/part")"
+check "a suffix range" "$(tail -c 5 out/site.css)" "$(get -r -5 "$base/out/site.css")"
+for method in POST PUT DELETE OPTIONS; do
+  check "$method" 405 "$(status_of -X "$method" "$base/out/site.css")"
+done
+
+# Every way out of the root, spelled as it reaches the server.
+while read -r target; do
+  check "traversal $target" 404 "$(status_of "$base$target")"
+done <<'TARGETS'
+/../secret.txt
+/out/../../secret.txt
+/%2e%2e/secret.txt
+/%2E%2E/%2e%2e/secret.txt
+/.%2e/secret.txt
+/out%2f..%2f..%2fsecret.txt
+/..%2fsecret.txt
+/..\secret.txt
+/..%5csecret.txt
+/out/index.html%00
+/out/index.html%00.css
+/leak.txt
+/./leak.txt
+TARGETS
+check "an absolute URL" 404 \
+  "$(status_of --request-target "http://127.0.0.1:$port/out/index.html" "$base/")"
+check "a request for /" 404 "$(status_of "$base/")"
+if grep -rq secret "$work/got" "$work/part"; then echo "FAILED: the secret was served"; failures=$((failures + 1)); fi
+
+# Clients that try to hold the server; each is bounded by the helper.
+for kind in big-headers idle slow; do
+  timeout 60 python3 "$here/hostile_clients.py" 127.0.0.1 "$port" "$kind" ||
+    { echo "FAILED: $kind"; failures=$((failures + 1)); }
+done
+
+# A change to a template reaches an open event stream as a reload, and the
+# page is built again.
+get -N --max-time 5 "$base/__prsloom/events?after=2" >"$work/events" &
+reader=$!
+sleep 0.3
+sed -i 's/<main>/<main><p>edited<\/p>/' header.tpl 2>/dev/null || printf '<p>edited</p>' >>header.tpl
+for _ in $(seq 100); do grep -q 'event: reload' "$work/events" && break; sleep 0.05; done
+check "an event stream sees the reload" 1 "$(grep -c 'event: reload' "$work/events" || true)"
+check "the page is built again" 1 "$(get "$base/out/index.html" | grep -c '<p>edited</p>' || true)"
+kill "$reader" 2>/dev/null || true
+wait "$reader" 2>/dev/null || true
+
+# A second server on the same port: one clear error.
+set +e
+PRSLOOM=$program timeout 10 "$serve" --port "$port" /c1 >"$work/second.out" 2>"$work/second.err"
+second=$?
+set -e
+check "a port in use: status" 1 "$second"
+check "a port in use: the message" 1 "$(grep -c "port $port .*--port" "$work/second.err" || true)"
+
+# SIGTERM ends the server with status 0, an open event stream with it.
+get -N --max-time 10 "$base/__prsloom/events?after=999" >/dev/null &
+reader=$!
+sleep 0.2
+kill -TERM "$server"
+set +e
+timeout 10 tail --pid="$server" -f /dev/null
+wait "$server"
+status=$?
+wait "$reader"
+set -e
+server=
+check "SIGTERM: exit status" 0 "$status"
+check "nothing on standard error" "" "$(cat "$work/err.log")"
+if [ "$failures" -ne 0 ]; then
+  echo "--- server output:"; cat "$work/out.log"
+  exit 1
+fi
+echo "prsloom-serve answered every check"
