@@ -32,3 +32,13 @@ printf 'x^a^y^bb^z' > "$work/big.tpl"
 "$build/bench/floor_filter" c2l "$work/out/two.html" "$work/filtered"
 [ "$(cat "$work/filtered")" = "<p>two</p> <b>two</b> " ] || { echo "floor_filter filtered wrongly"; exit 1; }
 echo "benchmarks built and run"
+
+# prsloom-serve under load beside a plain static server, briefly; the full run
+# is bench/serve_load.sh with its default 10 seconds.
+ensure_packages wrk curl python3
+if [ -x build/default/prsloom-serve ]; then
+  bash bench/serve_load.sh build/default/prsloom build/default/prsloom-serve 2
+else
+  echo "prsloom-serve was not built (no cpp-httplib): no load run"
+  [ "${CI:-}" != true ] || exit 1
+fi

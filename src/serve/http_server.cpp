@@ -13,6 +13,7 @@
 #include <httplib.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <string.h>
@@ -242,6 +243,10 @@ class LimitedServer : public httplib::Server {
       close(fd);
       return false;
     }
+    // A response is written in pieces: without this, each waits for the
+    // client's delayed acknowledgement.
+    int yes = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     {
       LimitedStream stream(fd, settings_);
       CurrentStream = &stream;
