@@ -3,7 +3,11 @@
 # bytes when PRSLOOM_REPRODUCIBLE is on. Included after cmake/install.cmake.
 option(PRSLOOM_REPRODUCIBLE "Keep build paths out of the binaries" OFF)
 if(PRSLOOM_REPRODUCIBLE)
-  foreach(target IN ITEMS prsloom_core prsloom)
+  foreach(target IN ITEMS prsloom_core prsloom prsloom_site_watch prsloom-watch prsloom_serve_site
+                          prsloom_http prsloom-serve)
+    if(NOT TARGET ${target})
+      continue()
+    endif()
     target_compile_options(${target} PRIVATE
       -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
       -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
@@ -29,7 +33,6 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION web)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS inotify-tools)
   # The same mode bits in the package whatever the builder's umask.
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/deb_modes.cmake)
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/deb_modes.cmake)
@@ -41,7 +44,9 @@ be whitespace-compressed and have their tag names lowered. A progress log
 shows the tree of the work, and the first error ends the run.
 
 The package also holds prsloom-watch, which rebuilds when an input changes,
-shell completions, and error formats for Vim and VS Code.")
+prsloom-serve, which previews the site in a browser on this machine and
+reloads it after every rebuild, shell completions, and error formats for Vim
+and VS Code.")
 endif()
 
 include(CPack)

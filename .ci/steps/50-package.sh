@@ -50,8 +50,9 @@ lintian --allow-root --fail-on error "$deb"
 
 root=$work/root
 dpkg -x "$deb" "$root"
-for path in usr/bin/prsloom usr/bin/PrsLoom usr/bin/prsloom-watch usr/share/man/man1/prsloom.1.gz \
-  usr/share/man/man1/prsloom-watch.1.gz usr/share/doc/prsloom/manual.md \
+for path in usr/bin/prsloom usr/bin/PrsLoom usr/bin/prsloom-watch usr/bin/prsloom-serve \
+  usr/share/man/man1/prsloom.1.gz usr/share/man/man1/prsloom-watch.1.gz \
+  usr/share/man/man1/prsloom-serve.1.gz usr/share/doc/prsloom/manual.md \
   usr/share/doc/prsloom/copyright usr/share/doc/prsloom/changelog.gz usr/share/doc/prsloom/CHANGELOG.md \
   usr/share/bash-completion/completions/prsloom usr/share/zsh/vendor-completions/_prsloom; do
   [ -e "$root/$path" ] || { echo "the package lacks /$path"; exit 1; }
