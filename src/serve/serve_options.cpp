@@ -86,8 +86,12 @@ bool IsLoopback(const std::string& address) {
 std::string PageUrl(const std::string& host, int port, const std::string& root,
                     const std::string& page) {
   std::string url = "http://";
-  url += host.find(':') != std::string::npos && host.front() != '[' ? "[" + host + "]" : host;
-  url += ":" + std::to_string(port);
+  bool bracketed = host.find(':') != std::string::npos && host.front() != '[';
+  if (bracketed) url += '[';
+  url += host;
+  if (bracketed) url += ']';
+  url += ':';
+  url += std::to_string(port);
   std::string below;
   char* real = page.empty() ? nullptr : realpath(page.c_str(), nullptr);
   if (real != nullptr) {

@@ -230,7 +230,10 @@ HttpResponse FileResponse(const HttpRequest& request, const std::string& path, u
                 static_cast<long>(info.st_mtim.tv_nsec));
   std::string etag = tag;
   // The page carries the build number in its script, so its tag does too.
-  if (html) etag += "-" + std::to_string(version);
+  if (html) {
+    etag += '-';
+    etag += std::to_string(version);
+  }
   etag += '"';
   response.Headers.emplace_back("ETag", etag);
   response.Headers.emplace_back("Last-Modified", HttpDate(info.st_mtim.tv_sec));
