@@ -105,7 +105,8 @@ std::string PageUrl(const std::string& host, int port, const std::string& root,
   }
   url += '/';
   static const char Hex[] = "0123456789ABCDEF";
-  for (unsigned char c : below) {
+  for (char byte : below) {
+    unsigned char c = static_cast<unsigned char>(byte);
     if (IsUnreserved(c)) {
       url += static_cast<char>(c);
     } else {
