@@ -105,12 +105,6 @@ long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
-timespec Now() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now;
-}
-
 // Waits for the stop when there is nothing to watch.
 void WaitForStop() {
   char byte;
@@ -155,7 +149,6 @@ int Serve(const ServeOptions& options, const std::string& root) {
   settings.Args = options.PrsloomArgs;
   settings.Explain = true;
   SiteInputs inputs;
-  timespec started = Now();
   SiteBuild build = BuildSite(settings, &inputs);
   PublishBuild(&live, build.Ok, build.Report);
 
@@ -179,7 +172,7 @@ int Serve(const ServeOptions& options, const std::string& root) {
     }
     if (!announced) Say("watching " + std::to_string(watch.Files.size()) + " files; Ctrl-C ends");
     announced = true;
-    std::string changed = ChangedSince(watch, started);
+    std::string changed = ChangedDuringBuild(inputs, build);
     if (changed.empty()) {
       WaitResult wait = WaitForChange(watch, StopPipe[0], SettleMs, MaxSettleMs);
       if (!wait.Error.empty()) {
@@ -190,7 +183,6 @@ int Serve(const ServeOptions& options, const std::string& root) {
       changed = wait.Changed;
     }
     auto clock = std::chrono::steady_clock::now();
-    started = Now();
     build = BuildSite(settings, &inputs);
     if (Signals != 0) break;
     PublishBuild(&live, build.Ok, build.Report);

@@ -68,11 +68,14 @@ std::string ConvertMarkdown(const SiteBuildSettings& settings, SiteInputs* input
 
 SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
   SiteBuild build;
+  clock_gettime(CLOCK_REALTIME, &build.MarkdownStarted);
+  build.PrsloomStarted = build.MarkdownStarted;
   inputs->MarkdownUsed = FileExists(MarkdownArgsFile);
   if (inputs->MarkdownUsed) {
     build.Report = ConvertMarkdown(settings, inputs);
     if (!build.Report.empty()) return build;
   }
+  clock_gettime(CLOCK_REALTIME, &build.PrsloomStarted);
   ChildSettings child;
   child.EchoOut = settings.EchoLog;
   child.CaptureErr = settings.Explain;
@@ -107,6 +110,17 @@ WatchSet WatchSetOf(const SiteInputs& inputs) {
     for (const std::string& name : inputs.MarkdownInputs) AddWatchedFileAndSiblings(&watch, name);
   }
   return watch;
+}
+
+std::string ChangedDuringBuild(const SiteInputs& inputs, const SiteBuild& build) {
+  WatchSet own;
+  for (const std::string& name : inputs.Inputs) AddWatchedFile(&own, name);
+  std::string changed = ChangedSince(own, build.PrsloomStarted);
+  if (!changed.empty() || !inputs.MarkdownUsed) return changed;
+  WatchSet posts;
+  AddWatchedFile(&posts, MarkdownArgsFile);
+  for (const std::string& name : inputs.MarkdownInputs) AddWatchedFile(&posts, name);
+  return ChangedSince(posts, build.MarkdownStarted);
 }
 
 void WriteLine(int fd, std::string_view line) {

@@ -4,6 +4,8 @@
 #ifndef PRSLOOM_SITE_WATCH_SITE_BUILD_H_
 #define PRSLOOM_SITE_WATCH_SITE_BUILD_H_
 
+#include <time.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +38,11 @@ struct SiteInputs {
 struct SiteBuild {
   bool Ok = false;
   bool PrsloomRan = false;
-  int Status = 0;      // prsloom's exit status, when it ran
-  std::string Log;     // prsloom's standard output
-  std::string Report;  // when not Ok: the error line and what explains it, for people
+  int Status = 0;              // prsloom's exit status, when it ran
+  std::string Log;             // prsloom's standard output
+  std::string Report;          // when not Ok: the error line and what explains it, for people
+  timespec MarkdownStarted{};  // when prsloom-md began converting
+  timespec PrsloomStarted{};   // when prsloom began, after prsloom-md wrote its files
 };
 
 // Runs one build and updates `inputs`. Never stops the companion: every
@@ -48,6 +52,11 @@ SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs);
 // The files whose change calls for the next build; prsloom-md's inputs count
 // with every new file of the same ending in their folders.
 WatchSet WatchSetOf(const SiteInputs& inputs);
+
+// The first input written while the build read it, or "": prsloom-md's inputs
+// count from the start of the conversion, prsloom's from the start of its run,
+// so that the files prsloom-md writes for prsloom start no build.
+std::string ChangedDuringBuild(const SiteInputs& inputs, const SiteBuild& build);
 
 // Writes `line` and LF to the descriptor, unbuffered; failures are ignored.
 void WriteLine(int fd, std::string_view line);

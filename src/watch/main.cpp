@@ -60,8 +60,6 @@ int main(int argc, char** argv) {
   settings.EchoLog = true;
   SiteInputs inputs;
   for (;;) {
-    timespec started{};
-    clock_gettime(CLOCK_REALTIME, &started);
     SiteBuild build = BuildSite(settings, &inputs);
     if (StopSignal != 0) return StoppedStatus();
     if (!build.PrsloomRan) {
@@ -77,7 +75,7 @@ int main(int argc, char** argv) {
     WriteLine(STDOUT_FILENO,
               Said("watching " + std::to_string(watch.Files.size()) + " files; Ctrl-C ends"));
     // A change made while prsloom ran needs no event.
-    std::string changed = ChangedSince(watch, started);
+    std::string changed = ChangedDuringBuild(inputs, build);
     if (changed.empty()) {
       WaitResult wait = WaitForChange(watch, StopPipe[0], SettleMs, MaxSettleMs);
       if (!wait.Error.empty()) {
