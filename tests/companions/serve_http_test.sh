@@ -37,6 +37,8 @@ printf 'secret' >"$work/secret.txt"
 ln -s ../secret.txt "$work/site/leak.txt"
 mkdir "$work/site/files"
 for f in a.svg a.json a.woff2 feed.xml a.png a.js a.jpg a.ico; do printf 'x' >"$work/site/files/$f"; done
+# A file too large to read whole is streamed: every byte value, 3 MB.
+python3 -c 'import sys; sys.stdout.buffer.write(bytes(range(256)) * 12288)' >"$work/site/files/big.bin"
 cd "$work/site"
 
 PRSLOOM=$program "$serve" --port 0 /c1 >"$work/out.log" 2>"$work/err.log" &
@@ -103,6 +105,11 @@ check "If-None-Match of another" 200 "$(status_of -H 'If-None-Match: "other"' "$
 check "If-Modified-Since" 304 "$(status_of -H "If-Modified-Since: $modified" "$base/out/site.css")"
 check "a range" "206 $(head -c 10 out/site.css)" "$(get -r 0-9 -w '%{http_code} ' -o "$work/part" "$base/out/site.css"; cat "$work/part")"
 check "a suffix range" "$(tail -c 5 out/site.css)" "$(get -r -5 "$base/out/site.css")"
+get "$base/files/big.bin" >"$work/big"
+check "a streamed file" "" "$(cmp files/big.bin "$work/big" 2>&1 || true)"
+get -r 1000000-1999999 "$base/files/big.bin" >"$work/big"
+check "a range of a streamed file" "" \
+  "$(tail -c +1000001 files/big.bin | head -c 1000000 | cmp - "$work/big" 2>&1 || true)"
 for method in POST PUT DELETE OPTIONS; do
   check "$method" 405 "$(status_of -X "$method" "$base/out/site.css")"
 done
@@ -169,6 +176,18 @@ wait "$reader"
 set -e
 server=
 check "SIGTERM: exit status" 0 "$status"
+
+# Two signals: the second ends it at once.
+PRSLOOM=$program "$serve" --port 0 /c1 >"$work/third.out" 2>&1 &
+third=$!
+for _ in $(seq 200); do grep -q watching "$work/third.out" && break; sleep 0.05; done
+kill -INT "$third"; kill -INT "$third"
+set +e
+timeout 10 tail --pid="$third" -f /dev/null
+wait "$third"
+status=$?
+set -e
+check "two signals: exit status" 0 "$status"
 check "nothing on standard error" "" "$(cat "$work/err.log")"
 if [ "$failures" -ne 0 ]; then
   echo "--- server output:"; cat "$work/out.log"

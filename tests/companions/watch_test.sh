@@ -2,8 +2,7 @@
 # watch_test.sh PRSLOOM WATCH: starts prsloom-watch on a small site, changes
 # a template that the log named, and sees the page built again; a change to a
 # file beside it that the log did not name starts no run. Every wait is
-# bounded; the watcher is ended at the end. Exit 77 (skipped) without
-# inotifywait, except in CI (CI=true), where a missing tool fails.
+# bounded; the watcher is ended at the end.
 set -eu
 program=$(realpath "$1") watch=$(realpath "$2")
 work=$(mktemp -d)
