@@ -36,8 +36,8 @@ echo "benchmarks built and run"
 # prsloom-serve under load beside a plain static server, briefly; the full run
 # is bench/serve_load.sh with its default 10 seconds.
 ensure_packages wrk curl python3
-if [ -x build/default/prsloom-serve ]; then
-  bash bench/serve_load.sh build/default/prsloom build/default/prsloom-serve 2
+if [ -x "$build/prsloom-serve" ]; then
+  bash bench/serve_load.sh "$build/prsloom" "$build/prsloom-serve" 2
 else
   echo "prsloom-serve was not built (no cpp-httplib): no load run"
   [ "${CI:-}" != true ] || exit 1
