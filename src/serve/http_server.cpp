@@ -18,6 +18,7 @@
 #include <pthread.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -317,7 +318,12 @@ bool EndsTheConnection(const httplib::Request& request) {
 }
 
 void SetFileBody(httplib::Response& out, const HttpResponse& answer) {
-  int fd = open(answer.BodyFile.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(answer.BodyFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat info;
+  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+    close(fd);
+    fd = -1;
+  }
   if (fd < 0) {
     out.status = 404;
     out.set_content("Not Found\n", "text/plain");

@@ -22,6 +22,7 @@ struct HttpRequest {
 };
 
 // The value of the first header named `name` (ASCII case ignored), or "".
+// Defined with the handler (site_handler.cpp), which needs no HTTP library.
 std::string HeaderValue(const HttpRequest& request, std::string_view name);
 
 struct HttpResponse {

@@ -157,23 +157,32 @@ bool NotModified(const HttpRequest& request, const std::string& etag, time_t mod
   return !date.empty() && ParseHttpDate(date, &since) && modified <= since;
 }
 
-bool ReadWholeFile(const std::string& path, uint64_t size, std::string* bytes) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// An open file that is closed when it goes out of scope.
+struct OpenedFile {
+  int Fd = -1;
+  ~OpenedFile() {
+    if (Fd >= 0) close(Fd);
+  }
+};
+
+// Opens `path` without waiting (a FIFO put in a file's place would block the
+// open) and measures it; false unless it is a regular file.
+bool OpenRegularFile(const std::string& path, OpenedFile* file, struct stat* info) {
+  file->Fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  return file->Fd >= 0 && fstat(file->Fd, info) == 0 && S_ISREG(info->st_mode);
+}
+
+bool ReadWholeFile(int fd, uint64_t size, std::string* bytes) {
   bytes->resize(static_cast<size_t>(size));
   size_t have = 0;
   while (have < bytes->size()) {
     ssize_t got = read(fd, bytes->data() + have, bytes->size() - have);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      close(fd);
-      return false;
-    }
+    if (got < 0) return false;
     if (got == 0) break;  // the file shrank since it was measured
     have += static_cast<size_t>(got);
   }
   bytes->resize(have);
-  close(fd);
   return true;
 }
 
@@ -217,9 +226,9 @@ HttpResponse EventStreamFrom(std::string_view query) {
 }
 
 HttpResponse FileResponse(const HttpRequest& request, const std::string& path, uint64_t version) {
+  OpenedFile file;
   struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-    return SmallPage(404, "404 Not Found", version);
+  if (!OpenRegularFile(path, &file, &info)) return SmallPage(404, "404 Not Found", version);
   HttpResponse response;
   response.ContentType = ContentTypeOf(path);
   bool html = response.ContentType == "text/html";
@@ -247,7 +256,8 @@ HttpResponse FileResponse(const HttpRequest& request, const std::string& path, u
     response.BodyFileSize = size;
     return response;
   }
-  if (!ReadWholeFile(path, size, &response.Body)) return SmallPage(404, "404 Not Found", version);
+  if (!ReadWholeFile(file.Fd, size, &response.Body))
+    return SmallPage(404, "404 Not Found", version);
   if (html) response.Body = WithReloadScript(response.Body, version);
   return response;
 }

@@ -1,6 +1,7 @@
 #include "serve/site_handler.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -134,6 +135,13 @@ TEST_F(SiteTest, LargeFilesAreStreamedAndPagesNever) {
   EXPECT_EQ(MaxReadWhole + 1, big.BodyFileSize);
   WriteFile("root/big.html", std::string(MaxReadWhole + 1, 'x'));
   EXPECT_EQ(MaxReadWhole + 1 + ReloadScript(7).size(), Get("/big.html").Body.size());
+}
+
+TEST_F(SiteTest, OnlyRegularFilesAreServed) {
+  ASSERT_EQ(0, mkfifo("root/pipe.html", 0600));  // opening it for reading would wait for a writer
+  EXPECT_EQ(404, Get("/pipe.html").Status);
+  ASSERT_EQ(0, symlink("/dev/zero", "root/zero.bin"));
+  EXPECT_EQ(404, Get("/zero.bin").Status);
 }
 
 TEST_F(SiteTest, EventStreamStartsAfterTheBuildOfThePage) {
