@@ -36,31 +36,29 @@ std::string CannotRun(const std::string& program, const ChildResult& run) {
   return "cannot run " + program + ": " + run.StartError;
 }
 
-// Runs prsloom-md on the arguments file, then asks it for its inputs; returns
-// the report of a failure, or "".
+// The report of a failed run of prsloom-md: its standard error, else its status.
+std::string MarkdownFailure(const std::string& what, const ChildResult& run) {
+  std::string report = TrimEnd(run.Err);
+  return report.empty() ? what + " ended with status " + std::to_string(run.Status) : report;
+}
+
+// Asks prsloom-md for its inputs, then converts; returns the report of a
+// failure, or "". The inputs come first, so that a post that fails to
+// convert is watched already.
 std::string ConvertMarkdown(const SiteBuildSettings& settings, SiteInputs* inputs) {
   const std::string argsRef = std::string("@") + MarkdownArgsFile;
   ChildSettings child;
-  child.EchoOut = settings.EchoLog;
   child.CaptureErr = true;
-  ChildResult convert = RunChild(settings.Markdown, {argsRef}, child);
-  if (!convert.Started) return CannotRun(settings.Markdown, convert);
-  if (convert.Status != 0) {
-    std::string report = TrimEnd(convert.Err);
-    return report.empty() ? "prsloom-md ended with status " + std::to_string(convert.Status)
-                          : report;
-  }
-  if (!convert.Err.empty()) WriteLine(STDERR_FILENO, TrimEnd(convert.Err));
-  child.EchoOut = false;
   ChildResult listing = RunChild(settings.Markdown, {"--inputs", argsRef}, child);
   if (!listing.Started) return CannotRun(settings.Markdown, listing);
-  if (listing.Status != 0) {
-    std::string report = TrimEnd(listing.Err);
-    return report.empty()
-               ? "prsloom-md --inputs ended with status " + std::to_string(listing.Status)
-               : report;
-  }
+  if (listing.Status != 0) return MarkdownFailure("prsloom-md --inputs", listing);
   inputs->MarkdownInputs = SplitLines(listing.Out);
+
+  child.EchoOut = settings.EchoLog;
+  ChildResult convert = RunChild(settings.Markdown, {argsRef}, child);
+  if (!convert.Started) return CannotRun(settings.Markdown, convert);
+  if (convert.Status != 0) return MarkdownFailure("prsloom-md", convert);
+  if (!convert.Err.empty()) WriteLine(STDERR_FILENO, TrimEnd(convert.Err));
   return std::string();
 }
 

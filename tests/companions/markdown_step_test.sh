@@ -87,6 +87,18 @@ kill -TERM -- "-${pids[0]}"
 wait "${pids[0]}" || true
 pids=()
 
+# A post that fails at the very first build is watched all the same.
+printf 'BROKEN' >posts/one.md
+PRSLOOM=$program PRSLOOM_MD=$work/stub-md setsid "$watch" >../out.log 2>../err.log </dev/null &
+pids+=($!)
+wait_for grep -q 'prsloom-watch: watching' ../out.log
+grep -q 'this post is broken' ../err.log
+printf 'first again' >posts/one.md
+wait_for page_is one.html '<h1>first again</h1>'
+kill -TERM -- "-${pids[0]}"
+wait "${pids[0]}" || true
+pids=()
+
 [ -n "$serve" ] || { echo "prsloom-watch ran prsloom-md as it should; no prsloom-serve to check"; exit 0; }
 PRSLOOM=$work/explaining-prsloom PRSLOOM_MD=$work/stub-md setsid "$serve" --port 0 >../out.log 2>../err.log </dev/null &
 pids+=($!)
