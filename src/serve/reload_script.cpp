@@ -10,7 +10,7 @@ constexpr std::string_view ScriptBody =
     R"(;var id="prsloom-serve-overlay";)"
     R"(function show(t){var d=document.getElementById(id);if(!d){d=document.createElement("div");)"
     R"(d.id=id;d.setAttribute("role","alert");d.setAttribute("style","position:fixed;inset:0;)"
-    R"(z-index:2147483647;margin:0;padding:2em;overflow:auto;background:rgba(32,0,0,.92);)"
+    R"(z-index:2147483647;margin:0;padding:2em;overflow:auto;background:rgba(32,0,0,.96);)"
     R"(color:#fff;font:15px/1.5 monospace;white-space:pre-wrap");)"
     R"(document.documentElement.appendChild(d);}d.textContent="prsloom-serve: the build failed\n\n"+t;})"
     R"(var s=new EventSource("/__prsloom/events?after="+v);)"
