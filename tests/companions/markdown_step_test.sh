@@ -6,9 +6,12 @@
 # does not run. prsloom-serve (when built): the same failure reaches an open
 # event stream, and prsloom's explanation (standard error under
 # PRSLOOM_EXPLAIN=1, here from a wrapper) comes with a failed build. Every
-# wait is bounded.
+# wait is bounded. Exit 77 (skipped) without curl when prsloom-serve is to be
+# checked, except in CI (CI=true).
 set -eu
 program=$(realpath "$1") watch=$(realpath "$2") serve=${3:+$(realpath "$3")}
+source "$(dirname "$0")/needs_tool.sh"
+[ -z "$serve" ] || needs_tool curl command -v curl
 work=$(mktemp -d)
 pids=()
 finish() {
