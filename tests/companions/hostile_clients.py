@@ -2,12 +2,17 @@
 prsloom-serve (big-headers, idle, slow), and after it, or while it holds on, a
 request by curl that must be answered. Every wait is bounded; exit 1 with a
 line that says what failed."""
+import resource
 import socket
 import subprocess
 import sys
 import time
 
 host, port, kind = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+# 1,000 connections need more descriptors than a soft limit of 1024 leaves.
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+if hard == resource.RLIM_INFINITY or hard > soft:
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard if hard != resource.RLIM_INFINITY else 65536, hard))
 page = "/out/site.css"
 
 
