@@ -158,12 +158,6 @@ thread_local LimitedStream* CurrentStream = nullptr;
 // Set while the accepting thread itself runs a connection that is over the cap.
 thread_local bool RefuseConnection = false;
 
-}  // namespace
-
-struct HttpService;
-
-namespace {
-
 // A thread for each connection, up to the cap.
 class ConnectionThreads : public httplib::TaskQueue {
  public:
@@ -295,7 +289,7 @@ struct HttpService {
 
 namespace {
 
-bool IsTrue(std::string_view a, std::string_view b) {
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];
@@ -312,9 +306,9 @@ bool EndsTheConnection(const httplib::Request& request) {
   if (request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0")
     return true;
   if (request.has_header("Transfer-Encoding")) return true;
-  if (IsTrue(request.get_header_value("Connection"), "close")) return true;
+  if (SameIgnoringCase(request.get_header_value("Connection"), "close")) return true;
   return request.version == "HTTP/1.0" &&
-         !IsTrue(request.get_header_value("Connection"), "keep-alive");
+         !SameIgnoringCase(request.get_header_value("Connection"), "keep-alive");
 }
 
 void SetFileBody(httplib::Response& out, const HttpResponse& answer) {
