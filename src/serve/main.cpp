@@ -117,6 +117,43 @@ void WaitForStop() {
   }
 }
 
+// Builds again after every change and tells the open pages, until a signal
+// comes; returns the exit status (1 when the system refused to watch).
+int RebuildOnChange(const SiteBuildSettings& settings, SiteInputs* inputs, SiteBuild* build,
+                    LiveState* live) {
+  bool announced = false;
+  while (Signals == 0) {
+    WatchSet watch = WatchSetOf(*inputs);
+    if (watch.Files.empty()) {
+      Complain("the run named no input file to watch; serving without rebuilding");
+      WaitForStop();
+      return 0;
+    }
+    if (!announced) Say("watching " + std::to_string(watch.Files.size()) + " files; Ctrl-C ends");
+    announced = true;
+    std::string changed = ChangedDuringBuild(*inputs, *build);
+    if (changed.empty()) {
+      WaitResult wait = WaitForChange(watch, StopPipe[0], SettleMs, MaxSettleMs);
+      if (!wait.Error.empty()) {
+        Complain(wait.Error);
+        return 1;
+      }
+      if (wait.Changed.empty()) return 0;
+      changed = wait.Changed;
+    }
+    auto clock = std::chrono::steady_clock::now();
+    *build = BuildSite(settings, inputs);
+    if (Signals != 0) return 0;
+    PublishBuild(live, build->Ok, build->Report);
+    if (build->Ok)
+      Say(changed + " changed; built again in " + std::to_string(MillisecondsSince(clock)) +
+          " ms; the open pages reload");
+    else
+      ReportFailure(*build);
+  }
+  return 0;
+}
+
 int Serve(const ServeOptions& options, const std::string& root) {
   LiveState live;
   HttpSettings http;
@@ -162,40 +199,11 @@ int Serve(const ServeOptions& options, const std::string& root) {
   if (!build.Ok) ReportFailure(build);
   if (!options.Open.empty()) OpenInBrowser(url);
 
-  bool announced = false;
-  while (Signals == 0) {
-    WatchSet watch = WatchSetOf(inputs);
-    if (watch.Files.empty()) {
-      Complain("the run named no input file to watch; serving without rebuilding");
-      WaitForStop();
-      break;
-    }
-    if (!announced) Say("watching " + std::to_string(watch.Files.size()) + " files; Ctrl-C ends");
-    announced = true;
-    std::string changed = ChangedDuringBuild(inputs, build);
-    if (changed.empty()) {
-      WaitResult wait = WaitForChange(watch, StopPipe[0], SettleMs, MaxSettleMs);
-      if (!wait.Error.empty()) {
-        Complain(wait.Error);
-        break;
-      }
-      if (wait.Changed.empty()) break;
-      changed = wait.Changed;
-    }
-    auto clock = std::chrono::steady_clock::now();
-    build = BuildSite(settings, &inputs);
-    if (Signals != 0) break;
-    PublishBuild(&live, build.Ok, build.Report);
-    if (build.Ok)
-      Say(changed + " changed; built again in " + std::to_string(MillisecondsSince(clock)) +
-          " ms; the open pages reload");
-    else
-      ReportFailure(build);
-  }
+  int status = RebuildOnChange(settings, &inputs, &build, &live);
   StopLive(&live);
   StopChildren();
   StopHttpService(service);
-  return 0;
+  return status;
 }
 
 }  // namespace
