@@ -100,21 +100,24 @@ SplitPost SplitFrontMatter(const std::string& fileName, std::string_view text) {
   if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);  // a byte-order mark
   const TextLine opening = LineAt(rest, 0);
   if (opening.Bytes != "---") return post;
-  unsigned long lineNumber = 1;
-  for (std::size_t at = opening.Next; at < rest.size();) {
-    const TextLine line = LineAt(rest, at);
-    ++lineNumber;
-    if (line.Bytes == "---") {
-      post.Body = rest.substr(line.Next);
-      return post;
-    }
-    const std::string_view trimmed = TrimBlanks(line.Bytes);
-    if (!trimmed.empty() && trimmed[0] != '#') {
-      AddField(fileName, lineNumber, line.Bytes, post.Fields);
-    }
-    at = line.Next;
+  // The closing line first: front matter that never closes is reported as
+  // such, not by the first of its lines that reads wrong.
+  std::size_t closing = opening.Next;
+  while (closing < rest.size() && LineAt(rest, closing).Bytes != "---") {
+    closing = LineAt(rest, closing).Next;
   }
-  StopAtLine(fileName, 1, "the front matter opened here has no closing \"---\" line");
+  if (closing >= rest.size()) {
+    StopAtLine(fileName, 1, "the front matter opened here has no closing \"---\" line");
+  }
+  unsigned long lineNumber = 1;
+  for (std::size_t at = opening.Next; at < closing; at = LineAt(rest, at).Next) {
+    const std::string_view line = LineAt(rest, at).Bytes;
+    ++lineNumber;
+    const std::string_view trimmed = TrimBlanks(line);
+    if (!trimmed.empty() && trimmed[0] != '#') AddField(fileName, lineNumber, line, post.Fields);
+  }
+  post.Body = rest.substr(LineAt(rest, closing).Next);
+  return post;
 }
 
 }  // namespace prsloom

@@ -32,6 +32,7 @@ const char* const HelpText =
     "  --safe             drop raw HTML and javascript: links, for content from others\n"
     "  --raw-values       keep front-matter values as written, not HTML-escaped\n"
     "  --no-front-matter  take every file whole as Markdown\n"
+    "  --memory MIB       the memory one post may take while it is converted (default 128)\n"
     "  --inputs           print the Markdown files that would be converted; write nothing\n"
     "  --help, --version\n";
 
@@ -45,6 +46,7 @@ struct MdOptions {
   bool RawValues = false;
   bool FrontMatter = true;
   bool ListInputs = false;
+  std::size_t MemoryBudget = DefaultMemoryBudget;
   bool Help = false;
   bool Version = false;
 };
@@ -101,6 +103,20 @@ const std::string& OptionValue(const std::vector<std::string>& args, std::size_t
   return args[++i];
 }
 
+std::size_t MebibytesOf(const std::string& text) {
+  std::size_t mebibytes = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9' || mebibytes > 1000000) {
+      Stop("--memory " + Printable(text) + ": not a number of MiB from 1 to 1000000");
+    }
+    mebibytes = mebibytes * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (mebibytes == 0 || mebibytes > 1000000) {
+    Stop("--memory " + Printable(text) + ": not a number of MiB from 1 to 1000000");
+  }
+  return mebibytes << 20;
+}
+
 MdOptions ParseOptions(const std::vector<std::string>& args) {
   MdOptions options;
   bool optionsDone = false;
@@ -119,6 +135,8 @@ MdOptions ParseOptions(const std::vector<std::string>& args) {
       if (!IsUsableKey(options.SortKey)) {
         Stop("--sort " + Printable(options.SortKey) + ": not a front-matter key");
       }
+    } else if (arg == "--memory") {
+      options.MemoryBudget = MebibytesOf(OptionValue(args, i));
     } else if (arg == "--ascending") {
       options.Ascending = true;
     } else if (arg == "--safe") {
@@ -303,7 +321,11 @@ struct Neighbours {
 
 std::string PostText(const Post& post, const std::vector<std::string>& keys,
                      const Neighbours* neighbours, const MdOptions& options) {
-  const RenderedPost rendered = RenderMarkdown(post.Body, options.Safe);
+  const RenderedPost rendered = RenderMarkdown(post.Body, options.Safe, options.MemoryBudget);
+  if (rendered.OverBudget) {
+    Stop(Printable(post.Source) + ": converting it takes more than " +
+         DecimalText(options.MemoryBudget >> 20) + " MiB (see --memory)");
+  }
   std::vector<VarLine> values;
   values.push_back({"slug", NamedValue(post, "slug", post.Slug)});
   values.push_back({"source", NamedValue(post, "file name", post.Source)});
