@@ -41,6 +41,7 @@ be whitespace-compressed and have their tag names lowered. A progress log
 shows the tree of the work, and the first error ends the run.
 
 The package also holds prsloom-watch, which rebuilds when an input changes,
+prsloom-md, which turns Markdown posts with front matter into variable files,
 shell completions, and error formats for Vim and VS Code.")
 endif()
 

@@ -7,10 +7,12 @@ cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 ensure_packages groff-base
 
-warnings=$(groff -man -Tutf8 -ww -z docs/prsloom.1 2>&1)
-if [ -n "$warnings" ]; then
-  echo "docs/prsloom.1 renders with warnings:"; echo "$warnings"; exit 1
-fi
+for page in docs/prsloom.1 docs/prsloom-md.1; do
+  warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+  if [ -n "$warnings" ]; then
+    echo "$page renders with warnings:"; echo "$warnings"; exit 1
+  fi
+done
 
 version=$(sed -n 's/^project(prsloom VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 if ! grep -q "^\.TH PRSLOOM 1 .*\"prsloom $version\"" docs/prsloom.1; then
