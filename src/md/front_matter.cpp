@@ -7,7 +7,7 @@ namespace prsloom {
 
 namespace {
 
-const char* const ReservedKeys[] = {"body", "slug",      "source",   "summary",
+const char* const ReservedKeys[] = {"body", "slug", "source",    "summary",
                                     "prev", "next", "prev_link", "next_link"};
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -45,9 +45,9 @@ struct TextLine {
 
 TextLine LineAt(std::string_view text, std::size_t start) {
   const std::size_t end = text.find('\n', start);
-  TextLine line{text.substr(start, end == std::string_view::npos ? std::string_view::npos
-                                                                 : end - start),
-                end == std::string_view::npos ? text.size() : end + 1};
+  TextLine line{
+      text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start),
+      end == std::string_view::npos ? text.size() : end + 1};
   if (!line.Bytes.empty() && line.Bytes.back() == '\r') line.Bytes.remove_suffix(1);
   return line;
 }
@@ -62,8 +62,9 @@ void AddField(const std::string& fileName, unsigned long lineNumber, std::string
   const std::string shownKey = "\"" + Printable(key) + "\"";
   if (!IsUsableKey(key)) {
     StopAtLine(fileName, lineNumber,
-               shownKey + " cannot be a variable name (letters, digits, \"_\" and \"-\", "
-                          "starting with a letter or \"_\")");
+               shownKey +
+                   " cannot be a variable name (letters, digits, \"_\" and \"-\", "
+                   "starting with a letter or \"_\")");
   }
   if (IsReservedKey(key)) {
     StopAtLine(fileName, lineNumber, shownKey + " is a value that prsloom-md writes itself");

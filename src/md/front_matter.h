@@ -10,8 +10,8 @@
 namespace prsloom {
 
 struct FrontField {
-  std::string Key;    // a usable variable name, as written
-  std::string Value;  // as written, outer blanks and one pair of quotes removed
+  std::string Key;         // a usable variable name, as written
+  std::string Value;       // as written, outer blanks and one pair of quotes removed
   unsigned long Line = 0;  // its line in the file, for reports
 };
 

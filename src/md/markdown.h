@@ -10,8 +10,8 @@
 namespace prsloom {
 
 struct RenderedPost {
-  std::string Html;        // the body as HTML, lines ended by LF
-  std::string Summary;     // the first paragraph as plain text, blanks folded, not escaped
+  std::string Html;         // the body as HTML, lines ended by LF
+  std::string Summary;      // the first paragraph as plain text, blanks folded, not escaped
   bool OverBudget = false;  // the library needed more memory than allowed: no HTML
 };
 

@@ -331,8 +331,10 @@ std::string PostText(const Post& post, const std::vector<std::string>& keys,
   values.push_back({"source", NamedValue(post, "file name", post.Source)});
   values.push_back({"summary", SummaryValue(rendered.Summary)});
   if (neighbours != nullptr) {
-    values.push_back({"prev", neighbours->Prev ? NamedValue(post, "slug", neighbours->Prev->Slug) : ""});
-    values.push_back({"next", neighbours->Next ? NamedValue(post, "slug", neighbours->Next->Slug) : ""});
+    values.push_back(
+        {"prev", neighbours->Prev ? NamedValue(post, "slug", neighbours->Prev->Slug) : ""});
+    values.push_back(
+        {"next", neighbours->Next ? NamedValue(post, "slug", neighbours->Next->Slug) : ""});
     values.push_back({"prev_link", NeighbourLink(neighbours->Prev, "prev")});
     values.push_back({"next_link", NeighbourLink(neighbours->Next, "next")});
   }
@@ -362,7 +364,8 @@ std::vector<const Post*> ListOrder(const std::vector<Post>& posts, const MdOptio
 void RequireListableName(const std::string& name) {
   for (const char c : name) {
     if (c == '\n' || c == '\r' || c == CtrlZ || c == '^' || c == '~') {
-      Stop(Printable(name) + " cannot stand in a list file (it holds a line end, Ctrl-Z, \"^\" or \"~\")");
+      Stop(Printable(name) +
+           " cannot stand in a list file (it holds a line end, Ctrl-Z, \"^\" or \"~\")");
     }
   }
 }
@@ -371,7 +374,8 @@ void ConvertPosts(const std::vector<Post>& posts, const MdOptions& options) {
   const std::vector<std::string> keys = KeysOfRun(posts);
   if (!options.OutDir.empty()) MakeFolders(options.OutDir);
   if (options.ListFile.empty()) {
-    for (const Post& post : posts) ReplaceFile(post.VarName, PostText(post, keys, nullptr, options));
+    for (const Post& post : posts)
+      ReplaceFile(post.VarName, PostText(post, keys, nullptr, options));
     return;
   }
   const std::vector<const Post*> order = ListOrder(posts, options);

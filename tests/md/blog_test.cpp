@@ -65,8 +65,12 @@ TEST_F(Blog, ABrowserShowsThePostAsWritten) {
   if (chromium.empty()) return SkipOrFailWithout("chromium, the browser of this test,");
   RunSpec launch;
   launch.Folder = temp_.Path;
-  launch.Args = {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                 "--user-data-dir=" + temp_.Path + "/browser", "--dump-dom",
+  launch.Args = {"--headless",
+                 "--no-sandbox",
+                 "--disable-gpu",
+                 "--no-first-run",
+                 "--user-data-dir=" + temp_.Path + "/browser",
+                 "--dump-dom",
                  "file://" + Out("honey-harvest.html")};
   launch.TimeoutSeconds = 60;
   const RunResult shown = RunProgramIn(chromium, launch);

@@ -53,12 +53,14 @@ TEST_F(MdCli, EveryFileOfARunDefinesEveryKey) {
   Put("a.md", "---\ntitle: A\n---\n");
   Put("b.md", "---\nTags: x\n---\n");
   ASSERT_TRUE(ExitedWith(Run({"a.md", "b.md"}), 0));
-  EXPECT_TRUE(SameBytes(Header + "a.md" + HeaderEnd +
-                            "slug=a\r\nsource=a.md\r\nsummary=\r\ntitle=A\r\nTags=\r\n$body\r\n$\r\n",
-                        Read("a.var")));
-  EXPECT_TRUE(SameBytes(Header + "b.md" + HeaderEnd +
-                            "slug=b\r\nsource=b.md\r\nsummary=\r\ntitle=\r\nTags=x\r\n$body\r\n$\r\n",
-                        Read("b.var")));
+  EXPECT_TRUE(
+      SameBytes(Header + "a.md" + HeaderEnd +
+                    "slug=a\r\nsource=a.md\r\nsummary=\r\ntitle=A\r\nTags=\r\n$body\r\n$\r\n",
+                Read("a.var")));
+  EXPECT_TRUE(
+      SameBytes(Header + "b.md" + HeaderEnd +
+                    "slug=b\r\nsource=b.md\r\nsummary=\r\ntitle=\r\nTags=x\r\n$body\r\n$\r\n",
+                Read("b.var")));
 }
 
 TEST_F(MdCli, ResponseFilesAndInputsListWhatWouldBeConverted) {
@@ -100,9 +102,10 @@ TEST_F(MdCli, OutFolderAndSafeMode) {
   ASSERT_TRUE(ExitedWith(Run({"--safe", "--out", "out/vars", "in"}), 0));
   EXPECT_FALSE(Exists(temp_.Path + "/in/a.var"));
   const std::string written = Read("out/vars/a.var");
-  EXPECT_NE(std::string::npos,
-            written.find("<p>Hi <!-- raw HTML omitted -->x()<!-- raw HTML omitted --> "
-                         "<a href=\"\">l</a> <!-- raw HTML omitted -->b<!-- raw HTML omitted --></p>"))
+  EXPECT_NE(
+      std::string::npos,
+      written.find("<p>Hi <!-- raw HTML omitted -->x()<!-- raw HTML omitted --> "
+                   "<a href=\"\">l</a> <!-- raw HTML omitted -->b<!-- raw HTML omitted --></p>"))
       << written;
 }
 
@@ -136,13 +139,22 @@ const FailCase FailCases[] = {
     {"missing file", {}, {"gone.md"}, "prsloom-md: gone.md: no such file or folder"},
     {"missing response file", {}, {"@gone"}, "prsloom-md: cannot open gone: "},
     {"unknown option", {{"a.md", ""}}, {"--fast", "a.md"}, "prsloom-md: unknown option --fast"},
-    {"option without its value", {{"a.md", ""}}, {"a.md", "--out"}, "prsloom-md: --out needs a value"},
-    {"bad sort key", {{"a.md", ""}}, {"--sort", "a b", "a.md"}, "prsloom-md: --sort a b: not a front-matter key"},
+    {"option without its value",
+     {{"a.md", ""}},
+     {"a.md", "--out"},
+     "prsloom-md: --out needs a value"},
+    {"bad sort key",
+     {{"a.md", ""}},
+     {"--sort", "a b", "a.md"},
+     "prsloom-md: --sort a b: not a front-matter key"},
     {"bad front-matter line",
      {{"a.md", ""}, {"b.md", "---\ntitle: x\nwhat\n---\n"}},
      {"a.md", "b.md"},
      "b.md:3: expected \"key: value\""},
-    {"a key that cannot be a variable name", {{"a.md", "---\nti~tle: x\n---\n"}}, {"a.md"}, "a.md:2: \"ti~tle\" cannot be a variable name"},
+    {"a key that cannot be a variable name",
+     {{"a.md", "---\nti~tle: x\n---\n"}},
+     {"a.md"},
+     "a.md:2: \"ti~tle\" cannot be a variable name"},
     {"a value too long for a line",
      {{"a.md", "---\ntitle: " + std::string(400, '&') + "\n---\n"}},
      {"a.md"},
@@ -155,7 +167,10 @@ const FailCase FailCases[] = {
      {{"p/a^b.md", ""}},
      {"p", "--list", "p.lst"},
      "prsloom-md: p/a^b.var cannot stand in a list file"},
-    {"unreadable folder entry", {{"a.md/x", ""}}, {"a.md/x/y.md"}, "prsloom-md: a.md/x/y.md: no such file or folder"},
+    {"unreadable folder entry",
+     {{"a.md/x", ""}},
+     {"a.md/x/y.md"},
+     "prsloom-md: a.md/x/y.md: no such file or folder"},
 };
 
 TEST(MdCliFailures, OneLineOnStandardErrorStatusOneAndNothingWritten) {

@@ -31,7 +31,10 @@ const SplitCase SplitCases[] = {
      {{"title", "A: b "}, {"note", "x"}},
      ""},
     {"empty value, blank and comment lines", "---\ntags:\n\n  # note\n---\nx", {{"tags", ""}}, "x"},
-    {"only the first colon splits", "---\nurl: http://a.example/\n---\n", {{"url", "http://a.example/"}}, ""},
+    {"only the first colon splits",
+     "---\nurl: http://a.example/\n---\n",
+     {{"url", "http://a.example/"}},
+     ""},
     {"a byte-order mark before the opening line", "\xEF\xBB\xBF---\na: 1\n---\n", {{"a", "1"}}, ""},
     {"bytes of any value pass", "---\na: \x01\xFF\0^~\n---\n"s, {{"a", "\x01\xFF\0^~"s}}, ""},
     {"an opening line with more on it is Markdown", "--- \na: 1\n---\n", {}, "--- \na: 1\n---\n"},
@@ -62,7 +65,8 @@ const BadCase BadCases[] = {
     {"starts with a digit", "---\n1st: x\n---\n", "p.md:2: \"1st\" cannot be a variable name"},
     {"a caret would open a reference", "---\na^b: x\n---\n", "p.md:2: \"a^b\" cannot be"},
     {"empty key", "---\n: x\n---\n", "p.md:2: \"\" cannot be a variable name"},
-    {"reserved, any case", "---\nBody: x\n---\n", "p.md:2: \"Body\" is a value that prsloom-md writes"},
+    {"reserved, any case", "---\nBody: x\n---\n",
+     "p.md:2: \"Body\" is a value that prsloom-md writes"},
     {"twice, any case", "---\ntitle: a\nTITLE: b\n---\n", "p.md:3: \"TITLE\" is given twice"},
 };
 

@@ -54,7 +54,11 @@ const HostileCase HostileCases[] = {
     {"every byte 0-255", EveryByte(), 0},
     {"every byte in front matter", "---\ntitle: " + EveryByte().substr(11, 240) + "\n---\n", 0},
     {"not UTF-8", "\xFF\xFE\xC0\xAF caf\xE9 \xED\xA0\x80 \xF4\x90\x80\x80\n", 0},
-    {"a 10 MB line of words", Repeat("lorem ipsum dolor sit amet ^ consectetur adipiscing elit ~ sed do ", 10 * 1000 * 1000 / 67) + "\n", 0},
+    {"a 10 MB line of words",
+     Repeat("lorem ipsum dolor sit amet ^ consectetur adipiscing elit ~ sed do ",
+            10 * 1000 * 1000 / 67) +
+         "\n",
+     0},
     // The library takes some 150 bytes per delimiter: past the budget, a clear stop.
     {"a 10 MB line of delimiters", Repeat("ab^~ *c* ", 10 * 1000 * 1000 / 9) + "\n", 1,
      "prsloom-md: p.md: converting it takes more than 128 MiB"},
@@ -65,11 +69,14 @@ const HostileCase HostileCases[] = {
     {"deep links", Repeat("[a](", 100000) + Repeat(")", 100000) + "\n", 0},
     {"deep inline HTML", Repeat("<a>", 200000) + "\n", 0},
     {"deep lists", NestedLists(2000), 0},
-    {"a wide table", "|" + Repeat("a|", 2000) + "\n|" + Repeat("-|", 2000) + "\n" +
-                         Repeat("|" + Repeat("x|", 100) + "\n", 200), 0},
+    {"a wide table",
+     "|" + Repeat("a|", 2000) + "\n|" + Repeat("-|", 2000) + "\n" +
+         Repeat("|" + Repeat("x|", 100) + "\n", 200),
+     0},
     // Every row is padded to the header's width: 40 million cells from 440 kB.
-    {"a wide table of short rows", "|" + Repeat("a|", 20000) + "\n|" + Repeat("-|", 20000) + "\n" +
-                         Repeat("|x|\n", 2000), 1, "prsloom-md: p.md: converting it takes more than 128 MiB"},
+    {"a wide table of short rows",
+     "|" + Repeat("a|", 20000) + "\n|" + Repeat("-|", 20000) + "\n" + Repeat("|x|\n", 2000), 1,
+     "prsloom-md: p.md: converting it takes more than 128 MiB"},
     {"many backticks", Repeat("`", 100000) + "\n" + Repeat("` ", 100000) + "\n", 0},
     {"many strikethroughs", Repeat("~~a ", 200000) + "\n", 0},
     {"many autolinks", Repeat("www.a.example ", 200000) + "\n", 0},

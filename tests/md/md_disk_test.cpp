@@ -1,7 +1,7 @@
 #include "md/md_disk.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,14 +46,16 @@ TEST_F(RunTest, ReplaceFileInAMissingFolderNamesIt) {
     ReplaceFile("nowhere/a.var", "x");
     ADD_FAILURE() << "no stop";
   } catch (const FatalStop& stop) {
-    EXPECT_EQ(0u, stop.report.find("prsloom-md: cannot create a temporary file for nowhere/a.var: "))
+    EXPECT_EQ(0u,
+              stop.report.find("prsloom-md: cannot create a temporary file for nowhere/a.var: "))
         << stop.report;
   }
 }
 
 TEST_F(RunTest, FolderEntriesAreInByteOrder) {
   MakeFolder("d");
-  for (const char* name : {"b.md", "B.md", "a.md", "\xC3\xA9.md"}) WriteFile(std::string("d/") + name, "");
+  for (const char* name : {"b.md", "B.md", "a.md", "\xC3\xA9.md"})
+    WriteFile(std::string("d/") + name, "");
   EXPECT_EQ((std::vector<std::string>{"B.md", "a.md", "b.md", "\xC3\xA9.md"}), FolderEntries("d"));
 }
 

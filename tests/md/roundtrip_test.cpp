@@ -89,8 +89,9 @@ TEST(RoundTrip, EverySpecificationExampleComesBackAsTheLibrarysHtml) {
     const std::string n = std::to_string(i);
     RunSpec launch;
     launch.Folder = temp.Path;
-    launch.Args = {"--unsafe", "--validate-utf8", "-e", "table", "-e", "strikethrough",
-                   "-e", "autolink", "-e", "tasklist", "ex/" + n + ".md"};
+    launch.Args = {
+        "--unsafe", "--validate-utf8", "-e", "table", "-e", "strikethrough", "-e", "autolink", "-e",
+        "tasklist", "ex/" + n + ".md"};
     const RunResult want = RunProgramIn(reference, launch);
     ASSERT_TRUE(ExitedWith(want, 0));
     const std::string got = UndoEscapes(ReadBytes(temp.Path + "/out/" + n + ".html"));

@@ -47,8 +47,9 @@ TEST(VarFileText, LinesEndWithCrLfAndALoneDollarIsKeptApart) {
       "slug=a\r\n"
       "$body\r\n<pre>x\r\n&#36;\r\n$ \r\n</pre>\r\n$\r\n",
       VarFileText("a.md", {{"slug", "a"}}, "<pre>x\n$\n$ \n</pre>\n"));
-  EXPECT_EQ("; Written by prsloom-md from a.md; edits here are lost at its next run.\r\n$body\r\n$\r\n",
-            VarFileText("a.md", {}, ""));
+  EXPECT_EQ(
+      "; Written by prsloom-md from a.md; edits here are lost at its next run.\r\n$body\r\n$\r\n",
+      VarFileText("a.md", {}, ""));
 }
 
 // What prsloom itself makes of a written file: "^body^" and every value
@@ -60,9 +61,7 @@ TEST_F(RunTest, WrittenFileLoadsBackInPrsloom) {
   EXPECT_EQ("x&#58;=&#94;y&#94;&#13;", ExpandText("t", "^title^"));
   std::string body = ExpandText("t", "^body^");
   for (std::size_t at; (at = body.find("\r\n")) != std::string::npos;) body.erase(at, 1);
-  EXPECT_EQ(
-      "<p>Caret &#94; tilde &#126; &#26;</p>\n<pre><code>$\n\n&#36;\n</code></pre>\n",
-      body);
+  EXPECT_EQ("<p>Caret &#94; tilde &#126; &#26;</p>\n<pre><code>$\n\n&#36;\n</code></pre>\n", body);
   EXPECT_NE(std::string::npos, html.find("\n$\n"));
 }
 
