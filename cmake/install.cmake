@@ -97,5 +97,5 @@ if(PRSLOOM_MD_BUILT)
   # Without what a build in the source tree may have left there.
   install(DIRECTORY examples/blog DESTINATION ${PRSLOOM_DOC_DIR}/examples
           PATTERN .gitignore EXCLUDE PATTERN posts.lst EXCLUDE REGEX "/posts/[^/]*\\.var$" EXCLUDE
-          REGEX "/out/[^/]+$" EXCLUDE)
+          REGEX "/out/[^/.][^/]*$" EXCLUDE)
 endif()

@@ -1,7 +1,8 @@
 # Finds cmark-gfm and its extensions (Debian: libcmark-gfm-dev and
 # libcmark-gfm-extensions-dev) and builds prsloom-md with them. Sets
 # PRSLOOM_MD_BUILT; when the library is missing, says so once and builds
-# everything else.
+# everything else. -DPRSLOOM_MD=OFF leaves it out as if the library were missing.
+option(PRSLOOM_MD "Build prsloom-md when cmark-gfm is found" ON)
 set(PRSLOOM_MD_BUILT OFF)
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
@@ -14,7 +15,7 @@ if(NOT CMARK_GFM_FOUND)
   find_library(PRSLOOM_CMARK_LIBRARY cmark-gfm)
 endif()
 
-if((CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMARK_LIBRARY))
+if(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMARK_LIBRARY))
    AND PRSLOOM_CMARK_EXT_INCLUDE AND PRSLOOM_CMARK_EXT_LIBRARY)
   set(PRSLOOM_MD_BUILT ON)
   add_library(prsloom_md STATIC
@@ -42,6 +43,8 @@ if((CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMARK_LIBRARY))
         -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
     endforeach()
   endif()
+elseif(NOT PRSLOOM_MD)
+  message(STATUS "prsloom-md left out: PRSLOOM_MD is OFF")
 else()
   message(STATUS "prsloom-md left out: libcmark-gfm-dev and libcmark-gfm-extensions-dev are missing")
 endif()

@@ -59,7 +59,10 @@ void AddField(const std::string& fileName, unsigned long lineNumber, std::string
     StopAtLine(fileName, lineNumber, "expected \"key: value\", found no \":\"");
   }
   const std::string_view key = line.substr(0, colon);
-  const std::string shownKey = "\"" + Printable(key) + "\"";
+  // Appended piece by piece: g++ 12 at -O3 warns wrongly about "\"" + text.
+  std::string shownKey = "\"";
+  shownKey += Printable(key);
+  shownKey += '"';
   if (!IsUsableKey(key)) {
     StopAtLine(fileName, lineNumber,
                shownKey +
