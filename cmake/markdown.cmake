@@ -15,7 +15,10 @@ if(NOT CMARK_GFM_FOUND)
   find_library(PRSLOOM_CMARK_LIBRARY cmark-gfm)
 endif()
 
-if(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMARK_LIBRARY))
+if(WIN32)
+  # Its file layer (md_disk.cpp) is written for POSIX systems.
+  message(STATUS "prsloom-md left out: it is built for Linux and other POSIX systems only")
+elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMARK_LIBRARY))
    AND PRSLOOM_CMARK_EXT_INCLUDE AND PRSLOOM_CMARK_EXT_LIBRARY)
   set(PRSLOOM_MD_BUILT ON)
   add_library(prsloom_md STATIC

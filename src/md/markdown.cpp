@@ -36,6 +36,10 @@ struct Budget {
 
 Budget* budget = nullptr;  // the rendering under way; one at a time
 
+// What a block costs beyond its bytes: our header and the C library's own,
+// so that the budget is the memory taken, not only the memory asked for.
+constexpr std::size_t BlockOverhead = sizeof(BlockHeader) + 16;
+
 void Link(BlockHeader* block) {
   block->Prev = nullptr;
   block->Next = budget->Blocks;
@@ -59,7 +63,7 @@ void* BudgetCalloc(std::size_t count, std::size_t size) {
   if (size != 0 && count > (budget->Limit - budget->Used) / size) {
     std::longjmp(budget->Exceeded, 1);
   }
-  Reserve(count * size);
+  Reserve(count * size + BlockOverhead);
   void* raw = std::calloc(1, sizeof(BlockHeader) + count * size);
   if (raw == nullptr) std::longjmp(budget->Exceeded, 1);
   BlockHeader* block = static_cast<BlockHeader*>(raw);
@@ -72,7 +76,7 @@ void BudgetFree(void* data) {
   if (data == nullptr) return;
   BlockHeader* block = static_cast<BlockHeader*>(data) - 1;
   Unlink(block);
-  budget->Used -= block->Size;
+  budget->Used -= block->Size + BlockOverhead;
   std::free(block);
 }
 

@@ -16,7 +16,8 @@ struct RenderedPost {
 };
 
 // The memory that one post may take while it is rendered, unless the caller
-// says otherwise: the library takes some 150 bytes per element of the text.
+// says otherwise: the library takes some 150 bytes per element of the text
+// (a delimiter, a link), so this is a few megabytes of the densest text.
 constexpr std::size_t DefaultMemoryBudget = std::size_t{128} << 20;
 
 // Renders `markdown` with GitHub's tables, strikethrough, autolinks and task

@@ -218,13 +218,12 @@ Post ReadPost(const std::string& source, const MdOptions& options) {
   post.Source = source;
   post.VarName = VarNameOf(source, options);
   post.Slug = StemOf(source);
-  const std::string text = ReadFileBytes(source);
+  post.Body = ReadFileBytes(source);
   if (options.FrontMatter) {
-    SplitPost split = SplitFrontMatter(source, text);
+    SplitPost split = SplitFrontMatter(source, post.Body);
     post.Fields = std::move(split.Fields);
-    post.Body = std::string(split.Body);
-  } else {
-    post.Body = text;
+    // The body is the end of the text: cut the front matter off in place.
+    post.Body.erase(0, post.Body.size() - split.Body.size());
   }
   return post;
 }

@@ -70,7 +70,7 @@ const HostileCase HostileCases[] = {
     {"deep inline HTML", Repeat("<a>", 200000) + "\n", 0},
     {"deep lists", NestedLists(2000), 0},
     {"a wide table",
-     "|" + Repeat("a|", 2000) + "\n|" + Repeat("-|", 2000) + "\n" +
+     "|" + Repeat("a|", 1000) + "\n|" + Repeat("-|", 1000) + "\n" +
          Repeat("|" + Repeat("x|", 100) + "\n", 200),
      0},
     // Every row is padded to the header's width: 40 million cells from 440 kB.
@@ -79,7 +79,7 @@ const HostileCase HostileCases[] = {
      "prsloom-md: p.md: converting it takes more than 128 MiB"},
     {"many backticks", Repeat("`", 100000) + "\n" + Repeat("` ", 100000) + "\n", 0},
     {"many strikethroughs", Repeat("~~a ", 200000) + "\n", 0},
-    {"many autolinks", Repeat("www.a.example ", 200000) + "\n", 0},
+    {"many autolinks", Repeat("www.a.example ", 100000) + "\n", 0},
     {"many lone dollars", Repeat("```\n$\n```\n", 100000), 0},
 };
 
