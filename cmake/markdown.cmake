@@ -28,6 +28,8 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
     src/md/md_disk.cpp
     src/md/md_program.cpp)
   target_link_libraries(prsloom_md PUBLIC prsloom_core)
+  configure_file(src/md/md_version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/md/md_version.h @ONLY)
+  target_include_directories(prsloom_md PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
   # Only markdown.cpp includes the library's headers.
   target_include_directories(prsloom_md PRIVATE ${PRSLOOM_CMARK_EXT_INCLUDE})
   target_link_libraries(prsloom_md PRIVATE ${PRSLOOM_CMARK_EXT_LIBRARY})

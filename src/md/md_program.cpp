@@ -6,6 +6,7 @@
 #include "md/front_matter.h"
 #include "md/markdown.h"
 #include "md/md_disk.h"
+#include "md/md_version.h"
 #include "md/var_text.h"
 #include "text/console.h"
 #include "text/fatal_stop.h"
@@ -399,7 +400,7 @@ void RunMd(const std::vector<std::string>& args) {
     return;
   }
   if (options.Version) {
-    WriteOut("prsloom-md 1.0.0 (" + MarkdownLibraryVersion() + ")\n");
+    WriteOut({"prsloom-md ", MdVersion, " (", MarkdownLibraryVersion(), ")\n"});
     return;
   }
   if (options.Inputs.empty()) Stop("no Markdown file or folder named (see prsloom-md --help)");
