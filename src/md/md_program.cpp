@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
 #include "md/front_matter.h"
 #include "md/markdown.h"
@@ -196,8 +197,9 @@ std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs) {
   }
   // A file named twice is converted once, where it was first named.
   std::vector<std::string> unique;
-  for (const std::string& file : files) {
-    if (std::find(unique.begin(), unique.end(), file) == unique.end()) unique.push_back(file);
+  std::unordered_set<std::string> seen;
+  for (std::string& file : files) {
+    if (seen.insert(file).second) unique.push_back(std::move(file));
   }
   return unique;
 }
