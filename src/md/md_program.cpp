@@ -347,6 +347,16 @@ std::string PostText(const Post& post, const std::vector<std::string>& keys,
   return VarFileText(post.Source, values, rendered.Html);
 }
 
+// Every value that must fit a line is tried before any file is written, so a
+// post whose value is too long stops the run before any file is written.
+void RequireOneLineValues(const std::vector<Post>& posts, const MdOptions& options) {
+  for (const Post& post : posts) {
+    NamedValue(post, "slug", post.Slug);
+    NamedValue(post, "file name", post.Source);
+    for (const FrontField& field : post.Fields) FieldValue(post.Source, field, options);
+  }
+}
+
 // The listed posts, ordered by the sort key's value as written, byte by
 // byte; posts with equal values keep the order in which they were named.
 std::vector<const Post*> ListOrder(const std::vector<Post>& posts, const MdOptions& options) {
@@ -415,6 +425,7 @@ void RunMd(const std::vector<std::string>& args) {
   posts.reserve(files.size());
   for (const std::string& file : files) posts.push_back(ReadPost(file, options));
   RequireDistinctVarNames(posts);
+  RequireOneLineValues(posts, options);
   ConvertPosts(posts, options);
 }
 
