@@ -6,32 +6,42 @@ namespace {
 
 constexpr char CtrlZ = 26;
 
-// Appends `c`, or its character reference when prsloom would not keep it:
+// The character reference for a byte that prsloom would not keep, or null:
 // "^" and "~" open references, a CR vanishes and a Ctrl-Z ends the file.
-void AppendProtected(std::string& out, char c) {
+const char* ReferenceFor(char c) {
   switch (c) {
     case '^':
-      out += "&#94;";
-      break;
+      return "&#94;";
     case '~':
-      out += "&#126;";
-      break;
+      return "&#126;";
     case '\r':
-      out += "&#13;";
-      break;
+      return "&#13;";
     case CtrlZ:
-      out += "&#26;";
-      break;
+      return "&#26;";
     default:
-      out += c;
+      return nullptr;
   }
+}
+
+// Appends `text` with every such byte written as its reference; the bytes
+// between them go in as whole runs.
+void AppendProtected(std::string& out, std::string_view text) {
+  std::size_t runStart = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char* reference = ReferenceFor(text[i]);
+    if (reference == nullptr) continue;
+    out.append(text.data() + runStart, i - runStart);
+    out += reference;
+    runStart = i + 1;
+  }
+  out.append(text.data() + runStart, text.size() - runStart);
 }
 
 void AppendBodyLine(std::string& out, std::string_view line) {
   if (line == "$") {
     out += "&#36;";  // the only line that would end the value
   } else {
-    for (const char c : line) AppendProtected(out, c);
+    AppendProtected(out, line);
   }
   out += "\r\n";
 }
@@ -68,16 +78,21 @@ std::string EscapeHtml(std::string_view text) {
 std::string ProtectValue(std::string_view html) {
   std::string out;
   out.reserve(html.size());
+  std::size_t runStart = 0;
   for (std::size_t i = 0; i < html.size(); ++i) {
     const char c = html[i];
+    const char* reference = ReferenceFor(c);
     if (c == '\n') {
-      out += "&#10;";
+      reference = "&#10;";
     } else if (c == ':' && i + 1 < html.size() && html[i + 1] == '=') {
-      out += "&#58;";
-    } else {
-      AppendProtected(out, c);
+      reference = "&#58;";
     }
+    if (reference == nullptr) continue;
+    out.append(html.data() + runStart, i - runStart);
+    out += reference;
+    runStart = i + 1;
   }
+  out.append(html.data() + runStart, html.size() - runStart);
   return out;
 }
 
