@@ -84,17 +84,19 @@ TEST_F(MdCli, TheListIsNewestFirstWithNeighbours) {
   Put("p/old.md", "---\ndate: 2023-01-01\ntitle: Old\n---\n");
   Put("p/new.md", "---\ndate: 2024-01-01\ntitle: New <1>\n---\n");
   Put("p/mid.md", "---\ndate: 2023-06-01\n---\n");
+  Put("p/a-undated.md", "");
   ASSERT_TRUE(ExitedWith(Run({"p", "--list", "p.lst"}), 0));
-  EXPECT_EQ("p/new.var\r\np/mid.var\r\np/old.var\r\n", Read("p.lst"));
+  EXPECT_EQ("p/new.var\r\np/mid.var\r\np/old.var\r\np/a-undated.var\r\n", Read("p.lst"));
   EXPECT_TRUE(SameBytes(Header + "p/mid.md" + HeaderEnd +
                             "slug=mid\r\nsource=p/mid.md\r\nsummary=\r\nprev=new\r\nnext=old\r\n"
                             "prev_link=<a rel=\"prev\" href=\"new.html\">New &lt;1&gt;</a>\r\n"
                             "next_link=<a rel=\"next\" href=\"old.html\">Old</a>\r\n"
                             "date=2023-06-01\r\ntitle=\r\n$body\r\n$\r\n",
                         Read("p/mid.var")));
+  EXPECT_NE(std::string::npos, Read("p/old.var").find("\r\nnext=a-undated\r\n"));
   EXPECT_NE(std::string::npos, Read("p/new.var").find("\r\nprev=\r\nnext=mid\r\nprev_link=\r\n"));
   ASSERT_TRUE(ExitedWith(Run({"p", "--list", "p.lst", "--sort", "title", "--ascending"}), 0));
-  EXPECT_EQ("p/mid.var\r\np/new.var\r\np/old.var\r\n", Read("p.lst"));
+  EXPECT_EQ("p/a-undated.var\r\np/mid.var\r\np/new.var\r\np/old.var\r\n", Read("p.lst"));
 }
 
 TEST_F(MdCli, OutFolderAndSafeMode) {
