@@ -52,6 +52,9 @@ if(NOT WIN32)
   # Man pages are compressed with -n (no name, no time stamp), so two builds
   # give the same bytes; "@PROJECT_VERSION@" in them becomes the version.
   set(PRSLOOM_MAN_PAGES docs/prsloom-watch.1 docs/prsloom-serve.1)
+  if(PRSLOOM_MD_BUILT)
+    list(APPEND PRSLOOM_MAN_PAGES docs/prsloom-md.1)
+  endif()
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/docs/prsloom.1)
     list(APPEND PRSLOOM_MAN_PAGES docs/prsloom.1)
     # PrsLoom has the same page.
@@ -89,4 +92,14 @@ if(NOT WIN32)
   install(FILES completions/_prsloom DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
   # Vim finds compiler plugins in the system-wide vimfiles folder.
   install(FILES editors/vim/prsloom.vim DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles/compiler)
+endif()
+
+# prsloom-md, when the Markdown library was found (cmake/markdown.cmake), and
+# the blog example that uses it.
+if(PRSLOOM_MD_BUILT)
+  install(TARGETS prsloom-md RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Without what a build in the source tree may have left there.
+  install(DIRECTORY examples/blog DESTINATION ${PRSLOOM_DOC_DIR}/examples
+          PATTERN .gitignore EXCLUDE PATTERN posts.lst EXCLUDE REGEX "/posts/[^/]*\\.var$" EXCLUDE
+          REGEX "/out/[^/.][^/]*$" EXCLUDE)
 endif()

@@ -45,8 +45,9 @@ shows the tree of the work, and the first error ends the run.
 
 The package also holds prsloom-watch, which rebuilds when an input changes,
 prsloom-serve, which previews the site in a browser on this machine and
-reloads it after every rebuild, shell completions, and error formats for Vim
-and VS Code.")
+reloads it after every rebuild, prsloom-md, which turns Markdown posts with
+front matter into variable files, shell completions, and error formats for
+Vim and VS Code.")
 endif()
 
 include(CPack)

@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 ensure_packages cmake g++ ninja-build libbenchmark-dev
+# prsloom-md and the Markdown library's own program, for md_compare.py.
+ensure_packages libcmark-gfm-dev libcmark-gfm-extensions-dev cmark-gfm python3
 
 cmake --preset bench
 cmake --build --preset bench
@@ -31,6 +33,8 @@ printf 'x^a^y^bb^z' > "$work/big.tpl"
 [ "$(cat "$work/expanded")" = "x1y22z" ] || { echo "floor_expand expanded wrongly"; exit 1; }
 "$build/bench/floor_filter" c2l "$work/out/two.html" "$work/filtered"
 [ "$(cat "$work/filtered")" = "<p>two</p> <b>two</b> " ] || { echo "floor_filter filtered wrongly"; exit 1; }
+# prsloom-md against cmark-gfm, on a small blog.
+python3 bench/md_compare.py --md "$build/prsloom-md" --prsloom "$build/prsloom" --posts 200 --runs 1
 echo "benchmarks built and run"
 
 # prsloom-serve under load beside a plain static server, briefly; the full run

@@ -8,6 +8,8 @@ cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 # dpkg-dev and file: CPack finds the shared libraries the program needs with them.
 ensure_packages lintian dpkg-dev file
+# prsloom-md goes into the package; it needs the Markdown library.
+ensure_packages libcmark-gfm-dev libcmark-gfm-extensions-dev
 
 # The time of the last commit, or the release date in the changelog.
 if epoch=$(git log -1 --format=%ct 2>/dev/null) && [ -n "$epoch" ]; then :; else
@@ -51,6 +53,7 @@ lintian --allow-root --fail-on error "$deb"
 root=$work/root
 dpkg -x "$deb" "$root"
 for path in usr/bin/prsloom usr/bin/PrsLoom usr/bin/prsloom-watch usr/bin/prsloom-serve \
+  usr/bin/prsloom-md usr/share/man/man1/prsloom-md.1.gz usr/share/doc/prsloom/examples/blog/all.mak \
   usr/share/man/man1/prsloom.1.gz usr/share/man/man1/prsloom-watch.1.gz \
   usr/share/man/man1/prsloom-serve.1.gz usr/share/doc/prsloom/manual.md \
   usr/share/doc/prsloom/copyright usr/share/doc/prsloom/changelog.gz usr/share/doc/prsloom/CHANGELOG.md \
@@ -75,3 +78,15 @@ done
 (cd "$site" && "$root/usr/bin/PrsLoom" '/?' >"$work/help") || { echo "PrsLoom '/?' failed"; exit 1; }
 grep -q '^Velmora Pressloom v' "$work/help" || { echo "PrsLoom '/?' shows no version line"; exit 1; }
 echo "the installed prsloom built the installed example site: $(cd "$expected/files" && find . -type f | wc -l) pages as expected"
+
+# The installed blog, converted by the installed prsloom-md and built by the
+# installed prsloom, as its end-to-end test expects it.
+blog=$work/blog
+cp -r "$root/usr/share/doc/prsloom/examples/blog" "$blog"
+expected=tests/md/blog/expect
+(cd "$blog" && "$root/usr/bin/prsloom-md" @prsloom-md.args && "$root/usr/bin/prsloom") >"$work/blog-stdout"
+cmp "$expected/stdout" "$work/blog-stdout" || { echo "the installed blog printed another log"; exit 1; }
+(cd "$expected/files" && find . -type f) | while IFS= read -r page; do
+  cmp "$expected/files/$page" "$blog/$page" || { echo "the installed programs made another blog $page"; exit 1; }
+done
+echo "the installed prsloom-md and prsloom built the installed blog: $(cd "$expected/files" && find . -type f | wc -l) files as expected"

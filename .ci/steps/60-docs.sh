@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 ensure_packages groff-base
 
-for page in docs/prsloom.1 docs/prsloom-watch.1 docs/prsloom-serve.1; do
+for page in docs/prsloom.1 docs/prsloom-watch.1 docs/prsloom-serve.1 docs/prsloom-md.1; do
   warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
   if [ -n "$warnings" ]; then
     echo "$page renders with warnings:"; echo "$warnings"; exit 1

@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Times prsloom-md side by side with the Markdown library's own program.
+
+Generates N posts of about 5 KB (front matter, headings, paragraphs, lists,
+a table, code, links, emphasis, carets and tildes) from a seed, then times:
+
+  M1  conversion: prsloom-md over the posts folder, writing N variable files
+      and a list, against cmark-gfm (same extensions, --unsafe,
+      --validate-utf8) run once per post writing one HTML file each, as a
+      script would; and, for the library's raw speed, cmark-gfm on every
+      post at once as one document written to one file.
+  M2  the blog end to end: examples/blog with the N posts, "prsloom-md
+      @prsloom-md.args" and then "prsloom", against the conversion alone
+      plus the prsloom run alone.
+
+Every figure is the median of --runs runs from a fresh state (the variable
+files removed before each conversion). Prints the medians and the ratios of
+this one run. Uses only the Python standard library.
+
+Usage: bench/md_compare.py --md PRSLOOM_MD --prsloom PRSLOOM [--posts N]
+                           [--runs K] [--seed N] [--scratch DIR] [--report FILE]
+"""
+
+import argparse
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+EXTENSIONS = ["-e", "table", "-e", "strikethrough", "-e", "autolink", "-e", "tasklist"]
+LETTERS = "abcdefghijklmnopqrstuvwxyz"
+
+
+def word(rng):
+    return "".join(rng.choice(LETTERS) for _ in range(rng.randint(2, 9)))
+
+
+def sentence(rng):
+    words = [word(rng) for _ in range(rng.randint(6, 16))]
+    i = rng.randrange(len(words))
+    words[i] = rng.choice(["*%s*", "**%s**", "`%s`", "[%s](https://a.example/x)",
+                           "~~%s~~", "%s^2", "~%s"]) % words[i]
+    return " ".join(words).capitalize() + "."
+
+
+def post(rng, n):
+    parts = ["---", "title: Post %d, %s" % (n, word(rng)),
+             "date: 2026-%02d-%02d" % (rng.randint(1, 12), rng.randint(1, 28)),
+             "tags: %s, %s" % (word(rng), word(rng)), "---", ""]
+    size = 0
+    while size < 5000:
+        kind = rng.random()
+        if kind < 0.5:
+            block = "\n".join(sentence(rng) for _ in range(rng.randint(2, 5)))
+        elif kind < 0.65:
+            block = "## " + sentence(rng)
+        elif kind < 0.8:
+            block = "\n".join("- " + sentence(rng) for _ in range(rng.randint(2, 5)))
+        elif kind < 0.9:
+            block = "```\n" + "\n".join("x = %s ^ %d" % (word(rng), i) for i in range(4)) + "\n$\n```"
+        else:
+            block = "| a | b |\n|---|---|\n" + "\n".join(
+                "| %s | %s |" % (word(rng), word(rng)) for _ in range(4))
+        parts.append(block)
+        parts.append("")
+        size += len(block) + 1
+    return "\n".join(parts)
+
+
+def make_posts(folder, count, seed):
+    rng = random.Random(seed)
+    os.makedirs(folder, exist_ok=True)
+    for n in range(count):
+        with open(os.path.join(folder, "p%05d.md" % n), "w") as f:
+            f.write(post(rng, n))
+
+
+def clear_generated(site):
+    for name in os.listdir(os.path.join(site, "posts")):
+        if not name.endswith(".md"):
+            os.remove(os.path.join(site, "posts", name))
+    for name in os.listdir(os.path.join(site, "out")):
+        if name != ".keep":
+            os.remove(os.path.join(site, "out", name))
+
+
+def timed(command, cwd, stdout=subprocess.DEVNULL):
+    start = time.perf_counter()
+    subprocess.run(command, cwd=cwd, stdout=stdout, check=True)
+    return time.perf_counter() - start
+
+
+def median_of(runs, setup, measure):
+    times = []
+    for _ in range(runs):
+        setup()
+        times.append(measure())
+    return statistics.median(times)
+
+
+def cmark_per_file(cmark, site, names):
+    start = time.perf_counter()
+    for name in names:
+        src = os.path.join(site, "posts", name)
+        with open(os.path.join(site, "out", name[:-3] + ".html"), "wb") as out:
+            subprocess.run([cmark, "--unsafe", "--validate-utf8"] + EXTENSIONS + [src],
+                           stdout=out, check=True)
+    return time.perf_counter() - start
+
+
+def cmark_all_at_once(cmark, site, names):
+    with open(os.path.join(site, "out", "all.html"), "wb") as out:
+        return timed([cmark, "--unsafe", "--validate-utf8"] + EXTENSIONS +
+                     [os.path.join("posts", n) for n in names], site, out)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--md", required=True)
+    parser.add_argument("--prsloom", required=True)
+    parser.add_argument("--posts", type=int, default=10000)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--seed", type=int, default=12)
+    parser.add_argument("--scratch")
+    parser.add_argument("--report")
+    args = parser.parse_args()
+    cmark = shutil.which("cmark-gfm")
+    if cmark is None:
+        sys.exit("md_compare: cmark-gfm is missing (Debian: apt-get install cmark-gfm)")
+    md, core = os.path.abspath(args.md), os.path.abspath(args.prsloom)
+
+    scratch = args.scratch or tempfile.mkdtemp(prefix="prsloom-md-bench-")
+    site = os.path.join(scratch, "blog")
+    shutil.rmtree(site, ignore_errors=True)
+    shutil.copytree(os.path.join(REPO, "examples", "blog"), site,
+                    ignore=lambda folder, names: names if folder.endswith("posts") else [])
+    make_posts(os.path.join(site, "posts"), args.posts, args.seed)
+    names = sorted(n for n in os.listdir(os.path.join(site, "posts")) if n.endswith(".md"))
+    megabytes = sum(os.path.getsize(os.path.join(site, "posts", n)) for n in names) / 1e6
+
+    def clear():
+        clear_generated(site)
+
+    convert = median_of(args.runs, clear, lambda: timed([md, "@prsloom-md.args"], site))
+    per_file = median_of(args.runs, clear, lambda: cmark_per_file(cmark, site, names))
+    at_once = median_of(args.runs, clear, lambda: cmark_all_at_once(cmark, site, names))
+
+    clear()
+    subprocess.run([md, "@prsloom-md.args"], cwd=site, check=True)
+    core_alone = median_of(args.runs, lambda: None, lambda: timed([core], site))
+    unchanged = median_of(args.runs, lambda: None, lambda: timed([md, "@prsloom-md.args"], site))
+
+    end_to_end = median_of(args.runs, clear, lambda: timed(
+        ["sh", "-c", '"$0" @prsloom-md.args && "$1" >/dev/null', md, core], site))
+
+    lines = [
+        "prsloom-md, %d posts, %.1f MB of Markdown, median of %d runs" % (args.posts, megabytes, args.runs),
+        "M1 conversion",
+        "  prsloom-md (N variable files and a list)   %8.3f s" % convert,
+        "  prsloom-md again, nothing changed          %8.3f s" % unchanged,
+        "  cmark-gfm once per post (N HTML files)     %8.3f s   prsloom-md / this = %.2f" % (per_file, convert / per_file),
+        "  cmark-gfm on all posts as one document     %8.3f s   prsloom-md / this = %.2f" % (at_once, convert / at_once),
+        "M2 the blog end to end",
+        "  prsloom-md, then prsloom                   %8.3f s" % end_to_end,
+        "  conversion + prsloom alone                 %8.3f s   end to end / this = %.2f" % (convert + core_alone, end_to_end / (convert + core_alone)),
+        "  (prsloom alone                             %8.3f s)" % core_alone,
+    ]
+    report = "\n".join(lines) + "\n"
+    sys.stdout.write(report)
+    if args.report:
+        with open(args.report, "w") as f:
+            f.write(report)
+    if not args.scratch:
+        shutil.rmtree(scratch)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,55 @@
+# Finds cmark-gfm and its extensions (Debian: libcmark-gfm-dev and
+# libcmark-gfm-extensions-dev) and builds prsloom-md with them. Sets
+# PRSLOOM_MD_BUILT; when the library is missing, says so once and builds
+# everything else. -DPRSLOOM_MD=OFF leaves it out as if the library were missing.
+option(PRSLOOM_MD "Build prsloom-md when cmark-gfm is found" ON)
+set(PRSLOOM_MD_BUILT OFF)
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(CMARK_GFM QUIET IMPORTED_TARGET libcmark-gfm)
+endif()
+find_path(PRSLOOM_CMARK_EXT_INCLUDE cmark-gfm-core-extensions.h)
+find_library(PRSLOOM_CMARK_EXT_LIBRARY cmark-gfm-extensions)
+if(NOT CMARK_GFM_FOUND)
+  find_path(PRSLOOM_CMARK_INCLUDE cmark-gfm.h)
+  find_library(PRSLOOM_CMARK_LIBRARY cmark-gfm)
+endif()
+
+if(WIN32)
+  # Its file layer (md_disk.cpp) is written for POSIX systems.
+  message(STATUS "prsloom-md left out: it is built for Linux and other POSIX systems only")
+elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMARK_LIBRARY))
+   AND PRSLOOM_CMARK_EXT_INCLUDE AND PRSLOOM_CMARK_EXT_LIBRARY)
+  set(PRSLOOM_MD_BUILT ON)
+  add_library(prsloom_md STATIC
+    src/md/markdown.cpp
+    src/md/front_matter.cpp
+    src/md/var_text.cpp
+    src/md/md_disk.cpp
+    src/md/md_program.cpp)
+  target_link_libraries(prsloom_md PUBLIC prsloom_core)
+  configure_file(src/md/md_version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/md/md_version.h @ONLY)
+  target_include_directories(prsloom_md PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  # Only markdown.cpp includes the library's headers.
+  target_include_directories(prsloom_md PRIVATE ${PRSLOOM_CMARK_EXT_INCLUDE})
+  target_link_libraries(prsloom_md PRIVATE ${PRSLOOM_CMARK_EXT_LIBRARY})
+  if(CMARK_GFM_FOUND)
+    target_link_libraries(prsloom_md PRIVATE PkgConfig::CMARK_GFM)
+  else()
+    target_include_directories(prsloom_md PRIVATE ${PRSLOOM_CMARK_INCLUDE})
+    target_link_libraries(prsloom_md PRIVATE ${PRSLOOM_CMARK_LIBRARY})
+  endif()
+  add_executable(prsloom-md src/md/main.cpp)
+  target_link_libraries(prsloom-md PRIVATE prsloom_md)
+  if(PRSLOOM_REPRODUCIBLE)
+    foreach(target IN ITEMS prsloom_md prsloom-md)
+      target_compile_options(${target} PRIVATE
+        -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
+        -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+    endforeach()
+  endif()
+elseif(NOT PRSLOOM_MD)
+  message(STATUS "prsloom-md left out: PRSLOOM_MD is OFF")
+else()
+  message(STATUS "prsloom-md left out: libcmark-gfm-dev and libcmark-gfm-extensions-dev are missing")
+endif()

@@ -1,0 +1,453 @@
+#include "md/md_program.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
+#include "md/front_matter.h"
+#include "md/markdown.h"
+#include "md/md_disk.h"
+#include "md/md_version.h"
+#include "md/var_text.h"
+#include "text/console.h"
+#include "text/fatal_stop.h"
+#include "text/string_ops.h"
+
+namespace prsloom {
+
+namespace {
+
+constexpr char CtrlZ = 26;
+constexpr std::string_view Ellipsis = "\xE2\x80\xA6";
+
+const char* const HelpText =
+    "Usage: prsloom-md [options] FILE.md|FOLDER...\n"
+    "Writes one variable file per Markdown file, beside it: posts/bees.md gives\n"
+    "posts/bees.var. A folder stands for its .md files, taken recursively in\n"
+    "name order. @FILE reads further arguments from FILE, one per line.\n"
+    "\n"
+    "Options:\n"
+    "  --out DIR          write the variable files into DIR instead\n"
+    "  --list FILE        also write the list file FILE of the variable files\n"
+    "  --sort KEY         order the list by the front-matter KEY (default: date)\n"
+    "  --ascending        smallest KEY first (default: largest, so newest, first)\n"
+    "  --safe             drop raw HTML and javascript: links, for content from others\n"
+    "  --raw-values       keep front-matter values as written, not HTML-escaped\n"
+    "  --no-front-matter  take every file whole as Markdown\n"
+    "  --memory MIB       the memory one post may take while it is converted (default 128)\n"
+    "  --inputs           print the Markdown files that would be converted; write nothing\n"
+    "  --help, --version\n";
+
+struct MdOptions {
+  std::vector<std::string> Inputs;
+  std::string OutDir;
+  std::string ListFile;
+  std::string SortKey = "date";
+  bool Ascending = false;
+  bool Safe = false;
+  bool RawValues = false;
+  bool FrontMatter = true;
+  bool ListInputs = false;
+  std::size_t MemoryBudget = DefaultMemoryBudget;
+  bool Help = false;
+  bool Version = false;
+};
+
+struct Post {
+  std::string Source;   // the Markdown file, as named
+  std::string VarName;  // the variable file it gives
+  std::string Slug;
+  std::vector<FrontField> Fields;
+  std::string Body;  // the Markdown after the front matter
+};
+
+[[noreturn]] void Stop(std::string_view text) {
+  std::string report = "prsloom-md: ";
+  report += text;
+  throw FatalStop{report};
+}
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// The lines of a response file are arguments as they stand: no quoting, no
+// expansion. LF or CR LF ends a line; empty lines are left out.
+void AppendResponseFile(const std::string& name, std::vector<std::string>& args) {
+  const std::string bytes = ReadFileBytes(name);
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) args.push_back(line);
+    start = end + 1;
+  }
+}
+
+std::vector<std::string> ExpandResponseFiles(const std::vector<std::string>& args) {
+  std::vector<std::string> expanded;
+  bool optionsDone = false;
+  for (const std::string& arg : args) {
+    if (!optionsDone && arg.size() > 1 && arg[0] == '@') {
+      AppendResponseFile(arg.substr(1), expanded);
+    } else {
+      if (arg == "--") optionsDone = true;
+      expanded.push_back(arg);
+    }
+  }
+  return expanded;
+}
+
+const std::string& OptionValue(const std::vector<std::string>& args, std::size_t& i) {
+  if (i + 1 >= args.size()) Stop(Printable(args[i]) + " needs a value (see prsloom-md --help)");
+  return args[++i];
+}
+
+std::size_t MebibytesOf(const std::string& text) {
+  std::size_t mebibytes = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9' || mebibytes > 1000000) {
+      Stop("--memory " + Printable(text) + ": not a number of MiB from 1 to 1000000");
+    }
+    mebibytes = mebibytes * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (mebibytes == 0 || mebibytes > 1000000) {
+    Stop("--memory " + Printable(text) + ": not a number of MiB from 1 to 1000000");
+  }
+  return mebibytes << 20;
+}
+
+MdOptions ParseOptions(const std::vector<std::string>& args) {
+  MdOptions options;
+  bool optionsDone = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.Inputs.push_back(arg);
+    } else if (arg == "--") {
+      optionsDone = true;
+    } else if (arg == "--out") {
+      options.OutDir = OptionValue(args, i);
+    } else if (arg == "--list") {
+      options.ListFile = OptionValue(args, i);
+    } else if (arg == "--sort") {
+      options.SortKey = OptionValue(args, i);
+      if (!IsUsableKey(options.SortKey)) {
+        Stop("--sort " + Printable(options.SortKey) + ": not a front-matter key");
+      }
+    } else if (arg == "--memory") {
+      options.MemoryBudget = MebibytesOf(OptionValue(args, i));
+    } else if (arg == "--ascending") {
+      options.Ascending = true;
+    } else if (arg == "--safe") {
+      options.Safe = true;
+    } else if (arg == "--raw-values") {
+      options.RawValues = true;
+    } else if (arg == "--no-front-matter") {
+      options.FrontMatter = false;
+    } else if (arg == "--inputs") {
+      options.ListInputs = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.Help = true;
+    } else if (arg == "--version") {
+      options.Version = true;
+    } else {
+      Stop("unknown option " + Printable(arg) + " (see prsloom-md --help)");
+    }
+  }
+  return options;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// A folder's .md files, and those of its folders, in name order; names that
+// start with "." (hidden files, our own temporary files) are passed over.
+void CollectFolder(const std::string& folder, std::vector<std::string>& files) {
+  for (const std::string& entry : FolderEntries(folder)) {
+    if (entry[0] == '.') continue;
+    const std::string name = JoinPath(folder, entry);
+    const PathKind kind = KindOfPath(name);
+    if (kind == PathKind::Folder) {
+      CollectFolder(name, files);
+    } else if (kind == PathKind::File && EndsWith(entry, ".md")) {
+      files.push_back(name);
+    }
+  }
+}
+
+std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs) {
+  std::vector<std::string> files;
+  for (const std::string& input : inputs) {
+    switch (KindOfPath(input)) {
+      case PathKind::Folder:
+        CollectFolder(input, files);
+        break;
+      case PathKind::File:
+        files.push_back(input);
+        break;
+      case PathKind::Missing:
+        Stop(Printable(input) + ": no such file or folder");
+      case PathKind::Other:
+        Stop(Printable(input) + ": not a file or folder");
+    }
+  }
+  // A file named twice is converted once, where it was first named.
+  std::vector<std::string> unique;
+  std::unordered_set<std::string> seen;
+  for (std::string& file : files) {
+    if (seen.insert(file).second) unique.push_back(std::move(file));
+  }
+  return unique;
+}
+
+std::string StemOf(const std::string& source) {
+  const std::size_t slash = source.rfind('/');
+  std::string stem = slash == std::string::npos ? source : source.substr(slash + 1);
+  if (EndsWith(stem, ".md")) stem.resize(stem.size() - 3);
+  return stem;
+}
+
+std::string VarNameOf(const std::string& source, const MdOptions& options) {
+  if (!options.OutDir.empty()) return JoinPath(options.OutDir, StemOf(source) + ".var");
+  return (EndsWith(source, ".md") ? source.substr(0, source.size() - 3) : source) + ".var";
+}
+
+Post ReadPost(const std::string& source, const MdOptions& options) {
+  Post post;
+  post.Source = source;
+  post.VarName = VarNameOf(source, options);
+  post.Slug = StemOf(source);
+  post.Body = ReadFileBytes(source);
+  if (options.FrontMatter) {
+    SplitPost split = SplitFrontMatter(source, post.Body);
+    post.Fields = std::move(split.Fields);
+    // The body is the end of the text: cut the front matter off in place.
+    post.Body.erase(0, post.Body.size() - split.Body.size());
+  }
+  return post;
+}
+
+void RequireDistinctVarNames(const std::vector<Post>& posts) {
+  std::vector<const Post*> byName;
+  for (const Post& post : posts) byName.push_back(&post);
+  std::sort(byName.begin(), byName.end(),
+            [](const Post* a, const Post* b) { return a->VarName < b->VarName; });
+  for (std::size_t i = 1; i < byName.size(); ++i) {
+    if (byName[i]->VarName == byName[i - 1]->VarName) {
+      Stop(Printable(byName[i - 1]->Source) + " and " + Printable(byName[i]->Source) +
+           " would both write " + Printable(byName[i]->VarName));
+    }
+  }
+}
+
+// Every key that any post has, in the order first met, spelled as first met.
+std::vector<std::string> KeysOfRun(const std::vector<Post>& posts) {
+  std::vector<std::string> keys;
+  for (const Post& post : posts) {
+    for (const FrontField& field : post.Fields) {
+      const bool known = std::any_of(keys.begin(), keys.end(), [&](const std::string& key) {
+        return EqualIgnoringAsciiCase(key, field.Key);
+      });
+      if (!known) keys.push_back(field.Key);
+    }
+  }
+  return keys;
+}
+
+const FrontField* FindField(const Post& post, std::string_view key) {
+  for (const FrontField& field : post.Fields) {
+    if (EqualIgnoringAsciiCase(field.Key, key)) return &field;
+  }
+  return nullptr;
+}
+
+// What a value costs once escaped and protected, byte by byte of the text.
+std::size_t ProtectedSize(std::string_view text) { return ProtectValue(EscapeHtml(text)).size(); }
+
+// The summary fits one "name=value" line: a longer first paragraph is cut at
+// its last blank that leaves room for an ellipsis.
+std::string SummaryValue(std::string_view plain) {
+  std::string whole = ProtectValue(EscapeHtml(plain));
+  if (whole.size() <= static_cast<std::size_t>(MaxFieldLen)) return whole;
+  const std::size_t room = static_cast<std::size_t>(MaxFieldLen) - Ellipsis.size();
+  std::size_t cost = 0, cut = 0, lastStart = 0;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    const bool colonEquals = plain[i] == ':' && i + 1 < plain.size() && plain[i + 1] == '=';
+    cost += colonEquals ? 5 : ProtectedSize(plain.substr(i, 1));
+    if (cost > room) break;
+    if (plain[i] == ' ') cut = i;
+    if ((static_cast<unsigned char>(plain[i]) & 0xC0) != 0x80) lastStart = i;
+  }
+  if (cut == 0) cut = lastStart;  // one long word: cut before a whole character
+  return ProtectValue(EscapeHtml(plain.substr(0, cut))) + std::string(Ellipsis);
+}
+
+std::string FieldValue(const std::string& source, const FrontField& field,
+                       const MdOptions& options) {
+  std::string value = ProtectValue(options.RawValues ? field.Value : EscapeHtml(field.Value));
+  if (value.size() > static_cast<std::size_t>(MaxFieldLen)) {
+    throw FatalStop{Printable(source) + ":" + DecimalText(field.Line) + ": the value of \"" +
+                    field.Key + "\" is longer than " + DecimalText(MaxFieldLen) +
+                    " bytes once escaped"};
+  }
+  return value;
+}
+
+std::string NamedValue(const Post& post, std::string_view what, const std::string& text) {
+  std::string value = ProtectValue(EscapeHtml(text));
+  if (value.size() > static_cast<std::size_t>(MaxFieldLen)) {
+    Stop(Printable(post.Source) + ": the " + std::string(what) + " is longer than " +
+         DecimalText(MaxFieldLen) + " bytes once escaped");
+  }
+  return value;
+}
+
+// A link to a neighbour in the list: its page is its slug plus ".html",
+// beside this one, and its text the neighbour's title, or its slug.
+std::string NeighbourLink(const Post* neighbour, std::string_view rel) {
+  if (neighbour == nullptr) return {};
+  const FrontField* title = FindField(*neighbour, "title");
+  std::string link = "<a rel=\"" + std::string(rel) + "\" href=\"" + EscapeHtml(neighbour->Slug) +
+                     ".html\">" + EscapeHtml(title ? title->Value : neighbour->Slug) + "</a>";
+  return ProtectValue(link);
+}
+
+struct Neighbours {
+  const Post* Prev = nullptr;
+  const Post* Next = nullptr;
+};
+
+std::string PostText(const Post& post, const std::vector<std::string>& keys,
+                     const Neighbours* neighbours, const MdOptions& options) {
+  const RenderedPost rendered = RenderMarkdown(post.Body, options.Safe, options.MemoryBudget);
+  if (rendered.OverBudget) {
+    Stop(Printable(post.Source) + ": converting it takes more than " +
+         DecimalText(options.MemoryBudget >> 20) + " MiB (see --memory)");
+  }
+  std::vector<VarLine> values;
+  values.push_back({"slug", NamedValue(post, "slug", post.Slug)});
+  values.push_back({"source", NamedValue(post, "file name", post.Source)});
+  values.push_back({"summary", SummaryValue(rendered.Summary)});
+  if (neighbours != nullptr) {
+    values.push_back(
+        {"prev", neighbours->Prev ? NamedValue(post, "slug", neighbours->Prev->Slug) : ""});
+    values.push_back(
+        {"next", neighbours->Next ? NamedValue(post, "slug", neighbours->Next->Slug) : ""});
+    values.push_back({"prev_link", NeighbourLink(neighbours->Prev, "prev")});
+    values.push_back({"next_link", NeighbourLink(neighbours->Next, "next")});
+  }
+  for (const std::string& key : keys) {
+    const FrontField* field = FindField(post, key);
+    values.push_back({key, field ? FieldValue(post.Source, *field, options) : ""});
+  }
+  return VarFileText(post.Source, values, rendered.Html);
+}
+
+// Every value that must fit a line is tried before any file is written, so a
+// post whose value is too long stops the run before any file is written.
+void RequireOneLineValues(const std::vector<Post>& posts, const MdOptions& options) {
+  for (const Post& post : posts) {
+    NamedValue(post, "slug", post.Slug);
+    NamedValue(post, "file name", post.Source);
+    for (const FrontField& field : post.Fields) FieldValue(post.Source, field, options);
+  }
+}
+
+// The listed posts, ordered by the sort key's value as written, byte by
+// byte; posts with equal values keep the order in which they were named.
+std::vector<const Post*> ListOrder(const std::vector<Post>& posts, const MdOptions& options) {
+  std::vector<const Post*> order;
+  for (const Post& post : posts) order.push_back(&post);
+  auto keyOf = [&](const Post* post) {
+    const FrontField* field = FindField(*post, options.SortKey);
+    return field ? std::string_view(field->Value) : std::string_view();
+  };
+  std::stable_sort(order.begin(), order.end(), [&](const Post* a, const Post* b) {
+    return options.Ascending ? keyOf(a) < keyOf(b) : keyOf(b) < keyOf(a);
+  });
+  return order;
+}
+
+// A list entry is read back as a line and expanded where it is used.
+void RequireListableName(const std::string& name) {
+  for (const char c : name) {
+    if (c == '\n' || c == '\r' || c == CtrlZ || c == '^' || c == '~') {
+      Stop(Printable(name) +
+           " cannot stand in a list file (it holds a line end, Ctrl-Z, \"^\" or \"~\")");
+    }
+  }
+}
+
+void ConvertPosts(const std::vector<Post>& posts, const MdOptions& options) {
+  const std::vector<std::string> keys = KeysOfRun(posts);
+  if (!options.OutDir.empty()) MakeFolders(options.OutDir);
+  if (options.ListFile.empty()) {
+    for (const Post& post : posts)
+      ReplaceFile(post.VarName, PostText(post, keys, nullptr, options));
+    return;
+  }
+  const std::vector<const Post*> order = ListOrder(posts, options);
+  std::string list;
+  for (const Post* post : order) {
+    RequireListableName(post->VarName);
+    list += post->VarName;
+    list += "\r\n";
+  }
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const Neighbours neighbours{i > 0 ? order[i - 1] : nullptr,
+                                i + 1 < order.size() ? order[i + 1] : nullptr};
+    ReplaceFile(order[i]->VarName, PostText(*order[i], keys, &neighbours, options));
+  }
+  ReplaceFile(options.ListFile, list);
+}
+
+void RunMd(const std::vector<std::string>& args) {
+  const MdOptions options = ParseOptions(ExpandResponseFiles(args));
+  if (options.Help) {
+    WriteOut(HelpText);
+    return;
+  }
+  if (options.Version) {
+    WriteOut({"prsloom-md ", MdVersion, " (", MarkdownLibraryVersion(), ")\n"});
+    return;
+  }
+  if (options.Inputs.empty()) Stop("no Markdown file or folder named (see prsloom-md --help)");
+  const std::vector<std::string> files = CollectInputs(options.Inputs);
+  if (options.ListInputs) {
+    for (const std::string& file : files) WriteOut({file, "\n"});
+    return;
+  }
+  std::vector<Post> posts;
+  posts.reserve(files.size());
+  for (const std::string& file : files) posts.push_back(ReadPost(file, options));
+  RequireDistinctVarNames(posts);
+  RequireOneLineValues(posts, options);
+  ConvertPosts(posts, options);
+}
+
+}  // namespace
+
+int RunMdProgram(const std::vector<std::string>& args) {
+  try {
+    RunMd(args);
+    FlushOut();
+    return 0;
+  } catch (const FatalStop& stop) {
+    std::string report = stop.report;
+    try {
+      FlushOut();
+    } catch (const FatalStop& failed) {  // standard output itself is broken
+      if (report.empty()) report = failed.report;
+    }
+    // The core's console names the core in its reports.
+    if (report.rfind("prsloom: ", 0) == 0) report.insert(7, "-md");
+    WriteErr(report);
+    return 1;
+  }
+}
+
+}  // namespace prsloom

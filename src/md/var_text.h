@@ -1,0 +1,34 @@
+// The text of a variable file that prsloom reads back exactly: HTML goes in
+// with every byte that the line reader or the expansion would take as syntax
+// written as a character reference instead.
+#ifndef PRSLOOM_MD_VAR_TEXT_H_
+#define PRSLOOM_MD_VAR_TEXT_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace prsloom {
+
+struct VarLine {
+  std::string Name;   // a usable variable name
+  std::string Value;  // HTML, one line, protected by ProtectValue
+};
+
+// `text` with & < > " and ' written as character references.
+std::string EscapeHtml(std::string_view text);
+
+// `html` made safe for one "name=value" line: "^", "~", CR, LF and Ctrl-Z
+// become character references, and so does the ":" of every ":=", which would
+// make the line an immediate definition.
+std::string ProtectValue(std::string_view html);
+
+// The variable file: a comment naming `source`, one "name=value" line per
+// entry of `values`, then `bodyHtml` as the multi-line value "body". Every
+// line ends with CR LF; a body line that would be exactly "$" becomes "&#36;".
+std::string VarFileText(std::string_view source, const std::vector<VarLine>& values,
+                        std::string_view bodyHtml);
+
+}  // namespace prsloom
+
+#endif  // PRSLOOM_MD_VAR_TEXT_H_

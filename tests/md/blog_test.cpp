@@ -1,0 +1,88 @@
+// The blog example, built as its README says: prsloom-md with the site's
+// argument file, then prsloom. Every page, variable file and the list must
+// be the recorded bytes; the feed must parse as XML, and a browser must show
+// a post's carets, tildes and lone dollar line as the Markdown has them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "md_support.h"
+
+namespace prsloom::e2e {
+
+namespace {
+
+class Blog : public testing::Test {
+ protected:
+  void SetUp() override {
+    CopyTree(Md().Examples + "/blog", temp_.Path);
+    source_ = ListTree(temp_.Path);
+    made_ = ExitedWith(RunMdIn(temp_.Path, {"@prsloom-md.args"}), 0);
+    if (!made_) return;
+    core_ = RunCoreIn(temp_.Path, {});
+    made_ = ExitedWith(core_, 0);
+  }
+
+  std::string Out(const std::string& name) { return temp_.Path + "/out/" + name; }
+
+  TempFolder temp_;
+  Tree source_;
+  RunResult core_;
+  testing::AssertionResult made_ = testing::AssertionFailure();
+};
+
+TEST_F(Blog, BuildsEveryPageAsRecorded) {
+  ASSERT_TRUE(made_);
+  const std::string expected = Paths().ExpectedExamples + "/expect";
+  EXPECT_TRUE(SameBytes(ReadBytes(expected + "/stdout"), core_.Out));
+  EXPECT_EQ("", core_.Err);
+  EXPECT_TRUE(SameTree(Overlay(source_, ListTree(expected + "/files")), ListTree(temp_.Path)));
+}
+
+TEST_F(Blog, TheFeedIsWellFormedAtom) {
+  ASSERT_TRUE(made_);
+  const std::string python = FindOnPath("python3");
+  if (python.empty()) return SkipOrFailWithout("python3, which parses the feed,");
+  RunSpec launch;
+  launch.Folder = temp_.Path;
+  launch.Args = {"-c",
+                 "import sys, xml.dom.minidom as m\n"
+                 "d = m.parse('out/feed.xml').documentElement\n"
+                 "assert d.namespaceURI == 'http://www.w3.org/2005/Atom', d.namespaceURI\n"
+                 "for e in d.getElementsByTagName('entry'):\n"
+                 "    print(e.getElementsByTagName('title')[0].firstChild.data)\n"};
+  const RunResult parsed = RunProgramIn(python, launch);
+  ASSERT_TRUE(ExitedWith(parsed, 0)) << parsed.Err;
+  EXPECT_EQ(
+      "Feeding for the winter\nHoney & wax, by the numbers\nSwarm season: a checklist\n"
+      "First inspection of the year\n",
+      parsed.Out);
+}
+
+TEST_F(Blog, ABrowserShowsThePostAsWritten) {
+  ASSERT_TRUE(made_);
+  const std::string chromium = FindOnPath("chromium");
+  if (chromium.empty()) return SkipOrFailWithout("chromium, the browser of this test,");
+  RunSpec launch;
+  launch.Folder = temp_.Path;
+  launch.Args = {"--headless",
+                 "--no-sandbox",
+                 "--disable-gpu",
+                 "--no-first-run",
+                 "--user-data-dir=" + temp_.Path + "/browser",
+                 "--dump-dom",
+                 "file://" + Out("honey-harvest.html")};
+  launch.TimeoutSeconds = 60;
+  const RunResult shown = RunProgramIn(chromium, launch);
+  ASSERT_TRUE(ExitedWith(shown, 0)) << shown.Err;
+  EXPECT_NE(std::string::npos,
+            shown.Out.find("<pre><code>label \"Velmora honey\" ~ 454 g\n$\n</code></pre>"))
+      << shown.Out;
+  EXPECT_NE(std::string::npos, shown.Out.find("<code>^price^ per jar</code>"));
+  EXPECT_NE(std::string::npos, shown.Out.find("A caret (^), a tilde (~) and a dollar sign"));
+  EXPECT_NE(std::string::npos, shown.Out.find("<a rel=\"prev\" href=\"winter-feeding.html\">"));
+}
+
+}  // namespace
+
+}  // namespace prsloom::e2e

@@ -1,0 +1,195 @@
+// prsloom-md's command line, run as a child in a fresh folder: what it writes
+// byte for byte, response files, --inputs, the shared keys of a run, the list
+// and its order, unchanged files, and the one-line reports of its failures.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "md_support.h"
+
+namespace prsloom::e2e {
+
+namespace {
+
+const std::string Header = "; Written by prsloom-md from ";
+const std::string HeaderEnd = "; edits here are lost at its next run.\r\n";
+
+class MdCli : public testing::Test {
+ protected:
+  void Put(const std::string& name, const std::string& bytes) {
+    WriteBytes(temp_.Path + "/" + name, bytes);
+  }
+  std::string Read(const std::string& name) { return ReadBytes(temp_.Path + "/" + name); }
+  RunResult Run(const std::vector<std::string>& args) { return RunMdIn(temp_.Path, args); }
+  Tree Files() { return ListTree(temp_.Path); }
+
+  TempFolder temp_;
+};
+
+TEST_F(MdCli, WritesTheVariableFileBesideThePost) {
+  Put("posts/bees.md",
+      "---\r\ntitle: \"Bees & <wasps>\"\r\ndate: 2024-05-01\r\n---\r\n"
+      "Bees ^make^ honey ~ a:=b.\r\n\r\n```\r\n$\r\n\r\n$\r\n```\r\n");
+  const RunResult result = Run({"posts/bees.md"});
+  ASSERT_TRUE(ExitedWith(result, 0));
+  EXPECT_EQ("", result.Out + result.Err);
+  EXPECT_TRUE(SameBytes(Header + "posts/bees.md" + HeaderEnd +
+                            "slug=bees\r\n"
+                            "source=posts/bees.md\r\n"
+                            "summary=Bees &#94;make&#94; honey &#126; a&#58;=b.\r\n"
+                            "title=Bees &amp; &lt;wasps&gt;\r\n"
+                            "date=2024-05-01\r\n"
+                            "$body\r\n"
+                            "<p>Bees &#94;make&#94; honey &#126; a:=b.</p>\r\n"
+                            "<pre><code>$\r\n\r\n&#36;\r\n</code></pre>\r\n"
+                            "$\r\n",
+                        Read("posts/bees.var")));
+}
+
+TEST_F(MdCli, EveryFileOfARunDefinesEveryKey) {
+  Put("a.md", "---\ntitle: A\n---\n");
+  Put("b.md", "---\nTags: x\n---\n");
+  ASSERT_TRUE(ExitedWith(Run({"a.md", "b.md"}), 0));
+  EXPECT_TRUE(
+      SameBytes(Header + "a.md" + HeaderEnd +
+                    "slug=a\r\nsource=a.md\r\nsummary=\r\ntitle=A\r\nTags=\r\n$body\r\n$\r\n",
+                Read("a.var")));
+  EXPECT_TRUE(
+      SameBytes(Header + "b.md" + HeaderEnd +
+                    "slug=b\r\nsource=b.md\r\nsummary=\r\ntitle=\r\nTags=x\r\n$body\r\n$\r\n",
+                Read("b.var")));
+}
+
+TEST_F(MdCli, ResponseFilesAndInputsListWhatWouldBeConverted) {
+  Put("posts/b.md", "");
+  Put("posts/a.md", "");
+  Put("posts/sub/c.md", "");
+  Put("posts/.hidden.md", "");
+  Put("posts/notes.txt", "");
+  Put("extra.md", "");
+  // One argument a line, LF or CR LF, blanks kept: no shell in between.
+  Put("args", "posts\r\n--list\nmy list.lst\r\n");
+  const RunResult inputs = Run({"--inputs", "@args", "extra.md", "posts/a.md"});
+  ASSERT_TRUE(ExitedWith(inputs, 0));
+  EXPECT_EQ("posts/a.md\nposts/b.md\nposts/sub/c.md\nextra.md\n", inputs.Out);
+  EXPECT_EQ(7u, Files().size()) << "--inputs wrote nothing";
+  ASSERT_TRUE(ExitedWith(Run({"@args"}), 0));
+  EXPECT_EQ("posts/a.var\r\nposts/b.var\r\nposts/sub/c.var\r\n", Read("my list.lst"));
+}
+
+TEST_F(MdCli, TheListIsNewestFirstWithNeighbours) {
+  Put("p/old.md", "---\ndate: 2023-01-01\ntitle: Old\n---\n");
+  Put("p/new.md", "---\ndate: 2024-01-01\ntitle: New <1>\n---\n");
+  Put("p/mid.md", "---\ndate: 2023-06-01\n---\n");
+  Put("p/a-undated.md", "");
+  ASSERT_TRUE(ExitedWith(Run({"p", "--list", "p.lst"}), 0));
+  EXPECT_EQ("p/new.var\r\np/mid.var\r\np/old.var\r\np/a-undated.var\r\n", Read("p.lst"));
+  EXPECT_TRUE(SameBytes(Header + "p/mid.md" + HeaderEnd +
+                            "slug=mid\r\nsource=p/mid.md\r\nsummary=\r\nprev=new\r\nnext=old\r\n"
+                            "prev_link=<a rel=\"prev\" href=\"new.html\">New &lt;1&gt;</a>\r\n"
+                            "next_link=<a rel=\"next\" href=\"old.html\">Old</a>\r\n"
+                            "date=2023-06-01\r\ntitle=\r\n$body\r\n$\r\n",
+                        Read("p/mid.var")));
+  EXPECT_NE(std::string::npos, Read("p/old.var").find("\r\nnext=a-undated\r\n"));
+  EXPECT_NE(std::string::npos, Read("p/new.var").find("\r\nprev=\r\nnext=mid\r\nprev_link=\r\n"));
+  ASSERT_TRUE(ExitedWith(Run({"p", "--list", "p.lst", "--sort", "title", "--ascending"}), 0));
+  EXPECT_EQ("p/a-undated.var\r\np/mid.var\r\np/new.var\r\np/old.var\r\n", Read("p.lst"));
+}
+
+TEST_F(MdCli, OutFolderAndSafeMode) {
+  Put("in/a.md", "Hi <script>x()</script> [l](javascript:alert(1)) <b>b</b>\n");
+  ASSERT_TRUE(ExitedWith(Run({"--safe", "--out", "out/vars", "in"}), 0));
+  EXPECT_FALSE(Exists(temp_.Path + "/in/a.var"));
+  const std::string written = Read("out/vars/a.var");
+  EXPECT_NE(
+      std::string::npos,
+      written.find("<p>Hi <!-- raw HTML omitted -->x()<!-- raw HTML omitted --> "
+                   "<a href=\"\">l</a> <!-- raw HTML omitted -->b<!-- raw HTML omitted --></p>"))
+      << written;
+}
+
+TEST_F(MdCli, AnUnchangedFileIsNotRewritten) {
+  Put("a.md", "x\n");
+  ASSERT_TRUE(ExitedWith(Run({"a.md"}), 0));
+  const std::string path = temp_.Path + "/a.var";
+  ASSERT_EQ(0, ::chmod(path.c_str(), 0444));  // a rewrite would replace it, mode and all
+  struct stat before, after;
+  ASSERT_EQ(0, ::stat(path.c_str(), &before));
+  ASSERT_TRUE(ExitedWith(Run({"a.md"}), 0));
+  ASSERT_EQ(0, ::stat(path.c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(0444u, after.st_mode & 0777);
+  Put("a.md", "y\n");
+  ASSERT_TRUE(ExitedWith(Run({"a.md"}), 0));
+  ASSERT_EQ(0, ::stat(path.c_str(), &after));
+  EXPECT_NE(before.st_ino, after.st_ino);
+  EXPECT_EQ(2u, Files().size()) << "no temporary file is left";
+}
+
+struct FailCase {
+  const char* why;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> args;
+  std::string report;  // the start of the one line on standard error
+};
+
+const FailCase FailCases[] = {
+    {"no input", {}, {}, "prsloom-md: no Markdown file or folder named"},
+    {"missing file", {}, {"gone.md"}, "prsloom-md: gone.md: no such file or folder"},
+    {"missing response file", {}, {"@gone"}, "prsloom-md: cannot open gone: "},
+    {"unknown option", {{"a.md", ""}}, {"--fast", "a.md"}, "prsloom-md: unknown option --fast"},
+    {"option without its value",
+     {{"a.md", ""}},
+     {"a.md", "--out"},
+     "prsloom-md: --out needs a value"},
+    {"bad sort key",
+     {{"a.md", ""}},
+     {"--sort", "a b", "a.md"},
+     "prsloom-md: --sort a b: not a front-matter key"},
+    {"bad front-matter line",
+     {{"a.md", ""}, {"b.md", "---\ntitle: x\nwhat\n---\n"}},
+     {"a.md", "b.md"},
+     "b.md:3: expected \"key: value\""},
+    {"a key that cannot be a variable name",
+     {{"a.md", "---\nti~tle: x\n---\n"}},
+     {"a.md"},
+     "a.md:2: \"ti~tle\" cannot be a variable name"},
+    {"a value too long for a line",
+     {{"a.md", ""}, {"b.md", "---\ntitle: " + std::string(400, '&') + "\n---\n"}},
+     {"a.md", "b.md"},
+     "b.md:2: the value of \"title\" is longer than 1000 bytes once escaped"},
+    {"two posts, one variable file",
+     {{"x/a.md", ""}, {"y/a.md", ""}},
+     {"--out", "o", "x", "y"},
+     "prsloom-md: x/a.md and y/a.md would both write o/a.var"},
+    {"a name that a list cannot hold",
+     {{"p/a^b.md", ""}},
+     {"p", "--list", "p.lst"},
+     "prsloom-md: p/a^b.var cannot stand in a list file"},
+    {"unreadable folder entry",
+     {{"a.md/x", ""}},
+     {"a.md/x/y.md"},
+     "prsloom-md: a.md/x/y.md: no such file or folder"},
+};
+
+TEST(MdCliFailures, OneLineOnStandardErrorStatusOneAndNothingWritten) {
+  for (const FailCase& c : FailCases) {
+    SCOPED_TRACE(c.why);
+    TempFolder temp;
+    for (const auto& [name, bytes] : c.files) WriteBytes(temp.Path + "/" + name, bytes);
+    const Tree before = ListTree(temp.Path);
+    const RunResult result = RunMdIn(temp.Path, c.args);
+    ASSERT_TRUE(ExitedWith(result, 1));
+    EXPECT_EQ("", result.Out);
+    EXPECT_TRUE(IsOneReportLine(result.Err, c.report));
+    EXPECT_EQ(0u, result.Err.find(c.report)) << result.Err;
+    EXPECT_TRUE(SameTree(before, ListTree(temp.Path)));
+  }
+}
+
+}  // namespace
+
+}  // namespace prsloom::e2e

@@ -1,0 +1,107 @@
+// The round trip over every example of the CommonMark and GFM specifications:
+// prsloom-md, then prsloom over "^body^", gives the library's own HTML for
+// the example (its command-line program, with the same options and
+// extensions) once the escapes are undone and CR LF is read as LF.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "md_support.h"
+
+namespace prsloom::e2e {
+
+namespace {
+
+const std::string Fence = "````````````````````````````````";
+
+struct Example {
+  std::string Origin;  // "spec.txt:1234"
+  std::string Markdown;
+};
+
+std::string WithTabs(std::string text) {
+  const std::string arrow = "\xE2\x86\x92";  // the examples write a tab as an arrow
+  for (std::size_t at = text.find(arrow); at != std::string::npos; at = text.find(arrow, at)) {
+    text.replace(at, arrow.size(), "\t");
+  }
+  return text;
+}
+
+// The examples of one file: the Markdown between a fence line that ends in
+// "example" (GFM adds the extension's name) and the line ".".
+std::vector<Example> ReadExamples(const std::string& name, const std::string& bytes) {
+  std::vector<Example> examples;
+  bool inMarkdown = false, inExample = false;
+  std::string markdown;
+  std::size_t lineNumber = 0, startLine = 0;
+  for (std::size_t start = 0; start < bytes.size();) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string line = bytes.substr(start, end - start);
+    ++lineNumber;
+    if (!inExample && line.rfind(Fence + " example", 0) == 0) {
+      inExample = inMarkdown = true;
+      markdown.clear();
+      startLine = lineNumber;
+    } else if (inExample && line == Fence) {
+      inExample = false;
+    } else if (inMarkdown && line == ".") {
+      inMarkdown = false;
+      examples.push_back({name + ":" + std::to_string(startLine), WithTabs(markdown)});
+    } else if (inMarkdown) {
+      markdown += line + "\n";
+    }
+    start = end + 1;
+  }
+  return examples;
+}
+
+TEST(RoundTrip, EverySpecificationExampleComesBackAsTheLibrarysHtml) {
+  const std::string reference = FindOnPath("cmark-gfm");
+  if (!Exists(Md().Shared + "/spec.txt")) {
+    return SkipOrFailWithout("the examples (" + Md().Shared + ")");
+  }
+  if (reference.empty()) return SkipOrFailWithout("cmark-gfm, the library's own program,");
+  std::vector<Example> examples;
+  for (const char* file : {"spec.txt", "extensions.txt"}) {
+    for (Example& example : ReadExamples(file, ReadBytes(Md().Shared + "/" + file))) {
+      examples.push_back(std::move(example));
+    }
+  }
+  ASSERT_GT(examples.size(), 600u);
+
+  TempFolder temp;
+  std::string script;
+  for (std::size_t i = 0; i < examples.size(); ++i) {
+    const std::string n = std::to_string(i);
+    WriteBytes(temp.Path + "/ex/" + n + ".md", examples[i].Markdown);
+    script += "%ex/" + n + ".var\r\n~page.tpl>out/" + n + ".html\r\n";
+  }
+  WriteBytes(temp.Path + "/all.mak", script);
+  WriteBytes(temp.Path + "/page.tpl", "^body^");
+  WriteBytes(temp.Path + "/out/.keep", "");
+  ASSERT_TRUE(ExitedWith(RunMdIn(temp.Path, {"--no-front-matter", "ex"}), 0));
+  ASSERT_TRUE(ExitedWith(RunCoreIn(temp.Path, {}), 0));
+
+  int same = 0;
+  for (std::size_t i = 0; i < examples.size(); ++i) {
+    const std::string n = std::to_string(i);
+    RunSpec launch;
+    launch.Folder = temp.Path;
+    launch.Args = {
+        "--unsafe", "--validate-utf8", "-e", "table", "-e", "strikethrough", "-e", "autolink", "-e",
+        "tasklist", "ex/" + n + ".md"};
+    const RunResult want = RunProgramIn(reference, launch);
+    ASSERT_TRUE(ExitedWith(want, 0));
+    const std::string got = UndoEscapes(ReadBytes(temp.Path + "/out/" + n + ".html"));
+    EXPECT_TRUE(SameBytes(want.Out, got)) << examples[i].Origin;
+    if (want.Out == got) ++same;
+  }
+  std::printf("round trip: %d of %zu examples give the library's HTML\n", same, examples.size());
+  EXPECT_EQ(static_cast<int>(examples.size()), same);
+}
+
+}  // namespace
+
+}  // namespace prsloom::e2e
