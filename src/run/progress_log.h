@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "run/run_state.h"
 #include "text/line_reader.h"
 
 namespace prsloom {
@@ -24,6 +25,26 @@ void WritePlainLine(std::string_view text);
 
 // Writes the indented line `text` and ends the run with exit status 1.
 [[noreturn]] void StopWithError(std::string_view text);
+
+// As StopWithError; while explanations are on, it first records what stopped
+// the run and where (`subject`: the file or variable concerned).
+[[noreturn]] void StopWithError(StopKind kind, std::string_view text, std::string_view subject);
+
+// While explanations are on: notes the line that the operation at the current
+// depth carries out now, which stays alive until the next one.
+void NoteLine(const std::string& line, std::uint64_t lineNumber);
+
+// While explanations are on: warns about what the file `name`, just opened by
+// the operation at the current depth, starts or ends with.
+void NoteInputFile(const std::string& name);
+
+// While explanations are on: warns about a definition whose name begins or
+// ends with a blank; `line` is the line of `varFile` that defines it.
+void NoteDefinitionName(const std::string& varFile, std::uint64_t line, std::string_view name);
+
+// While explanations are on: the number under which variables defined from
+// `file` record it (RunState::SourceNames); 0 while they are off.
+std::uint32_t SourceNumber(const std::string& file);
 
 // Enters an operation: NestDepth plus 1 and the start line `verb` + `name` + " ...".
 // An operation that would start deeper than MaxNestDepth writes no start line:
