@@ -16,13 +16,15 @@
 #include <fstream>
 #include <sstream>
 
+extern char** environ;
+
 namespace prsloom::e2e {
 
 namespace fs = std::filesystem;
 
 E2ePaths& Paths() {
   static E2ePaths paths{PRSLOOM_E2E_PROGRAM, PRSLOOM_E2E_CASES, PRSLOOM_E2E_EXAMPLES,
-                        PRSLOOM_E2E_EXPECTED_EXAMPLES};
+                        PRSLOOM_E2E_EXPECTED_EXAMPLES, PRSLOOM_E2E_EXPLAINED};
   return paths;
 }
 
@@ -140,8 +142,8 @@ bool Drain(int fd, std::string& sink) {
 
 // In the child, between fork and exec: only async-signal-safe calls. Reports
 // errno on `report` and ends when a step fails.
-[[noreturn]] void StartChild(const RunSpec& launch, char* const* argv, int outFd, int errFd,
-                             int report) {
+[[noreturn]] void StartChild(const RunSpec& launch, char* const* argv, char* const* envp,
+                             int outFd, int errFd, int report) {
   int failed = 0;
   if (::chdir(launch.Folder.c_str()) != 0) failed = errno;
   const int in = failed ? -1 : ::open("/dev/null", O_RDONLY);
@@ -159,7 +161,7 @@ bool Drain(int fd, std::string& sink) {
     if (::setrlimit(limit.Resource, &value) != 0) failed = errno;
   }
   if (!failed) {
-    ::execv(argv[0], argv);
+    ::execve(argv[0], argv, envp);
     failed = errno;
   }
   [[maybe_unused]] ssize_t ignored = ::write(report, &failed, sizeof failed);
@@ -177,6 +179,15 @@ RunResult RunChild(const RunSpec& launch) {
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
+  std::vector<std::string> settings;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).rfind("PRSLOOM_EXPLAIN=", 0) != 0) settings.emplace_back(*entry);
+  }
+  settings.insert(settings.end(), launch.Env.begin(), launch.Env.end());
+  std::vector<char*> envp;
+  for (std::string& setting : settings) envp.push_back(setting.data());
+  envp.push_back(nullptr);
+
   int outPipe[2], errPipe[2], reportPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0 ||
       ::pipe2(reportPipe, O_CLOEXEC) != 0) {
@@ -188,7 +199,7 @@ RunResult RunChild(const RunSpec& launch) {
     result.Failure = std::string("fork: ") + std::strerror(errno);
     return result;
   }
-  if (pid == 0) StartChild(launch, argv.data(), outPipe[1], errPipe[1], reportPipe[1]);
+  if (pid == 0) StartChild(launch, argv.data(), envp.data(), outPipe[1], errPipe[1], reportPipe[1]);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   ::close(reportPipe[1]);
@@ -232,10 +243,12 @@ RunResult RunChild(const RunSpec& launch) {
   return result;
 }
 
-RunResult RunIn(const std::string& folder, const std::vector<std::string>& args) {
+RunResult RunIn(const std::string& folder, const std::vector<std::string>& args,
+                const std::vector<std::string>& env) {
   RunSpec launch;
   launch.Folder = folder;
   launch.Args = args;
+  launch.Env = env;
   return RunChild(launch);
 }
 

@@ -20,6 +20,7 @@ struct E2ePaths {
   std::string Cases;
   std::string Examples;
   std::string ExpectedExamples;
+  std::string Explained;  // the cases whose explanations are checked
 };
 
 E2ePaths& Paths();
@@ -82,6 +83,10 @@ struct RunSpec {
   std::string OutFile;             // for OutMode::ToFile, e.g. /dev/full
   std::vector<ChildLimit> Limits;  // applied in the child with setrlimit
   int TimeoutSeconds = 120;        // a child still running then is killed
+  // NAME=value settings added to the child's environment, which otherwise is
+  // the test's own without PRSLOOM_EXPLAIN, so that a setting in the shell
+  // that runs the tests cannot change what they see.
+  std::vector<std::string> Env;
 };
 
 struct RunResult {
@@ -97,7 +102,8 @@ struct RunResult {
 RunResult RunChild(const RunSpec& launch);
 
 // Shorthand: runs the program in `folder` with `args`, output captured.
-RunResult RunIn(const std::string& folder, const std::vector<std::string>& args);
+RunResult RunIn(const std::string& folder, const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {});
 
 // Success when the child exited by itself with `status`; a start failure, a
 // hang or a death by a signal fails.
