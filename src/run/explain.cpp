@@ -211,18 +211,14 @@ std::string SourceName(std::uint32_t number) {
 
 const char* FormWords(char form) {
   switch (form) {
-    case '=':
-      return "name=value";
     case ':':
-      return "name:=value, expanded when it was read";
+      return " (with :=, expanded when it was read)";
     case '$':
-      return "$name, a value of several lines";
+      return " (a value of several lines)";
     case '!':
-      return "!name, the file's stem";
-    case 'l':
-      return "a list entry";
+      return " (the file's stem)";
     default:
-      return "a definition";
+      return "";
   }
 }
 
@@ -232,10 +228,10 @@ std::string DefinedWhere(std::size_t var) {
   const VarEntry& entry = State.VarTable[var - 1];
   const std::string file = SourceName(entry.OriginFile);
   if (file.empty()) return "defined outside any file";
-  std::string words = (entry.OriginForm == 'l' ? "set from " : "defined in ") + Quoted(file) +
-                      " line " + DecimalText(entry.OriginLine);
-  words += std::string(" (") + FormWords(entry.OriginForm) + ")";
-  return words;
+  if (entry.OriginForm == 'l')
+    return "the entry of " + VisibleText(file) + " line " + DecimalText(entry.OriginLine);
+  return "defined in " + VisibleText(file) + " line " + DecimalText(entry.OriginLine) +
+         FormWords(entry.OriginForm);
 }
 
 // The 1-based line and column of byte `offset` of a whole text, and that line.
@@ -330,7 +326,8 @@ std::string RefText(const RefPlace& ref) {
 }
 
 // The steps from the context file's text to the reference that failed.
-void Chain(Explanation& out, const std::vector<ScanPlace>& scans, bool lastFailed) {
+void Chain(Explanation& out, const std::vector<ScanPlace>& scans, bool lastFailed,
+           bool unpaired = false) {
   std::size_t total = 0;
   for (const ScanPlace& scan : scans) total += scan.Refs.size();
   if (total < 2 && scans.size() < 2) return;
@@ -339,14 +336,16 @@ void Chain(Explanation& out, const std::vector<ScanPlace>& scans, bool lastFaile
     const ScanPlace& scan = scans[s];
     for (std::size_t r = 0; r < scan.Refs.size(); ++r) {
       const RefPlace& ref = scan.Refs[r];
-      std::string step = "  " + Located(PlaceOfRef(scan, ref)) + ": " + RefText(ref);
+      const bool last = s + 1 == scans.size() && r + 1 == scan.Refs.size();
+      std::string step = "  " + Located(PlaceOfRef(scan, ref)) + ": " +
+                         (last && unpaired ? std::string("^") : RefText(ref));
       if (r + 1 < scan.Refs.size()) {
         const std::size_t next = scan.Refs[r + 1].Var;
         step += " takes the value of " + Quoted(ref.Name) + ", " + DefinedWhere(next);
       } else if (s + 1 < scans.size()) {
         step += " includes the template " + Quoted(scans[s + 1].ContextFile);
       } else if (lastFailed) {
-        step += " is the reference that failed";
+        step += unpaired ? " has no partner" : " is the reference that failed";
       }
       Note(out, step);
     }
@@ -417,18 +416,24 @@ std::string VisibleText(std::string_view text) {
 std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit) {
   const std::size_t gap = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
   if (gap > limit) return limit + 1;
-  std::vector<std::size_t> row(b.size() + 1), next(b.size() + 1);
+  const auto same = [&](std::size_t i, std::size_t j) {
+    return AsciiUpper(static_cast<unsigned char>(a[i])) ==
+           AsciiUpper(static_cast<unsigned char>(b[j]));
+  };
+  // Three rows of the table, so that two neighbours swapped count as one edit.
+  std::vector<std::size_t> before(b.size() + 1), row(b.size() + 1), next(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
     next[0] = i;
     std::size_t best = next[0];
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      const bool same = AsciiUpper(static_cast<unsigned char>(a[i - 1])) ==
-                        AsciiUpper(static_cast<unsigned char>(b[j - 1]));
-      next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (same ? 0 : 1)});
+      next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (same(i - 1, j - 1) ? 0 : 1)});
+      if (i > 1 && j > 1 && same(i - 1, j - 2) && same(i - 2, j - 1))
+        next[j] = std::min(next[j], before[j - 2] + 1);
       best = std::min(best, next[j]);
     }
     if (best > limit) return limit + 1;
+    before.swap(row);
     row.swap(next);
   }
   return std::min(row[b.size()], limit + 1);
@@ -439,17 +444,12 @@ namespace {
 // ----- Lines that are no line form -----
 
 constexpr std::string_view ScriptForms =
-    "a build-script line is one of: #script (run it), %file (load variables; a lone % clears "
-    "them), ~template>page (make a page), @var=list#script (a listing), ;comment, or an empty "
-    "line";
+    "a build-script line is #script, %file (a lone % clears the variables), ~template>page,\n"
+    "  @var=list#script, ;comment, or empty";
 constexpr std::string_view VarFileForms =
-    "a variable-file line is one of: name=value, name:=value (expanded at once), $name then "
-    "lines then a lone $ (a value of several lines), !name (the file's stem), %file (include), "
-    ";comment, or an empty line";
+    "a variable-file line is name=value, name:=value (expanded at once), !name (the file's stem),\n"
+    "  %file (an include), ;comment, empty, or $name with lines up to a lone $ (several lines)";
 
-bool IsDirectiveCharacter(char c) {
-  return c == '#' || c == '%' || c == '~' || c == '@' || c == ';';
-}
 
 void ExplainBadLine(Explanation& out) {
   const StopRecord& stop = State.Stop;
@@ -514,7 +514,6 @@ void ExplainBadLine(Explanation& out) {
   Snippet(out, where);
   Note(out, script ? ScriptForms : VarFileForms);
   Note(out, hint);
-  if (script && !onlyBlanks && IsDirectiveCharacter(line[firstShown]) && IsBlank(line[0])) return;
 }
 
 // ----- References -----
@@ -530,8 +529,8 @@ bool LooksLikeProse(std::string_view name) {
 }
 
 constexpr std::string_view CaretNote =
-    "\"^\" has no escape: every \"^\" opens a reference that runs to the next \"^\"; to show a "
-    "caret in a page, write &#94;";
+    "\"^\" has no escape: every \"^\" opens a reference that runs to the next \"^\";\n"
+    "  to show a caret in a page, write &#94;";
 
 void NearVariables(Explanation& out, std::string_view name) {
   if (State.VarTable.empty()) {
@@ -565,36 +564,33 @@ void ExplainReference(Explanation& out) {
   }
   Head(out, where, "error", message);
   Snippet(out, where);
-  if (where.File != scan.ContextFile || stop.Scans.size() > 1) {
+  if (where.File != scan.ContextFile) {
     Note(out, "the log names " + Quoted(scan.ContextFile) +
                   ", the file whose text was being expanded");
   }
-  if (ref.Var != 0) {
-    const VarEntry& entry = State.VarTable[ref.Var - 1];
-    Note(out, "it stands in the value of " + Quoted(entry.Name) + ", " + DefinedWhere(ref.Var));
-  }
-  Chain(out, stop.Scans, true);
+  Chain(out, stop.Scans, true, stop.Kind == StopKind::UnterminatedRef);
   if (stop.Kind == StopKind::UnterminatedRef) {
     Note(out, CaretNote);
     return;
   }
   if (stop.Kind == StopKind::RecursiveVar) {
     Note(out,
-         "a value is expanded anew at each reference, so this one never ends; to build on an "
-         "earlier value, define it with := (name:=^name^ more), which expands at once");
+         "a value is expanded anew at each reference, so this one would never end;\n"
+         "  to build on an earlier value, define it with :=, which expands at once (name:=^name^ "
+         "more)");
     return;
   }
   if (ref.Marker == '~') {
     Note(out,
-         "~name~ takes a variable that holds the template's name: define, say, "
-         "header=header.tpl in a variable file and write ~header~");
+         "~name~ takes a variable that holds the template's name:\n"
+         "  define, say, header=header.tpl in a variable file and write ~header~");
     if (IsRegularFile(stop.Subject))
       Note(out, "a file " + Quoted(stop.Subject) + " exists, but no variable has that name");
   }
-  if (stop.Subject.empty()) {
+  if (stop.Subject.empty() && ref.Marker == '^')
     Note(out, "two \"^\" in a row refer to the variable with the empty name");
-  }
-  if (ref.Marker == '^' && LooksLikeProse(stop.Subject)) Note(out, CaretNote);
+  if (ref.Marker == '^' && (stop.Subject.empty() || LooksLikeProse(stop.Subject)))
+    Note(out, CaretNote);
   NearVariables(out, stop.Subject);
 }
 
@@ -661,8 +657,14 @@ void Requester(Explanation& out, int depth, bool head, std::string_view severity
     if (head) Head(out, where, severity, message);
     if (op->Verb == 'B' && op->Name == "all.mak" && State.ScriptCount == 0) {
       Note(out,
-           "no build script was named on the command line, so all.mak runs: run prsloom in the "
-           "site's folder, or name a script");
+           "no build script was named on the command line, so all.mak runs:\n"
+           "  run prsloom in the site's folder, or name a script");
+      std::size_t shown = 0;
+      for (const std::string& have : FolderNames("")) {
+        if (have.size() > 4 && EqualIgnoringAsciiCase(have.substr(have.size() - 4), ".mak") &&
+            shown++ < 5)
+          Note(out, "  a build script here: " + Quoted(have));
+      }
     } else {
       Note(out, "it was named on the command line");
     }
@@ -759,8 +761,8 @@ void ExplainFileNotFound(Explanation& out) {
   }
   if (name.find(Bom) != std::string::npos) {
     Note(out,
-         "the name holds a byte-order mark, which does not show: it came from a file saved with "
-         "one; save that file without it");
+         "the name holds a byte-order mark, which does not show:\n"
+         "  it came from a file saved with one; save that file without it");
   }
   if (IsBlank(name.back())) Note(out, "the name ends with a blank, which is part of the name");
   if (IsBlank(name.front())) Note(out, "the name starts with a blank, which is part of the name");
@@ -803,6 +805,12 @@ void ExplainNestingTooDeep(Explanation& out) {
   where.Line = last.Line;
   where.LineText = last.LineText;
   where.HaveLine = last.Line != 0;
+  if (where.HaveLine) {
+    std::string field;
+    std::size_t column = 0;
+    FieldOfLine(last.Verb, refused.Verb, where.LineText, column, field);
+    where.Column = column;
+  }
   Head(out, where, "error",
        "operations nest more than " + DecimalText(MaxNestDepth) + " deep: " + Quoted(refused.Name) +
            " is started again while it is still under way");
@@ -826,7 +834,7 @@ void ExplainUnknownOption(Explanation& out) {
   Head(out, Where{}, "error", "unknown option " + Quoted(arg));
   Note(out,
        "the options: /? (help and version), /c0 /c1 /c2 (compression), /l (lower-case tag "
-       "names); \"-\" works as \"/\", and only the second character counts");
+       "names);\n  \"-\" works as \"/\", and only the second character counts");
   std::string lower;
   for (char c : arg) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   const bool asksHelp = lower == "--help" || lower == "-h" || lower == "/h" || lower == "-help" ||
@@ -891,6 +899,8 @@ void ExplainOsFailure(Explanation& out, std::string_view report) {
   doing += Quoted(op->Name);
   if (op->Line != 0) doing += " (at its line " + DecimalText(op->Line) + ")";
   Requester(out, stop.Depth, true, "note", doing + ", asked for here");
+  if (op->Verb == 'M' && IsFolderName(op->Name))
+    Note(out, Quoted(op->Name) + " is a folder: a page needs a file name");
   if (op->Verb == 'M' && report.find("cannot create") != std::string_view::npos) {
     const std::size_t slash = op->Name.find_last_of("/\\");
     if (slash != std::string::npos && !IsFolderName(op->Name.substr(0, slash))) {

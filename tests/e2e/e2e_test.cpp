@@ -84,9 +84,10 @@ void RunCase(const std::string& caseFolder, bool explained) {
   }
 }
 
-// A case of explained/: args, in/, expect/{status,stdout,files/,explanation}.
-// With PRSLOOM_EXPLAIN=1 standard error is the explanation, byte for byte;
-// without it, standard error is empty and everything else the same.
+// A case of explained/: args, in/, expect/{status,stdout,files/,explanation}
+// and, for a failure of the system, stderr. With PRSLOOM_EXPLAIN=1 standard
+// error is the explanation, byte for byte; without it, it is expect/stderr
+// (or empty) and everything else is the same.
 void RunExplainedCase(const std::string& caseFolder) {
   const std::string in = caseFolder + "/in";
   const std::string expect = caseFolder + "/expect";
@@ -103,7 +104,8 @@ void RunExplainedCase(const std::string& caseFolder) {
     EXPECT_TRUE(
         SameTree(Overlay(ListTree(in), ListTree(expect + "/files")), ListTree(work.Path)))
         << "the tree after the run";
-    const std::string want = explained ? ReadBytes(expect + "/explanation") : "";
+    const std::string plain = Exists(expect + "/stderr") ? ReadBytes(expect + "/stderr") : "";
+    const std::string want = explained ? ReadBytes(expect + "/explanation") : plain;
     EXPECT_TRUE(SameBytes(want, result.Err)) << "standard error";
   }
 }

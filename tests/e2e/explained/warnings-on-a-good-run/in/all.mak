@@ -1,0 +1,3 @@
+%site.var
+@post=posts.lst#post.mak
+~page.tpl>index.html
