@@ -151,7 +151,7 @@ void Head(Explanation& out, const Where& where, std::string_view severity,
   if (where.File.empty()) {
     t += "prsloom";
   } else {
-    t += where.File.empty() ? std::string("prsloom") : VisibleText(where.File);
+    t += VisibleText(where.File);
     if (where.Line != 0) {
       t += ":" + DecimalText(where.Line);
       if (where.Column != 0) t += ":" + DecimalText(where.Column);
@@ -399,7 +399,7 @@ std::string NearReason(std::string_view wanted, std::string_view have) {
     dotless.remove_suffix(1);
   if (dotless != wanted && EqualIgnoringAsciiCase(dotless, have))
     return "yours ends with a dot or blank";
-  if (a.size() >= 3 && b.size() >= 3 && a.size() <= 80 && b.size() <= 80) {
+  if (a.size() >= 3 && b.size() >= 3 && a.size() <= 40 && b.size() <= 40) {
     const std::size_t limit = a.size() >= 8 ? 2 : 1;
     if (EditDistance(a, b, limit) <= limit) return "a small difference in spelling";
   }
@@ -988,6 +988,8 @@ void WarnInvalidCompression(std::string_view arg) {
 void WarnAboutFile(const std::string& name) {
   const int depth = State.NestDepth;
   const char verb = depth >= 0 ? State.Operations[static_cast<std::size_t>(depth)].Verb : '?';
+  // A file is looked at once, however often the run reads it.
+  if (!FirstWarning(verb == 'l' ? 'C' : 'c', name)) return;
   std::string bytes;
   if (!PeekWholeFile(name, bytes)) return;
   const std::string_view text = bytes;
@@ -1017,12 +1019,13 @@ void WarnAboutFile(const std::string& name) {
   }
 }
 
-void WarnAboutName(const std::string& varFile, std::uint64_t line, std::string_view name) {
+void WarnAboutName(const std::string& varFile, std::uint64_t line, std::uint64_t column,
+                   std::string_view name) {
   if (name.empty()) return;
   const bool front = IsBlank(name.front());
   if (!front && !IsBlank(name.back())) return;
   if (!FirstWarning('n', varFile)) return;
-  Warn(varFile, line, front ? 1 : name.size(),
+  Warn(varFile, line, front ? column : column + name.size() - 1,
        "the name " + Quoted(name) + (front ? " begins" : " ends") + " with a blank",
        "blanks are part of a name: write name=value with nothing around the \"=\"");
 }

@@ -29,8 +29,10 @@ void WarnInvalidCompression(std::string_view arg);
 // current depth has just opened starts or ends with.
 void WarnAboutFile(const std::string& name);
 
-// Warns, once per file, about a definition name that begins or ends with a blank.
-void WarnAboutName(const std::string& varFile, std::uint64_t line, std::string_view name);
+// Warns, once per file, about a definition name that begins or ends with a
+// blank; the name starts at `line` and `column` of `varFile`.
+void WarnAboutName(const std::string& varFile, std::uint64_t line, std::uint64_t column,
+                   std::string_view name);
 
 // `text` with the bytes that do not show made visible: a byte-order mark as
 // <BOM>, a tab as <TAB>, a CR as <CR>, a NUL as <NUL>, other control bytes

@@ -86,7 +86,14 @@ int EndWithFailure(std::string report, bool explain) {
     if (report.empty()) report = failed.report;
   }
   if (!report.empty()) WriteErr(report);
-  if (explain && State.Explain) ExplainStop(report);
+  if (explain && State.Explain) {
+    // An explanation that runs out of memory is left out; the run has ended already.
+    try {
+      ExplainStop(report);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+  }
   return 1;
 }
 

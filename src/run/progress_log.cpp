@@ -32,8 +32,9 @@ void WritePlainLine(std::string_view text) { WriteOut({text, "\r\n"}); }
 void StopWithError(std::string_view text) { StopWithError(StopKind::None, text, {}); }
 
 void StopWithError(StopKind kind, std::string_view text, std::string_view subject) {
-  if (State.Explain) RecordStop(kind, subject);
+  // The log line first: nothing that explaining does can keep it from the log.
   WriteLogLine(text);
+  if (State.Explain) RecordStop(kind, subject);
   throw FatalStop{};
 }
 
@@ -48,8 +49,9 @@ void NoteInputFile(const std::string& name) {
   if (State.Explain) WarnAboutFile(name);
 }
 
-void NoteDefinitionName(const std::string& varFile, std::uint64_t line, std::string_view name) {
-  if (State.Explain) WarnAboutName(varFile, line, name);
+void NoteDefinitionName(const std::string& varFile, std::uint64_t line, std::uint64_t column,
+                        std::string_view name) {
+  if (State.Explain) WarnAboutName(varFile, line, column, name);
 }
 
 std::uint32_t SourceNumber(const std::string& file) {

@@ -39,8 +39,9 @@ void NoteLine(const std::string& line, std::uint64_t lineNumber);
 void NoteInputFile(const std::string& name);
 
 // While explanations are on: warns about a definition whose name begins or
-// ends with a blank; `line` is the line of `varFile` that defines it.
-void NoteDefinitionName(const std::string& varFile, std::uint64_t line, std::string_view name);
+// ends with a blank; the name starts at `line` and `column` of `varFile`.
+void NoteDefinitionName(const std::string& varFile, std::uint64_t line, std::uint64_t column,
+                        std::string_view name);
 
 // While explanations are on: the number under which variables defined from
 // `file` record it (RunState::SourceNames); 0 while they are off.

@@ -44,16 +44,12 @@ struct RefPlace {
   std::string Name;        // the name as written between the markers
 };
 
-// An expansion under way when the run stopped: its context file, where its
-// own text lies in that file, and the references that it was following,
-// outermost first.
+// An expansion under way when the run stopped: its context file, its own
+// text, and the references that it was following, outermost first.
 struct ScanPlace {
   std::string ContextFile;
-  int Depth = 0;               // the NestDepth of the operation that started it
-  std::uint64_t Line = 0;      // 1-based place of the text's first byte, 0 if unknown
-  std::uint64_t Column = 0;
-  bool WholeFile = false;      // the text is the context file's whole contents
-  std::string Text;            // the text, when WholeFile (a template)
+  int Depth = 0;  // the NestDepth of the operation that started it
+  std::string Text;
   std::vector<RefPlace> Refs;
 };
 

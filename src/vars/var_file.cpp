@@ -36,12 +36,12 @@ void HandleVarLine(const std::string& varFile, const std::string& line, LineRead
       LoadVarFile(ExpandText(varFile, rest));
       return;
     case '!':
-      NoteDefinitionName(varFile, lineNumber, rest);
+      NoteDefinitionName(varFile, lineNumber, 2, rest);
       SetVar(rest, FileStem(varFile), VarOrigin{source, lineNumber, 0, '!'});
       return;
     case '$': {
       const std::string name(rest);
-      NoteDefinitionName(varFile, lineNumber, name);
+      NoteDefinitionName(varFile, lineNumber, 2, name);
       const VarOrigin origin{source, lineNumber, 1, '$'};
       SetVar(name, ReadMultiLineValue(reader, lineNumber), origin);
       return;
@@ -51,11 +51,11 @@ void HandleVarLine(const std::string& varFile, const std::string& line, LineRead
   }
   if (const long at = Position(line, ":="); at != 0) {
     const std::string value = ExpandText(varFile, TakeText(line, at + 2, MaxFieldLen));
-    NoteDefinitionName(varFile, lineNumber, TakeText(line, 1, at - 1));
+    NoteDefinitionName(varFile, lineNumber, 1, TakeText(line, 1, at - 1));
     SetVar(TakeText(line, 1, at - 1), value,
            VarOrigin{source, lineNumber, static_cast<std::uint32_t>(at + 2), ':'});
   } else if (const long eq = Position(line, "="); eq != 0) {
-    NoteDefinitionName(varFile, lineNumber, TakeText(line, 1, eq - 1));
+    NoteDefinitionName(varFile, lineNumber, 1, TakeText(line, 1, eq - 1));
     SetVar(TakeText(line, 1, eq - 1), TakeText(line, eq + 1, MaxFieldLen),
            VarOrigin{source, lineNumber, static_cast<std::uint32_t>(eq + 1), '='});
   } else {
