@@ -33,8 +33,8 @@ void HandleScriptLine(const std::string& scriptName, const std::string& line,
     case ';':
       return;
     default:
-      StopWithError(StopKind::BadLine, "Error in " + scriptName + " on line " + DecimalText(lineNumber),
-                    scriptName);
+      StopWithError(StopKind::BadLine,
+                    "Error in " + scriptName + " on line " + DecimalText(lineNumber), scriptName);
   }
 }
 

@@ -276,8 +276,7 @@ Where PlaceInScanText(const ScanPlace& scan, std::size_t offset) {
     where.LineText = op->LineText;
     where.HaveLine = true;
     // A directive's text is a piece of its line, after the directive character.
-    const std::size_t at =
-        scan.Text.empty() ? std::string::npos : op->LineText.find(scan.Text, 1);
+    const std::size_t at = scan.Text.empty() ? std::string::npos : op->LineText.find(scan.Text, 1);
     if (at != std::string::npos) where.Column = at + offset + 1;
   }
   return where;
@@ -392,7 +391,7 @@ std::string NearReason(std::string_view wanted, std::string_view have) {
     if (bomA) return "yours holds a byte-order mark";
     if (bomB) return "that one holds a byte-order mark";
     return a.size() + (wanted.size() - a.size()) > have.size() ? "yours has a blank at an end"
-                                                                : "that one has a blank at an end";
+                                                               : "that one has a blank at an end";
   }
   std::string_view dotless = wanted;
   while (!dotless.empty() && (dotless.back() == '.' || IsBlank(dotless.back())))
@@ -449,7 +448,6 @@ constexpr std::string_view ScriptForms =
 constexpr std::string_view VarFileForms =
     "a variable-file line is name=value, name:=value (expanded at once), !name (the file's stem),\n"
     "  %file (an include), ;comment, empty, or $name with lines up to a lone $ (several lines)";
-
 
 void ExplainBadLine(Explanation& out) {
   const StopRecord& stop = State.Stop;
@@ -565,8 +563,8 @@ void ExplainReference(Explanation& out) {
   Head(out, where, "error", message);
   Snippet(out, where);
   if (where.File != scan.ContextFile) {
-    Note(out, "the log names " + Quoted(scan.ContextFile) +
-                  ", the file whose text was being expanded");
+    Note(out,
+         "the log names " + Quoted(scan.ContextFile) + ", the file whose text was being expanded");
   }
   Chain(out, stop.Scans, true, stop.Kind == StopKind::UnterminatedRef);
   if (stop.Kind == StopKind::UnterminatedRef) {
@@ -638,8 +636,8 @@ void NamesInField(Explanation& out, std::string_view field) {
     const std::size_t number = FindVar(name);
     if (number != 0) {
       const VarEntry& entry = State.VarTable[number - 1];
-      Note(out, "  ^" + VisibleText(name) + "^ is " + Quoted(entry.Value) + ", " +
-                    DefinedWhere(number));
+      Note(out,
+           "  ^" + VisibleText(name) + "^ is " + Quoted(entry.Value) + ", " + DefinedWhere(number));
       ++shown;
     }
     at = close + 1;

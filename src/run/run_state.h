@@ -15,8 +15,8 @@ namespace prsloom {
 
 // What ended a run early, for its explanation on standard error.
 enum class StopKind : unsigned char {
-  None,          // no stop, or an operating-system failure
-  BadLine,       // a line of a build script or variable file that is no line form
+  None,     // no stop, or an operating-system failure
+  BadLine,  // a line of a build script or variable file that is no line form
   UndeclaredVar,
   UnterminatedRef,
   RecursiveVar,
@@ -28,10 +28,10 @@ enum class StopKind : unsigned char {
 // One operation under way (a script, variable file, listing, page or
 // template), kept only while explanations are on.
 struct OperationPlace {
-  char Verb = 0;               // 'B'uilding, 'L'oading, 'l'isting, 'M'aking, 'P'rocessing
-  std::string Name;            // as the start line gives it
-  std::uint64_t Line = 0;      // the line being carried out, 0 before the first
-  std::string LineText;        // that line, copied when the run stops
+  char Verb = 0;                         // 'B'uilding, 'L'oading, 'l'isting, 'M'aking, 'P'rocessing
+  std::string Name;                      // as the start line gives it
+  std::uint64_t Line = 0;                // the line being carried out, 0 before the first
+  std::string LineText;                  // that line, copied when the run stops
   const std::string* LineNow = nullptr;  // the line while it is carried out
 };
 
@@ -41,7 +41,7 @@ struct RefPlace {
   std::size_t Var = 0;
   std::size_t Offset = 0;  // of the reference's opening "^" or "~" in that text
   char Marker = '^';
-  std::string Name;        // the name as written between the markers
+  std::string Name;  // the name as written between the markers
 };
 
 // An expansion under way when the run stopped: its context file, its own
@@ -56,8 +56,8 @@ struct ScanPlace {
 // Where and why the run stopped, recorded before the stack unwinds.
 struct StopRecord {
   StopKind Kind = StopKind::None;
-  std::string Subject;                // the file, variable or option concerned
-  int Depth = -1;                     // NestDepth at the stop
+  std::string Subject;                     // the file, variable or option concerned
+  int Depth = -1;                          // NestDepth at the stop
   std::vector<OperationPlace> Operations;  // 0 to Depth
   std::vector<ScanPlace> Scans;            // outermost first
 };

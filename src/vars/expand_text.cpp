@@ -181,8 +181,12 @@ void ScanFileRef(Scan& scan, std::size_t at) {
 }  // namespace
 
 void ExpandTextInto(const std::string& contextFile, std::string_view text, std::string& out) {
-  Scan scan{contextFile,       out, ++State.ExpansionCount, TakeSpareStack(),
-            static_cast<const Scan*>(State.InnermostScan), State.NestDepth};
+  Scan scan{contextFile,
+            out,
+            ++State.ExpansionCount,
+            TakeSpareStack(),
+            static_cast<const Scan*>(State.InnermostScan),
+            State.NestDepth};
   State.InnermostScan = &scan;
   scan.Stack.push_back(StartFrame(text, NoVar, 0, false, out.size(), false));
   while (!scan.Stack.empty()) {

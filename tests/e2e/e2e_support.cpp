@@ -142,8 +142,8 @@ bool Drain(int fd, std::string& sink) {
 
 // In the child, between fork and exec: only async-signal-safe calls. Reports
 // errno on `report` and ends when a step fails.
-[[noreturn]] void StartChild(const RunSpec& launch, char* const* argv, char* const* envp,
-                             int outFd, int errFd, int report) {
+[[noreturn]] void StartChild(const RunSpec& launch, char* const* argv, char* const* envp, int outFd,
+                             int errFd, int report) {
   int failed = 0;
   if (::chdir(launch.Folder.c_str()) != 0) failed = errno;
   const int in = failed ? -1 : ::open("/dev/null", O_RDONLY);

@@ -101,8 +101,7 @@ void RunExplainedCase(const std::string& caseFolder) {
     ASSERT_TRUE(ExitedWith(result, result.Status)) << "standard output: " << Visible(result.Out);
     EXPECT_EQ(StatusFrom(expect + "/status"), result.Status) << "exit status";
     EXPECT_TRUE(SameBytes(ReadBytes(expect + "/stdout"), result.Out)) << "standard output";
-    EXPECT_TRUE(
-        SameTree(Overlay(ListTree(in), ListTree(expect + "/files")), ListTree(work.Path)))
+    EXPECT_TRUE(SameTree(Overlay(ListTree(in), ListTree(expect + "/files")), ListTree(work.Path)))
         << "the tree after the run";
     const std::string plain = Exists(expect + "/stderr") ? ReadBytes(expect + "/stderr") : "";
     const std::string want = explained ? ReadBytes(expect + "/explanation") : plain;
@@ -131,7 +130,10 @@ enum class Kind { Case, Example, Explained };
 class FixtureTest : public testing::Test {
  public:
   FixtureTest(Kind kind, bool explain, std::string folder, std::string expected)
-      : kind_(kind), explain_(explain), folder_(std::move(folder)), expected_(std::move(expected)) {}
+      : kind_(kind),
+        explain_(explain),
+        folder_(std::move(folder)),
+        expected_(std::move(expected)) {}
 
   void TestBody() override {
     switch (kind_) {

@@ -32,7 +32,10 @@ const VisibleCase VisibleCases[] = {
     {"UTF-8 letters stay", "caf\xC3\xA9", "caf\xC3\xA9"},
     {"a UTF-16 mark is no UTF-8", "\xFF\xFEt", "<0xFF><0xFE>t"},
     {"a cut UTF-8 sequence", "a\xC3", "a<0xC3>"},
-    {"a no-break space", "a\xC2\xA0" "b", "a<NBSP>b"},
+    {"a no-break space",
+     "a\xC2\xA0"
+     "b",
+     "a<NBSP>b"},
     {"only blanks", "  ", "<SP><SP>"},
 };
 
