@@ -786,6 +786,41 @@ const char* StepWords(char verb) {
   }
 }
 
+// The innermost expansion that the operation at `depth` had under way, if any.
+const ScanPlace* ScanAtDepth(int depth) {
+  const std::vector<ScanPlace>& scans = State.Stop.Scans;
+  for (std::size_t i = scans.size(); i-- > 0;) {
+    if (scans[i].Depth == depth) return &scans[i];
+  }
+  return nullptr;
+}
+
+// Where the operation at `depth` started the one above it: its line, or for
+// a template the file reference in its text.
+Where StepPlace(std::size_t depth) {
+  const std::vector<OperationPlace>& ops = State.Stop.Operations;
+  const OperationPlace& op = ops[depth];
+  Where where;
+  where.File = op.Name;
+  if (op.Line != 0) {
+    where.Line = op.Line;
+    where.LineText = op.LineText;
+    where.HaveLine = true;
+    std::string field;
+    std::size_t column = 0;
+    const char next = depth + 1 < ops.size() ? ops[depth + 1].Verb : '?';
+    FieldOfLine(op.Verb, next, where.LineText, column, field);
+    where.Column = column;
+    return where;
+  }
+  const ScanPlace* scan = ScanAtDepth(static_cast<int>(depth));
+  if (scan != nullptr && !scan->Refs.empty()) {
+    const Where at = PlaceOfRef(*scan, scan->Refs.back());
+    if (at.File == op.Name) return at;
+  }
+  return where;
+}
+
 void ExplainNestingTooDeep(Explanation& out) {
   const std::vector<OperationPlace>& ops = State.Stop.Operations;
   if (ops.size() < 2) return;
@@ -797,30 +832,18 @@ void ExplainNestingTooDeep(Explanation& out) {
       break;
     }
   }
-  Where where;
-  const OperationPlace& last = ops[ops.size() - 2];
-  where.File = last.Name;
-  where.Line = last.Line;
-  where.LineText = last.LineText;
-  where.HaveLine = last.Line != 0;
-  if (where.HaveLine) {
-    std::string field;
-    std::size_t column = 0;
-    FieldOfLine(last.Verb, refused.Verb, where.LineText, column, field);
-    where.Column = column;
-  }
+  const Where where = StepPlace(ops.size() - 2);
   Head(out, where, "error",
-       "operations nest more than " + DecimalText(MaxNestDepth) + " deep: " + Quoted(refused.Name) +
-           " is started again while it is still under way");
+       "operations nest more than " + DecimalText(MaxNestDepth) + " deep: " +
+           Quoted(refused.Name) + " is started again while it is still under way");
   Snippet(out, where);
   if (from == ops.size() - 1) return;
   Note(out, "the chain that repeats:");
   std::size_t shown = 0;
   for (std::size_t i = from; i + 1 < ops.size() && shown < 12; ++i, ++shown) {
-    std::string step = "  " + VisibleText(ops[i].Name);
-    if (ops[i].Line != 0) step += ":" + DecimalText(ops[i].Line);
-    step += std::string(": ") + StepWords(ops[i + 1].Verb) + " " + Quoted(ops[i + 1].Name);
-    Note(out, step);
+    const Where step = StepPlace(i);
+    Note(out, "  " + Located(step) + ": " + StepWords(ops[i + 1].Verb) + " " +
+                  Quoted(ops[i + 1].Name));
   }
   Note(out, "nothing stops such a cycle but this limit: remove the include that closes it");
 }
