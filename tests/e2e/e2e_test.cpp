@@ -89,6 +89,9 @@ void RunCase(const std::string& caseFolder, bool explained) {
 // error is the explanation, byte for byte; without it, it is expect/stderr
 // (or empty) and everything else is the same.
 void RunExplainedCase(const std::string& caseFolder) {
+  if (std::getenv("PRSLOOM_E2E_WINDOWS") != nullptr && Exists(caseFolder + "/skip-on-windows")) {
+    GTEST_SKIP() << ReadBytes(caseFolder + "/skip-on-windows");
+  }
   const std::string in = caseFolder + "/in";
   const std::string expect = caseFolder + "/expect";
   for (const bool explained : {true, false}) {
