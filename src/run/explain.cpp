@@ -595,8 +595,7 @@ void ExplainReference(Explanation& out) {
 // ----- Who asked for a file -----
 
 // The field of a directive line that names a file, and its column.
-void FieldOfLine(char parentVerb, char childVerb, std::string_view line, std::size_t& column,
-                 std::string& field) {
+void FieldOfLine(char childVerb, std::string_view line, std::size_t& column, std::string& field) {
   column = 2;
   field.assign(TakeText(line, 2, MaxFieldLen));
   if (line.empty()) return;
@@ -620,7 +619,6 @@ void FieldOfLine(char parentVerb, char childVerb, std::string_view line, std::si
       field.assign(line.substr(hash + 1));
     }
   }
-  (void)parentVerb;
 }
 
 // The variables that a piece of a directive refers to, with where each was set.
@@ -695,7 +693,7 @@ void Requester(Explanation& out, int depth, bool head, std::string_view severity
   std::string field;
   if (where.HaveLine) {
     const char childVerb = parent->Verb == 'M' ? 'P' : (parent->Verb == 'l' ? 'B' : op->Verb);
-    FieldOfLine(asker->Verb, parent->Verb == 'l' ? 'B' : childVerb, where.LineText, column, field);
+    FieldOfLine(parent->Verb == 'l' ? 'B' : childVerb, where.LineText, column, field);
     where.Column = column;
   }
   if (head) Head(out, where, severity, message);
@@ -809,7 +807,7 @@ Where StepPlace(std::size_t depth) {
     std::string field;
     std::size_t column = 0;
     const char next = depth + 1 < ops.size() ? ops[depth + 1].Verb : '?';
-    FieldOfLine(op.Verb, next, where.LineText, column, field);
+    FieldOfLine(next, where.LineText, column, field);
     where.Column = column;
     return where;
   }
@@ -834,16 +832,16 @@ void ExplainNestingTooDeep(Explanation& out) {
   }
   const Where where = StepPlace(ops.size() - 2);
   Head(out, where, "error",
-       "operations nest more than " + DecimalText(MaxNestDepth) + " deep: " +
-           Quoted(refused.Name) + " is started again while it is still under way");
+       "operations nest more than " + DecimalText(MaxNestDepth) + " deep: " + Quoted(refused.Name) +
+           " is started again while it is still under way");
   Snippet(out, where);
   if (from == ops.size() - 1) return;
   Note(out, "the chain that repeats:");
   std::size_t shown = 0;
   for (std::size_t i = from; i + 1 < ops.size() && shown < 12; ++i, ++shown) {
     const Where step = StepPlace(i);
-    Note(out, "  " + Located(step) + ": " + StepWords(ops[i + 1].Verb) + " " +
-                  Quoted(ops[i + 1].Name));
+    Note(out,
+         "  " + Located(step) + ": " + StepWords(ops[i + 1].Verb) + " " + Quoted(ops[i + 1].Name));
   }
   Note(out, "nothing stops such a cycle but this limit: remove the include that closes it");
 }

@@ -38,24 +38,21 @@ void StopWithError(StopKind kind, std::string_view text, std::string_view subjec
   throw FatalStop{};
 }
 
-void NoteLine(const std::string& line, std::uint64_t lineNumber) {
-  if (!State.Explain || State.NestDepth < 0) return;
+void NoteLineNow(const std::string& line, std::uint64_t lineNumber) {
+  if (State.NestDepth < 0) return;
   OperationPlace& place = State.Operations[static_cast<std::size_t>(State.NestDepth)];
   place.Line = lineNumber;
   place.LineNow = &line;
 }
 
-void NoteInputFile(const std::string& name) {
-  if (State.Explain) WarnAboutFile(name);
+void NoteInputFileNow(const std::string& name) { WarnAboutFile(name); }
+
+void NoteDefinitionNameNow(const std::string& varFile, std::uint64_t line, std::uint64_t column,
+                           std::string_view name) {
+  WarnAboutName(varFile, line, column, name);
 }
 
-void NoteDefinitionName(const std::string& varFile, std::uint64_t line, std::uint64_t column,
-                        std::string_view name) {
-  if (State.Explain) WarnAboutName(varFile, line, column, name);
-}
-
-std::uint32_t SourceNumber(const std::string& file) {
-  if (!State.Explain) return 0;
+std::uint32_t SourceNumberNow(const std::string& file) {
   if (State.SourceNames.empty()) State.SourceNames.emplace_back();
   if (State.SourceNames.back() != file) State.SourceNames.push_back(file);
   return static_cast<std::uint32_t>(State.SourceNames.size() - 1);
