@@ -170,7 +170,37 @@ bool Drain(int fd, std::string& sink) {
 
 }  // namespace
 
-RunResult RunChild(const RunSpec& launch) {
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> settings;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).rfind("PRSLOOM_EXPLAIN=", 0) != 0) settings.emplace_back(*entry);
+  }
+  settings.insert(settings.end(), extra.begin(), extra.end());
+  return settings;
+}
+
+// Success when every line of `err` belongs to a warning: a head line
+// "PLACE: warning: ..." or an indented line of context after one.
+testing::AssertionResult OnlyWarnings(std::string_view err) {
+  bool inWarning = false;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    if (end == std::string_view::npos) end = err.size();
+    const std::string_view line = err.substr(start, end - start);
+    if (line.find(": warning: ") != std::string_view::npos && line[0] != ' ') {
+      inWarning = true;
+    } else if (!(inWarning && line.rfind("  ", 0) == 0)) {
+      return testing::AssertionFailure() << "not a warning: " << Visible(line);
+    }
+    start = end + 1;
+  }
+  return testing::AssertionSuccess();
+}
+
+namespace {
+
+RunResult RunChildOnce(const RunSpec& launch) {
   RunResult result;
   std::vector<std::string> words;
   words.push_back(Paths().Program);
@@ -179,11 +209,7 @@ RunResult RunChild(const RunSpec& launch) {
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
-  std::vector<std::string> settings;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::string_view(*entry).rfind("PRSLOOM_EXPLAIN=", 0) != 0) settings.emplace_back(*entry);
-  }
-  settings.insert(settings.end(), launch.Env.begin(), launch.Env.end());
+  std::vector<std::string> settings = ChildEnvironment(launch.Env);
   std::vector<char*> envp;
   for (std::string& setting : settings) envp.push_back(setting.data());
   envp.push_back(nullptr);
@@ -240,6 +266,45 @@ RunResult RunChild(const RunSpec& launch) {
   ::close(reportPipe[0]);
   if (WIFEXITED(status)) result.Status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
+  return result;
+}
+
+bool SetsExplain(const RunSpec& launch) {
+  for (const std::string& setting : launch.Env) {
+    if (setting.rfind("PRSLOOM_EXPLAIN=", 0) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+RunResult RunChild(const RunSpec& launch) {
+  if (SetsExplain(launch) || !IsFolder(launch.Folder)) return RunChildOnce(launch);
+  TempFolder twin;
+  try {
+    CopyTree(launch.Folder, twin.Path);
+  } catch (const fs::filesystem_error&) {
+    return RunChildOnce(launch);  // a tree that cannot be copied, such as a loop of links
+  }
+  RunResult result = RunChildOnce(launch);
+  RunSpec explained = launch;
+  explained.Folder = twin.Path;
+  explained.Env.push_back("PRSLOOM_EXPLAIN=1");
+  const RunResult other = RunChildOnce(explained);
+  EXPECT_EQ(result.Status, other.Status) << "exit status with PRSLOOM_EXPLAIN=1";
+  EXPECT_EQ(result.Signal, other.Signal) << "signal with PRSLOOM_EXPLAIN=1";
+  EXPECT_EQ(result.TimedOut, other.TimedOut) << "time-out with PRSLOOM_EXPLAIN=1";
+  EXPECT_TRUE(SameBytes(result.Out, other.Out)) << "standard output with PRSLOOM_EXPLAIN=1";
+  try {
+    EXPECT_TRUE(SameTree(ListTree(launch.Folder), ListTree(twin.Path)))
+        << "the tree with PRSLOOM_EXPLAIN=1";
+  } catch (const fs::filesystem_error&) {
+  }
+  // A good run that wrote nothing to standard error may write warnings, and
+  // nothing else, once explanations are on.
+  if (result.Status == 0 && result.Err.empty()) {
+    EXPECT_TRUE(OnlyWarnings(other.Err)) << "standard error of a good run with PRSLOOM_EXPLAIN=1";
+  }
   return result;
 }
 

@@ -99,7 +99,19 @@ struct RunResult {
 };
 
 // Runs Paths().Program with standard input from /dev/null and waits for it.
+// Unless `launch` sets PRSLOOM_EXPLAIN itself, a twin run follows, on a copy
+// of the folder made before the first, with PRSLOOM_EXPLAIN=1: it must end
+// the same way, write the same standard output and leave the same tree, and
+// on a good run write nothing to standard error but warnings; else the test
+// fails. The result is the first run's.
 RunResult RunChild(const RunSpec& launch);
+
+// The environment of a child: the test's own without PRSLOOM_EXPLAIN, then `extra`.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra);
+
+// Success when every line of `err` belongs to a warning: a head line
+// "PLACE: warning: ..." or an indented line of context after one.
+testing::AssertionResult OnlyWarnings(std::string_view err);
 
 // Shorthand: runs the program in `folder` with `args`, output captured.
 RunResult RunIn(const std::string& folder, const std::vector<std::string>& args,

@@ -1,10 +1,10 @@
 // The fixture runner: one test per case folder under the cases folder, and one
 // per example site that has expected results. Each runs the program in a fresh
 // copy of its tree and compares standard output, the exit status, standard
-// error and the whole tree afterwards. Each case and example runs a second
-// time with PRSLOOM_EXPLAIN=1, which must change nothing but standard error,
-// and that only by warnings on a good run. The cases under explained/ check
-// the explanation itself, byte for byte.
+// error and the whole tree afterwards. RunChild runs each a second time with
+// PRSLOOM_EXPLAIN=1, which must change nothing but standard error, and that
+// only by warnings on a good run. The cases under explained/ check the
+// explanation itself, byte for byte.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,30 +33,10 @@ int StatusFrom(const std::string& statusFile) {
 
 const std::vector<std::string> ExplainOn = {"PRSLOOM_EXPLAIN=1"};
 
-// Success when every line of `err` belongs to a warning: a head line
-// "PLACE: warning: ..." or an indented line of context after one.
-testing::AssertionResult OnlyWarnings(std::string_view err) {
-  bool inWarning = false;
-  std::size_t start = 0;
-  while (start < err.size()) {
-    std::size_t end = err.find('\n', start);
-    if (end == std::string_view::npos) end = err.size();
-    const std::string_view line = err.substr(start, end - start);
-    if (line.find(": warning: ") != std::string_view::npos && line[0] != ' ') {
-      inWarning = true;
-    } else if (!(inWarning && line.rfind("  ", 0) == 0)) {
-      return testing::AssertionFailure() << "not a warning: " << Visible(line);
-    }
-    start = end + 1;
-  }
-  return testing::AssertionSuccess();
-}
-
 // A case folder: args, in/, expect/{status,stdout,files/,stderr}, and
 // skip-on-windows, which says why the case cannot hold for the Windows program
-// (set PRSLOOM_E2E_WINDOWS to run that one). With `explained`, the run has
-// explanations on, and its standard error may hold them as well.
-void RunCase(const std::string& caseFolder, bool explained) {
+// (set PRSLOOM_E2E_WINDOWS to run that one).
+void RunCase(const std::string& caseFolder) {
   if (std::getenv("PRSLOOM_E2E_WINDOWS") != nullptr && Exists(caseFolder + "/skip-on-windows")) {
     GTEST_SKIP() << ReadBytes(caseFolder + "/skip-on-windows");
   }
@@ -66,21 +46,17 @@ void RunCase(const std::string& caseFolder, bool explained) {
   const std::string expect = caseFolder + "/expect";
   if (IsFolder(in)) CopyTree(in, work.Path);
 
-  const RunResult result = RunIn(work.Path, ArgsFrom(caseFolder + "/args"),
-                                 explained ? ExplainOn : std::vector<std::string>{});
+  const RunResult result = RunIn(work.Path, ArgsFrom(caseFolder + "/args"));
   ASSERT_TRUE(ExitedWith(result, result.Status)) << "standard output: " << Visible(result.Out);
 
-  const int status = StatusFrom(expect + "/status");
-  EXPECT_EQ(status, result.Status) << "exit status";
+  EXPECT_EQ(StatusFrom(expect + "/status"), result.Status) << "exit status";
   EXPECT_TRUE(SameBytes(ReadBytes(expect + "/stdout"), result.Out)) << "standard output";
   EXPECT_TRUE(SameTree(Overlay(ListTree(in), ListTree(expect + "/files")), ListTree(work.Path)))
       << "the tree after the run";
   if (Exists(expect + "/stderr")) {
     EXPECT_TRUE(ErrHoldsLines(ReadBytes(expect + "/stderr"), result.Err));
-  } else if (!explained) {
+  } else {
     EXPECT_TRUE(SameBytes("", result.Err)) << "standard error";
-  } else if (status == 0) {
-    EXPECT_TRUE(OnlyWarnings(result.Err)) << "standard error of a good run";
   }
 }
 
@@ -113,13 +89,12 @@ void RunExplainedCase(const std::string& caseFolder) {
 }
 
 // An example site runs as it stands and must succeed with the recorded results.
-void RunExample(const std::string& site, const std::string& expected, bool explained) {
+void RunExample(const std::string& site, const std::string& expected) {
   TempFolder work;
   ASSERT_FALSE(work.Path.empty());
   CopyTree(site, work.Path);
 
-  const RunResult result = RunIn(work.Path, ArgsFrom(expected + "/args"),
-                                 explained ? ExplainOn : std::vector<std::string>{});
+  const RunResult result = RunIn(work.Path, ArgsFrom(expected + "/args"));
   EXPECT_TRUE(ExitedWith(result, 0))
       << "standard output: " << Visible(result.Out) << "\nstandard error: " << Visible(result.Err);
   EXPECT_TRUE(SameBytes(ReadBytes(expected + "/stdout"), result.Out)) << "standard output";
@@ -132,19 +107,16 @@ enum class Kind { Case, Example, Explained };
 
 class FixtureTest : public testing::Test {
  public:
-  FixtureTest(Kind kind, bool explain, std::string folder, std::string expected)
-      : kind_(kind),
-        explain_(explain),
-        folder_(std::move(folder)),
-        expected_(std::move(expected)) {}
+  FixtureTest(Kind kind, std::string folder, std::string expected)
+      : kind_(kind), folder_(std::move(folder)), expected_(std::move(expected)) {}
 
   void TestBody() override {
     switch (kind_) {
       case Kind::Case:
-        RunCase(folder_, explain_);
+        RunCase(folder_);
         break;
       case Kind::Example:
-        RunExample(folder_, expected_, explain_);
+        RunExample(folder_, expected_);
         break;
       case Kind::Explained:
         RunExplainedCase(folder_);
@@ -154,7 +126,6 @@ class FixtureTest : public testing::Test {
 
  private:
   Kind kind_;
-  bool explain_;
   std::string folder_;
   std::string expected_;  // the example's expected results
 };
@@ -171,14 +142,13 @@ std::string TestNameFor(const std::string& folderName) {
   return name;
 }
 
-void Register(const char* suite, Kind kind, bool explain, const std::string& folderName,
-              std::string folder, std::string expected) {
-  testing::RegisterTest(suite, TestNameFor(folderName).c_str(), nullptr, nullptr, __FILE__,
-                        __LINE__,
-                        [kind, explain, folder = std::move(folder),
-                         expected = std::move(expected)]() -> testing::Test* {
-                          return new FixtureTest(kind, explain, folder, expected);
-                        });
+void Register(const char* suite, Kind kind, const std::string& folderName, std::string folder,
+              std::string expected) {
+  testing::RegisterTest(
+      suite, TestNameFor(folderName).c_str(), nullptr, nullptr, __FILE__, __LINE__,
+      [kind, folder = std::move(folder), expected = std::move(expected)]() -> testing::Test* {
+        return new FixtureTest(kind, folder, expected);
+      });
 }
 
 }  // namespace
@@ -186,17 +156,15 @@ void Register(const char* suite, Kind kind, bool explain, const std::string& fol
 void RegisterFixtureTests() {
   const E2ePaths& paths = Paths();
   for (const std::string& name : SubFolders(paths.Cases)) {
-    Register("Case", Kind::Case, false, name, paths.Cases + "/" + name, "");
-    Register("CaseExplained", Kind::Case, true, name, paths.Cases + "/" + name, "");
+    Register("Case", Kind::Case, name, paths.Cases + "/" + name, "");
   }
   for (const std::string& name : SubFolders(paths.Examples)) {
     const std::string expected = paths.ExpectedExamples + "/" + name;
     if (!IsFolder(expected)) continue;
-    Register("Example", Kind::Example, false, name, paths.Examples + "/" + name, expected);
-    Register("ExampleExplained", Kind::Example, true, name, paths.Examples + "/" + name, expected);
+    Register("Example", Kind::Example, name, paths.Examples + "/" + name, expected);
   }
   for (const std::string& name : SubFolders(paths.Explained)) {
-    Register("Explained", Kind::Explained, false, name, paths.Explained + "/" + name, "");
+    Register("Explained", Kind::Explained, name, paths.Explained + "/" + name, "");
   }
 }
 
