@@ -345,6 +345,8 @@ void Chain(Explanation& out, const std::vector<ScanPlace>& scans, bool lastFaile
         step += " includes the template " + Quoted(scans[s + 1].ContextFile);
       } else if (lastFailed) {
         step += unpaired ? " has no partner" : " is the reference that failed";
+      } else if (ref.Marker == '~') {
+        step += " names the template";
       }
       Note(out, step);
     }
