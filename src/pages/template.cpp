@@ -13,7 +13,9 @@ void ProcessTemplateInto(const std::string& templateName, std::string& out) {
   // The existence test opens the file and gives its size, in two calls.
   OpenFile file;
   std::uint64_t size = 0;
-  if (!OpenRegularFile(templateName, file, size)) StopWithError("File not found: " + templateName);
+  if (!OpenRegularFile(templateName, file, size))
+    StopWithError(StopKind::FileNotFound, "File not found: " + templateName, templateName);
+  NoteInputFile(templateName);
   // Read and closed before the expansion: however deep templates nest, at
   // most one template file is open.
   if (out.empty() && out.capacity() < size) {

@@ -33,7 +33,8 @@ void HandleScriptLine(const std::string& scriptName, const std::string& line,
     case ';':
       return;
     default:
-      StopWithError("Error in " + scriptName + " on line " + DecimalText(lineNumber));
+      StopWithError(StopKind::BadLine,
+                    "Error in " + scriptName + " on line " + DecimalText(lineNumber), scriptName);
   }
 }
 
@@ -46,6 +47,7 @@ void BuildScript(const std::string& scriptName) {
   while (!AtEnd(script)) {
     const std::string line = ReadLine(script);
     ++lineNumber;
+    NoteLine(line, lineNumber);
     HandleScriptLine(scriptName, line, lineNumber);
   }
   CloseLineReader(script);

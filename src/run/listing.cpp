@@ -1,5 +1,7 @@
 #include "run/listing.h"
 
+#include <cstdint>
+
 #include "run/build_script.h"
 #include "run/progress_log.h"
 #include "text/line_reader.h"
@@ -23,9 +25,11 @@ void RunListing(const std::string& varName, const std::string& listName,
                 const std::string& scriptName) {
   BeginOperation("Listing ", listName);
   LineReader list = OpenInputLines(listName);
+  const std::uint32_t source = SourceNumber(listName);
+  std::uint64_t lineNumber = 0;
   while (!AtEnd(list)) {
     // Each entry is read just before its run: a run may write to files, the list file among them.
-    SetVar(varName, ReadLine(list));
+    SetVar(varName, ReadLine(list), VarOrigin{source, ++lineNumber, 1, 'l'});
     BuildScript(scriptName);
   }
   CloseLineReader(list);  // here, not in a destructor, so a failed close is reported

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "run/build_script.h"
+#include "run/explain.h"
 #include "run/progress_log.h"
 #include "run/run_state.h"
 #include "text/console.h"
@@ -39,6 +40,7 @@ void SetCompression(const std::string& arg) {
     WritePlainLine(std::string("Compression set to level ") + arg[2]);
   } else {
     WritePlainLine("Invalid compression setting");
+    if (State.Explain) WarnInvalidCompression(arg);
   }
 }
 
@@ -54,6 +56,7 @@ void ApplyOption(const std::string& arg) {
     WritePlainLine("Tag lowercasing enabled");
   } else {
     WritePlainLine("Error: unknown command-line option (" + arg + ")");
+    if (State.Explain) RecordStop(StopKind::UnknownOption, arg);
     throw FatalStop{};
   }
 }
@@ -61,6 +64,8 @@ void ApplyOption(const std::string& arg) {
 void RunArgs(const std::vector<std::string>& args) {
   State.NestDepth = -1;
   State.ScriptCount = 0;
+  State.InnermostScan = nullptr;
+  State.Stop = StopRecord{};
   for (const std::string& arg : args) {
     if (IsOption(arg)) {
       ApplyOption(arg);
@@ -73,14 +78,22 @@ void RunArgs(const std::vector<std::string>& args) {
 }
 
 // Flushes standard output after a stop; a report already made wins over a
-// second failure of the flush.
-int EndWithFailure(std::string report) {
+// second failure of the flush. Then the explanation, while they are on.
+int EndWithFailure(std::string report, bool explain) {
   try {
     FlushOut();
   } catch (const FatalStop& failed) {
     if (report.empty()) report = failed.report;
   }
   if (!report.empty()) WriteErr(report);
+  if (explain && State.Explain) {
+    // An explanation that runs out of memory is left out; the run has ended already.
+    try {
+      ExplainStop(report);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+  }
   return 1;
 }
 
@@ -93,16 +106,17 @@ int RunProgram(const std::vector<std::string>& args) {
     FlushOut();
     return 0;
   } catch (const FatalStop& stop) {
-    return EndWithFailure(stop.report);
+    return EndWithFailure(stop.report, true);
   } catch (const std::bad_alloc&) {
-    return EndWithFailure("prsloom: out of memory");
+    return EndWithFailure("prsloom: out of memory", false);
   } catch (const std::length_error&) {
-    return EndWithFailure("prsloom: out of memory (a text grew too long)");
+    return EndWithFailure("prsloom: out of memory (a text grew too long)", false);
   }
 }
 
 int RunMain(int argc, char** argv) {
   PrepareStandardStreams();
+  State.Explain = ExplanationsWanted();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return RunProgram(args);

@@ -1,5 +1,6 @@
 #include "run/progress_log.h"
 
+#include "run/explain.h"
 #include "run/run_state.h"
 #include "text/console.h"
 #include "text/disk.h"
@@ -28,28 +29,68 @@ void WriteLogLine(std::string_view text) { WriteOut({Indent(), text, "\r\n"}); }
 
 void WritePlainLine(std::string_view text) { WriteOut({text, "\r\n"}); }
 
-void StopWithError(std::string_view text) {
+void StopWithError(std::string_view text) { StopWithError(StopKind::None, text, {}); }
+
+void StopWithError(StopKind kind, std::string_view text, std::string_view subject) {
+  // The log line first: nothing that explaining does can keep it from the log.
   WriteLogLine(text);
+  if (State.Explain) RecordStop(kind, subject);
   throw FatalStop{};
+}
+
+void NoteLineNow(const std::string& line, std::uint64_t lineNumber) {
+  if (State.NestDepth < 0) return;
+  OperationPlace& place = State.Operations[static_cast<std::size_t>(State.NestDepth)];
+  place.Line = lineNumber;
+  place.LineNow = &line;
+}
+
+void NoteInputFileNow(const std::string& name) { WarnAboutFile(name); }
+
+void NoteDefinitionNameNow(const std::string& varFile, std::uint64_t line, std::uint64_t column,
+                           std::string_view name) {
+  WarnAboutName(varFile, line, column, name);
+}
+
+std::uint32_t SourceNumberNow(const std::string& file) {
+  if (State.SourceNames.empty()) State.SourceNames.emplace_back();
+  if (State.SourceNames.back() != file) State.SourceNames.push_back(file);
+  return static_cast<std::uint32_t>(State.SourceNames.size() - 1);
 }
 
 void BeginOperation(std::string_view verb, std::string_view name) {
   if (State.NestDepth >= MaxNestDepth) {
     std::string text = "Nesting too deep: ";
     text.append(name);
-    StopWithError(text);
+    if (State.Explain) {
+      // The operation that was refused takes the place past the deepest.
+      OperationPlace& refused = State.Operations[static_cast<std::size_t>(MaxNestDepth) + 1];
+      refused = OperationPlace{};
+      refused.Verb = verb == "Listing " ? 'l' : (verb.empty() ? '?' : verb[0]);
+      refused.Name.assign(name);
+    }
+    StopWithError(StopKind::NestingTooDeep, text, name);
   }
   ++State.NestDepth;
+  if (State.Explain) {
+    OperationPlace& place = State.Operations[static_cast<std::size_t>(State.NestDepth)];
+    place.Verb = verb == "Listing " ? 'l' : (verb.empty() ? '?' : verb[0]);
+    place.Name.assign(name);
+    place.Line = 0;
+    place.LineNow = nullptr;
+  }
   WriteOut({Indent(), verb, name, " ...\r\n"});
 }
 
 void RequireInputFile(const std::string& name) {
-  if (!IsRegularFile(name)) StopWithError("File not found: " + name);
+  if (!IsRegularFile(name)) StopWithError(StopKind::FileNotFound, "File not found: " + name, name);
 }
 
 LineReader OpenInputLines(const std::string& name) {
   LineReader reader;
-  if (!OpenLineReaderIfFile(name, reader)) StopWithError("File not found: " + name);
+  if (!OpenLineReaderIfFile(name, reader))
+    StopWithError(StopKind::FileNotFound, "File not found: " + name, name);
+  NoteInputFile(name);
   return reader;
 }
 

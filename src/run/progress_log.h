@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "run/run_state.h"
 #include "text/line_reader.h"
 
 namespace prsloom {
@@ -24,6 +25,43 @@ void WritePlainLine(std::string_view text);
 
 // Writes the indented line `text` and ends the run with exit status 1.
 [[noreturn]] void StopWithError(std::string_view text);
+
+// As StopWithError; while explanations are on, it first records what stopped
+// the run and where (`subject`: the file or variable concerned).
+[[noreturn]] void StopWithError(StopKind kind, std::string_view text, std::string_view subject);
+
+// The four routines below do nothing while explanations are off, at the cost
+// of one test on the way of a good run.
+void NoteLineNow(const std::string& line, std::uint64_t lineNumber);
+void NoteInputFileNow(const std::string& name);
+void NoteDefinitionNameNow(const std::string& varFile, std::uint64_t line, std::uint64_t column,
+                           std::string_view name);
+std::uint32_t SourceNumberNow(const std::string& file);
+
+// While explanations are on: notes the line that the operation at the current
+// depth carries out now, which stays alive until the next one.
+inline void NoteLine(const std::string& line, std::uint64_t lineNumber) {
+  if (State.Explain) NoteLineNow(line, lineNumber);
+}
+
+// While explanations are on: warns about what the file `name`, just opened by
+// the operation at the current depth, starts or ends with.
+inline void NoteInputFile(const std::string& name) {
+  if (State.Explain) NoteInputFileNow(name);
+}
+
+// While explanations are on: warns about a definition whose name begins or
+// ends with a blank; the name starts at `line` and `column` of `varFile`.
+inline void NoteDefinitionName(const std::string& varFile, std::uint64_t line, std::uint64_t column,
+                               std::string_view name) {
+  if (State.Explain) NoteDefinitionNameNow(varFile, line, column, name);
+}
+
+// While explanations are on: the number under which variables defined from
+// `file` record it (RunState::SourceNames); 0 while they are off.
+inline std::uint32_t SourceNumber(const std::string& file) {
+  return State.Explain ? SourceNumberNow(file) : 0;
+}
 
 // Enters an operation: NestDepth plus 1 and the start line `verb` + `name` + " ...".
 // An operation that would start deeper than MaxNestDepth writes no start line:

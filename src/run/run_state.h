@@ -3,12 +3,64 @@
 #ifndef PRSLOOM_RUN_RUN_STATE_H_
 #define PRSLOOM_RUN_RUN_STATE_H_
 
+#include <array>
 #include <cstdint>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "vars/var_table.h"
 
 namespace prsloom {
+
+// What ended a run early, for its explanation on standard error.
+enum class StopKind : unsigned char {
+  None,     // no stop, or an operating-system failure
+  BadLine,  // a line of a build script or variable file that is no line form
+  UndeclaredVar,
+  UnterminatedRef,
+  RecursiveVar,
+  FileNotFound,
+  NestingTooDeep,
+  UnknownOption,
+};
+
+// One operation under way (a script, variable file, listing, page or
+// template), kept only while explanations are on.
+struct OperationPlace {
+  char Verb = 0;                         // 'B'uilding, 'L'oading, 'l'isting, 'M'aking, 'P'rocessing
+  std::string Name;                      // as the start line gives it
+  std::uint64_t Line = 0;                // the line being carried out, 0 before the first
+  std::string LineText;                  // that line, copied when the run stops
+  const std::string* LineNow = nullptr;  // the line while it is carried out
+};
+
+// A reference on the way to the place where the run stopped: in the text of
+// a file (Var is 0) or in the value of variable number Var.
+struct RefPlace {
+  std::size_t Var = 0;
+  std::size_t Offset = 0;  // of the reference's opening "^" or "~" in that text
+  char Marker = '^';
+  std::string Name;  // the name as written between the markers
+};
+
+// An expansion under way when the run stopped: its context file, its own
+// text, and the references that it was following, outermost first.
+struct ScanPlace {
+  std::string ContextFile;
+  int Depth = 0;  // the NestDepth of the operation that started it
+  std::string Text;
+  std::vector<RefPlace> Refs;
+};
+
+// Where and why the run stopped, recorded before the stack unwinds.
+struct StopRecord {
+  StopKind Kind = StopKind::None;
+  std::string Subject;                     // the file, variable or option concerned
+  int Depth = -1;                          // NestDepth at the stop
+  std::vector<OperationPlace> Operations;  // 0 to Depth
+  std::vector<ScanPlace> Scans;            // outermost first
+};
 
 struct RunState {
   std::vector<VarEntry> VarTable;   // entry k is VarTable[k - 1]; VarCount is its size
@@ -18,6 +70,14 @@ struct RunState {
   unsigned char CompressLevel = 0;  // 0 to 2
   bool LowerTags = false;
   std::uint64_t ExpansionCount = 0;  // numbers each expansion, for the re-entry check
+
+  // Explanations on standard error. While they are off nothing below is filled.
+  bool Explain = false;
+  std::array<OperationPlace, 257> Operations;  // entry d: the operation at depth d
+  std::vector<std::string> SourceNames;        // the files that variables come from; 0 is none
+  const void* InnermostScan = nullptr;         // the expansion under way (vars/expand_text.cpp)
+  std::set<std::string> WarnedFiles;           // a file is warned about once
+  StopRecord Stop;
 };
 
 extern RunState State;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #ifdef _WIN32
 #include <io.h>
@@ -22,6 +23,7 @@ constexpr std::size_t OutBufferSize = 1 << 16;
 
 std::string outBuffer;
 std::string* captureSink = nullptr;
+std::string* errSink = nullptr;
 
 void WriteToStandardOutput(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -99,8 +101,23 @@ bool WriteAllToStandardError(std::string_view rest) {
 }  // namespace
 
 void WriteErr(std::string_view line) {
+  if (errSink != nullptr) {
+    errSink->append(line);
+    *errSink += '\n';
+    return;
+  }
   if (WriteAllToStandardError(line)) WriteAllToStandardError("\n");
 }
+
+bool ExplanationsWanted() {
+  const char* setting = std::getenv("PRSLOOM_EXPLAIN");
+  const std::string_view value = setting == nullptr ? std::string_view{} : setting;
+  if (value == "1") return true;
+  if (value == "0") return false;
+  return ::isatty(2) == 1;
+}
+
+void CaptureErr(std::string* sink) { errSink = sink; }
 
 void CaptureOut(std::string* sink) {
   outBuffer.clear();

@@ -22,6 +22,15 @@ void FlushOut();
 // since there is nowhere left to report them.
 void WriteErr(std::string_view line);
 
+// Whether explanations go to standard error: when PRSLOOM_EXPLAIN is "1",
+// or when it is not set (or set to anything but "0") and standard error is a
+// terminal.
+bool ExplanationsWanted();
+
+// Test seam: standard error goes into `*sink` from now on (nullptr restores
+// the real stream).
+void CaptureErr(std::string* sink);
+
 // Test seam: standard output goes into `*sink` from now on (nullptr restores
 // the real stream). The buffer is emptied either way.
 void CaptureOut(std::string* sink);

@@ -1,9 +1,11 @@
 #include "text/disk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -251,6 +253,47 @@ void Close(OpenFile& file) {
     StopWithOsError("close", file.Name, error);
   }
   if (::close(fd) != 0 && errno != EINTR) StopWithOsError("close", file.Name, errno);
+}
+
+bool PeekWholeFile(const std::string& name, std::string& bytes) {
+  bytes.clear();
+  if (!IsRegularFile(name)) return false;
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  char buffer[65536];
+  for (;;) {
+    const auto got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ::close(fd);
+      if (got < 0) bytes.clear();
+      return got == 0;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  if (HoldsNul(folder)) return names;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool IsFolderName(const std::string& name) {
+  if (name.empty() || HoldsNul(name)) return false;
+  struct stat info;
+  return ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace prsloom

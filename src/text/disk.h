@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace prsloom {
 
@@ -85,6 +86,19 @@ bool IoCallFails();
 
 // Builds the report line for a failed operation on `name`.
 std::string OsReport(std::string_view what, std::string_view name, int error);
+
+// For explanations, once a run has stopped or beside a run, never changing
+// it: these report nothing, stop nothing and are not counted by the seam.
+
+// Reads `name` whole into `bytes`; false when it cannot (bytes is then empty).
+bool PeekWholeFile(const std::string& name, std::string& bytes);
+
+// The names in the folder `folder` ("" is the current folder), sorted; none
+// when it cannot be read.
+std::vector<std::string> FolderNames(const std::string& folder);
+
+// True when `name` denotes an existing folder.
+bool IsFolderName(const std::string& name);
 
 }  // namespace prsloom
 

@@ -1,5 +1,6 @@
 #include "vars/expand_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -37,6 +38,8 @@ struct Scan {
   std::string& Out;
   std::uint64_t Id;
   std::vector<ScanFrame> Stack;
+  const Scan* Outer;  // the expansion that this one runs within, if any
+  int Depth;          // the NestDepth it started at
 };
 
 // The stacks of finished scans, kept for the scans to come, so that a scan
@@ -89,7 +92,7 @@ void EnterVar(Scan& scan, std::string_view name, bool fileName) {
     std::string line = scan.ContextFile + ": Undeclared var (";
     line.append(name);
     line += ')';
-    StopWithError(line);
+    StopWithError(StopKind::UndeclaredVar, line, name);
   }
   VarEntry& entry = State.VarTable[number - 1];
   const bool remembered = entry.ExpandedIn == scan.Id;
@@ -115,7 +118,7 @@ void EnterVar(Scan& scan, std::string_view name, bool fileName) {
     std::string line = scan.ContextFile + ": Recursive var (";
     line.append(name);
     line += ')';
-    StopWithError(line);
+    StopWithError(StopKind::RecursiveVar, line, name);
   }
   const ScanFrame& referring = scan.Stack.back();
   const bool inFileName = referring.FileName || referring.InFileName;
@@ -152,7 +155,7 @@ void ScanVarRef(Scan& scan, std::size_t at) {
   ScanFrame& frame = scan.Stack.back();
   const std::size_t close = frame.Text.find('^', at + 1);
   if (close == std::string_view::npos)
-    StopWithError(scan.ContextFile + ": Unterminated var reference");
+    StopWithError(StopKind::UnterminatedRef, scan.ContextFile + ": Unterminated var reference", {});
   frame.Next = close + 1;
   EnterVar(scan, frame.Text.substr(at + 1, close - at - 1), false);
 }
@@ -178,7 +181,13 @@ void ScanFileRef(Scan& scan, std::size_t at) {
 }  // namespace
 
 void ExpandTextInto(const std::string& contextFile, std::string_view text, std::string& out) {
-  Scan scan{contextFile, out, ++State.ExpansionCount, TakeSpareStack()};
+  Scan scan{contextFile,
+            out,
+            ++State.ExpansionCount,
+            TakeSpareStack(),
+            static_cast<const Scan*>(State.InnermostScan),
+            State.NestDepth};
+  State.InnermostScan = &scan;
   scan.Stack.push_back(StartFrame(text, NoVar, 0, false, out.size(), false));
   while (!scan.Stack.empty()) {
     ScanFrame& frame = scan.Stack.back();
@@ -198,7 +207,45 @@ void ExpandTextInto(const std::string& contextFile, std::string_view text, std::
       ScanFileRef(scan, end);
     }
   }
+  State.InnermostScan = scan.Outer;
   spareStacks.push_back(std::move(scan.Stack));
+}
+
+void RecordExpansions(StopKind kind, std::vector<ScanPlace>& places) {
+  places.clear();
+  bool innermost = true;
+  for (auto scan = static_cast<const Scan*>(State.InnermostScan); scan != nullptr;
+       scan = scan->Outer) {
+    ScanPlace place;
+    place.ContextFile = scan->ContextFile;
+    place.Depth = scan->Depth;
+    if (!scan->Stack.empty()) place.Text.assign(scan->Stack.front().Text);
+    for (std::size_t i = 0; i < scan->Stack.size(); ++i) {
+      const ScanFrame& frame = scan->Stack[i];
+      RefPlace ref;
+      ref.Var = frame.Var == NoVar ? 0 : frame.Var + 1;
+      const bool top = i + 1 == scan->Stack.size();
+      if (innermost && top && kind == StopKind::UnterminatedRef) {
+        // The scan stands on the "^" that has no partner.
+        ref.Offset = frame.Next;
+      } else {
+        // The reference that this frame follows ends just before Next; its
+        // name holds no marker of its own kind, so it opens at the one before.
+        if (frame.Next == 0) continue;
+        ref.Marker = frame.Text[frame.Next - 1];
+        if (ref.Marker != '^' && ref.Marker != '~') continue;
+        const std::size_t open =
+            frame.Next < 2 ? std::string_view::npos : frame.Text.rfind(ref.Marker, frame.Next - 2);
+        if (open == std::string_view::npos) continue;
+        ref.Offset = open;
+        ref.Name.assign(frame.Text.substr(open + 1, frame.Next - open - 2));
+      }
+      place.Refs.push_back(std::move(ref));
+    }
+    places.push_back(std::move(place));
+    innermost = false;
+  }
+  std::reverse(places.begin(), places.end());
 }
 
 std::string ExpandText(const std::string& contextFile, std::string_view text) {

@@ -6,6 +6,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "run/run_state.h"
 
 namespace prsloom {
 
@@ -18,6 +21,11 @@ std::string ExpandText(const std::string& contextFile, std::string_view text);
 
 // As ExpandText, appending the result to `out`.
 void ExpandTextInto(const std::string& contextFile, std::string_view text, std::string& out);
+
+// While a run stops: the expansions under way, outermost first, each with
+// the references it was following (the innermost one, for `kind`
+// UnterminatedRef, stands on its unpaired "^").
+void RecordExpansions(StopKind kind, std::vector<ScanPlace>& places);
 
 }  // namespace prsloom
 

@@ -28,7 +28,7 @@ std::string ReadMultiLineValue(LineReader& reader, std::uint64_t& lineNumber) {
 }
 
 void HandleVarLine(const std::string& varFile, const std::string& line, LineReader& reader,
-                   std::uint64_t& lineNumber) {
+                   std::uint64_t& lineNumber, std::uint32_t source) {
   if (line.empty() || line[0] == ';') return;
   const std::string_view rest = TakeText(line, 2, MaxFieldLen);
   switch (line[0]) {
@@ -36,11 +36,14 @@ void HandleVarLine(const std::string& varFile, const std::string& line, LineRead
       LoadVarFile(ExpandText(varFile, rest));
       return;
     case '!':
-      SetVar(rest, FileStem(varFile));
+      NoteDefinitionName(varFile, lineNumber, 2, rest);
+      SetVar(rest, FileStem(varFile), VarOrigin{source, lineNumber, 0, '!'});
       return;
     case '$': {
       const std::string name(rest);
-      SetVar(name, ReadMultiLineValue(reader, lineNumber));
+      NoteDefinitionName(varFile, lineNumber, 2, name);
+      const VarOrigin origin{source, lineNumber, 1, '$'};
+      SetVar(name, ReadMultiLineValue(reader, lineNumber), origin);
       return;
     }
     default:
@@ -48,11 +51,16 @@ void HandleVarLine(const std::string& varFile, const std::string& line, LineRead
   }
   if (const long at = Position(line, ":="); at != 0) {
     const std::string value = ExpandText(varFile, TakeText(line, at + 2, MaxFieldLen));
-    SetVar(TakeText(line, 1, at - 1), value);
+    NoteDefinitionName(varFile, lineNumber, 1, TakeText(line, 1, at - 1));
+    SetVar(TakeText(line, 1, at - 1), value,
+           VarOrigin{source, lineNumber, static_cast<std::uint32_t>(at + 2), ':'});
   } else if (const long eq = Position(line, "="); eq != 0) {
-    SetVar(TakeText(line, 1, eq - 1), TakeText(line, eq + 1, MaxFieldLen));
+    NoteDefinitionName(varFile, lineNumber, 1, TakeText(line, 1, eq - 1));
+    SetVar(TakeText(line, 1, eq - 1), TakeText(line, eq + 1, MaxFieldLen),
+           VarOrigin{source, lineNumber, static_cast<std::uint32_t>(eq + 1), '='});
   } else {
-    StopWithError("Error in " + varFile + " on line " + DecimalText(lineNumber));
+    StopWithError(StopKind::BadLine, "Error in " + varFile + " on line " + DecimalText(lineNumber),
+                  varFile);
   }
 }
 
@@ -70,10 +78,12 @@ void LoadVarFile(const std::string& varFile) {
   BeginOperation("Loading ", varFile);
   LineReader reader = OpenInputLines(varFile);
   std::uint64_t lineNumber = 0;
+  const std::uint32_t source = SourceNumber(varFile);
   while (!AtEnd(reader)) {
     const std::string line = ReadLine(reader);
     ++lineNumber;
-    HandleVarLine(varFile, line, reader, lineNumber);
+    NoteLine(line, lineNumber);
+    HandleVarLine(varFile, line, reader, lineNumber, source);
   }
   CloseLineReader(reader);
   EndOperation();

@@ -112,21 +112,28 @@ std::size_t FindVar(std::string_view name) {
   return PlaceOf(name, HashName(name)).Entry;
 }
 
-void SetVar(std::string_view name, std::string_view value) {
+void SetVar(std::string_view name, std::string_view value) { SetVar(name, value, VarOrigin{}); }
+
+void SetVar(std::string_view name, std::string_view value, const VarOrigin& origin) {
   if (2 * (State.VarTable.size() + 1) > State.VarNumbers.Slots.size()) GrowIndex();
   const std::uint64_t hash = HashName(name);
   VarSlot& slot = PlaceOf(name, hash);
+  VarEntry* entry;
   if (slot.Entry != 0) {
-    VarEntry& entry = State.VarTable[slot.Entry - 1];
-    entry.Name.assign(name);
-    entry.Value.assign(value);
-    entry.Plain = HoldsNoMarker(value);
-    return;
+    entry = &State.VarTable[slot.Entry - 1];
+    entry->Name.assign(name);
+    entry->Value.assign(value);
+    entry->Plain = HoldsNoMarker(value);
+  } else {
+    entry = &State.VarTable.emplace_back(
+        VarEntry{std::string(name), std::string(value), 0, HoldsNoMarker(value)});
+    slot.Entry = State.VarTable.size();
+    slot.Hash = hash;
   }
-  State.VarTable.push_back(
-      VarEntry{std::string(name), std::string(value), 0, HoldsNoMarker(value)});
-  slot.Entry = State.VarTable.size();
-  slot.Hash = hash;
+  entry->OriginFile = origin.File;
+  entry->OriginLine = origin.Line;
+  entry->OriginColumn = origin.Column;
+  entry->OriginForm = origin.Form;
 }
 
 void ClearVars() {

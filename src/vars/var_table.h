@@ -24,6 +24,22 @@ struct VarEntry {
   std::uint64_t ExpandedIn = 0;
   std::size_t ExpandedAt = 0;
   std::size_t ExpandedLength = 0;
+  // Where the value was defined, kept while explanations are on: a file of
+  // RunState::SourceNames (0: none), its line, the column where the value
+  // starts, and the form of the definition ('=', ':', '$', '!' or 'l' for a
+  // list entry).
+  std::uint32_t OriginFile = 0;
+  std::uint32_t OriginColumn = 0;
+  std::uint64_t OriginLine = 0;
+  char OriginForm = 0;
+};
+
+// Where a definition stands, as SetVar stores it in the entry.
+struct VarOrigin {
+  std::uint32_t File = 0;
+  std::uint64_t Line = 0;
+  std::uint32_t Column = 0;
+  char Form = 0;
 };
 
 // One place of the index: the number of an entry (0 when the place is free)
@@ -46,6 +62,9 @@ std::size_t FindVar(std::string_view name);
 // Stores `value` under `name`: overwrites the matching entry, taking the new
 // spelling of the name, or adds an entry after the last one.
 void SetVar(std::string_view name, std::string_view value);
+
+// As SetVar, recording where the definition stands.
+void SetVar(std::string_view name, std::string_view value, const VarOrigin& origin);
 
 // Empties the table; the next definition becomes entry 1.
 void ClearVars();

@@ -16,13 +16,15 @@
 #include <fstream>
 #include <sstream>
 
+extern char** environ;
+
 namespace prsloom::e2e {
 
 namespace fs = std::filesystem;
 
 E2ePaths& Paths() {
   static E2ePaths paths{PRSLOOM_E2E_PROGRAM, PRSLOOM_E2E_CASES, PRSLOOM_E2E_EXAMPLES,
-                        PRSLOOM_E2E_EXPECTED_EXAMPLES};
+                        PRSLOOM_E2E_EXPECTED_EXAMPLES, PRSLOOM_E2E_EXPLAINED};
   return paths;
 }
 
@@ -140,8 +142,8 @@ bool Drain(int fd, std::string& sink) {
 
 // In the child, between fork and exec: only async-signal-safe calls. Reports
 // errno on `report` and ends when a step fails.
-[[noreturn]] void StartChild(const RunSpec& launch, char* const* argv, int outFd, int errFd,
-                             int report) {
+[[noreturn]] void StartChild(const RunSpec& launch, char* const* argv, char* const* envp, int outFd,
+                             int errFd, int report) {
   int failed = 0;
   if (::chdir(launch.Folder.c_str()) != 0) failed = errno;
   const int in = failed ? -1 : ::open("/dev/null", O_RDONLY);
@@ -159,7 +161,7 @@ bool Drain(int fd, std::string& sink) {
     if (::setrlimit(limit.Resource, &value) != 0) failed = errno;
   }
   if (!failed) {
-    ::execv(argv[0], argv);
+    ::execve(argv[0], argv, envp);
     failed = errno;
   }
   [[maybe_unused]] ssize_t ignored = ::write(report, &failed, sizeof failed);
@@ -168,7 +170,37 @@ bool Drain(int fd, std::string& sink) {
 
 }  // namespace
 
-RunResult RunChild(const RunSpec& launch) {
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> settings;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).rfind("PRSLOOM_EXPLAIN=", 0) != 0) settings.emplace_back(*entry);
+  }
+  settings.insert(settings.end(), extra.begin(), extra.end());
+  return settings;
+}
+
+// Success when every line of `err` belongs to a warning: a head line
+// "PLACE: warning: ..." or an indented line of context after one.
+testing::AssertionResult OnlyWarnings(std::string_view err) {
+  bool inWarning = false;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    if (end == std::string_view::npos) end = err.size();
+    const std::string_view line = err.substr(start, end - start);
+    if (line.find(": warning: ") != std::string_view::npos && line[0] != ' ') {
+      inWarning = true;
+    } else if (!(inWarning && line.rfind("  ", 0) == 0)) {
+      return testing::AssertionFailure() << "not a warning: " << Visible(line);
+    }
+    start = end + 1;
+  }
+  return testing::AssertionSuccess();
+}
+
+namespace {
+
+RunResult RunChildOnce(const RunSpec& launch) {
   RunResult result;
   std::vector<std::string> words;
   words.push_back(Paths().Program);
@@ -176,6 +208,11 @@ RunResult RunChild(const RunSpec& launch) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+
+  std::vector<std::string> settings = ChildEnvironment(launch.Env);
+  std::vector<char*> envp;
+  for (std::string& setting : settings) envp.push_back(setting.data());
+  envp.push_back(nullptr);
 
   int outPipe[2], errPipe[2], reportPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0 ||
@@ -188,7 +225,7 @@ RunResult RunChild(const RunSpec& launch) {
     result.Failure = std::string("fork: ") + std::strerror(errno);
     return result;
   }
-  if (pid == 0) StartChild(launch, argv.data(), outPipe[1], errPipe[1], reportPipe[1]);
+  if (pid == 0) StartChild(launch, argv.data(), envp.data(), outPipe[1], errPipe[1], reportPipe[1]);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   ::close(reportPipe[1]);
@@ -232,10 +269,51 @@ RunResult RunChild(const RunSpec& launch) {
   return result;
 }
 
-RunResult RunIn(const std::string& folder, const std::vector<std::string>& args) {
+bool SetsExplain(const RunSpec& launch) {
+  for (const std::string& setting : launch.Env) {
+    if (setting.rfind("PRSLOOM_EXPLAIN=", 0) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+RunResult RunChild(const RunSpec& launch) {
+  if (SetsExplain(launch) || !IsFolder(launch.Folder)) return RunChildOnce(launch);
+  TempFolder twin;
+  try {
+    CopyTree(launch.Folder, twin.Path);
+  } catch (const fs::filesystem_error&) {
+    return RunChildOnce(launch);  // a tree that cannot be copied, such as a loop of links
+  }
+  RunResult result = RunChildOnce(launch);
+  RunSpec explained = launch;
+  explained.Folder = twin.Path;
+  explained.Env.push_back("PRSLOOM_EXPLAIN=1");
+  const RunResult other = RunChildOnce(explained);
+  EXPECT_EQ(result.Status, other.Status) << "exit status with PRSLOOM_EXPLAIN=1";
+  EXPECT_EQ(result.Signal, other.Signal) << "signal with PRSLOOM_EXPLAIN=1";
+  EXPECT_EQ(result.TimedOut, other.TimedOut) << "time-out with PRSLOOM_EXPLAIN=1";
+  EXPECT_TRUE(SameBytes(result.Out, other.Out)) << "standard output with PRSLOOM_EXPLAIN=1";
+  try {
+    EXPECT_TRUE(SameTree(ListTree(launch.Folder), ListTree(twin.Path)))
+        << "the tree with PRSLOOM_EXPLAIN=1";
+  } catch (const fs::filesystem_error&) {
+  }
+  // A good run that wrote nothing to standard error may write warnings, and
+  // nothing else, once explanations are on.
+  if (result.Status == 0 && result.Err.empty()) {
+    EXPECT_TRUE(OnlyWarnings(other.Err)) << "standard error of a good run with PRSLOOM_EXPLAIN=1";
+  }
+  return result;
+}
+
+RunResult RunIn(const std::string& folder, const std::vector<std::string>& args,
+                const std::vector<std::string>& env) {
   RunSpec launch;
   launch.Folder = folder;
   launch.Args = args;
+  launch.Env = env;
   return RunChild(launch);
 }
 

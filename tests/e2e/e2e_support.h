@@ -20,6 +20,7 @@ struct E2ePaths {
   std::string Cases;
   std::string Examples;
   std::string ExpectedExamples;
+  std::string Explained;  // the cases whose explanations are checked
 };
 
 E2ePaths& Paths();
@@ -82,6 +83,10 @@ struct RunSpec {
   std::string OutFile;             // for OutMode::ToFile, e.g. /dev/full
   std::vector<ChildLimit> Limits;  // applied in the child with setrlimit
   int TimeoutSeconds = 120;        // a child still running then is killed
+  // NAME=value settings added to the child's environment, which otherwise is
+  // the test's own without PRSLOOM_EXPLAIN, so that a setting in the shell
+  // that runs the tests cannot change what they see.
+  std::vector<std::string> Env;
 };
 
 struct RunResult {
@@ -94,10 +99,23 @@ struct RunResult {
 };
 
 // Runs Paths().Program with standard input from /dev/null and waits for it.
+// Unless `launch` sets PRSLOOM_EXPLAIN itself, a twin run follows, on a copy
+// of the folder made before the first, with PRSLOOM_EXPLAIN=1: it must end
+// the same way, write the same standard output and leave the same tree, and
+// on a good run write nothing to standard error but warnings; else the test
+// fails. The result is the first run's.
 RunResult RunChild(const RunSpec& launch);
 
+// The environment of a child: the test's own without PRSLOOM_EXPLAIN, then `extra`.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra);
+
+// Success when every line of `err` belongs to a warning: a head line
+// "PLACE: warning: ..." or an indented line of context after one.
+testing::AssertionResult OnlyWarnings(std::string_view err);
+
 // Shorthand: runs the program in `folder` with `args`, output captured.
-RunResult RunIn(const std::string& folder, const std::vector<std::string>& args);
+RunResult RunIn(const std::string& folder, const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {});
 
 // Success when the child exited by itself with `status`; a start failure, a
 // hang or a death by a signal fails.

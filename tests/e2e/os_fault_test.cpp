@@ -48,8 +48,8 @@ struct FaultResult {
 };
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void StartFaultChild(const FaultSpec& launch, char* const* argv, const char* streams,
-                                  int pipeOut) {
+[[noreturn]] void StartFaultChild(const FaultSpec& launch, char* const* argv, char* const* envp,
+                                  const char* streams, int pipeOut) {
   if (::chdir(launch.Folder.c_str()) != 0) ::_exit(127);
   const int in = ::open("/dev/null", O_RDONLY);
   if (in < 0 || ::dup2(in, 0) < 0) ::_exit(127);
@@ -64,7 +64,7 @@ struct FaultResult {
     const rlimit value{static_cast<rlim_t>(limit.Max), static_cast<rlim_t>(limit.Max)};
     if (::setrlimit(limit.Resource, &value) != 0) ::_exit(127);
   }
-  ::execv(argv[0], argv);
+  ::execve(argv[0], argv, envp);
   ::_exit(127);
 }
 
@@ -77,6 +77,10 @@ FaultResult RunFault(const FaultSpec& launch) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  std::vector<std::string> settings = ChildEnvironment({});
+  std::vector<char*> envp;
+  for (std::string& setting : settings) envp.push_back(setting.data());
+  envp.push_back(nullptr);
 
   int pipeFds[2] = {-1, -1};
   const bool piped = launch.Out == Stdout::ReaderGone || launch.Out == Stdout::ReaderQuits;
@@ -91,7 +95,7 @@ FaultResult RunFault(const FaultSpec& launch) {
     result.Failure = std::string("fork: ") + std::strerror(errno);
     return result;
   }
-  if (pid == 0) StartFaultChild(launch, argv.data(), streams.c_str(), pipeFds[1]);
+  if (pid == 0) StartFaultChild(launch, argv.data(), envp.data(), streams.c_str(), pipeFds[1]);
   if (piped) ::close(pipeFds[1]);
   if (launch.Out == Stdout::ReaderQuits) {
     // Like "| head -c1": one byte, then the reader is gone.

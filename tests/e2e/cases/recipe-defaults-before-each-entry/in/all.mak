@@ -1,0 +1,1 @@
+@post=posts.lst#post.mak

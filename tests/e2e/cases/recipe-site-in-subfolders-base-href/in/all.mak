@@ -1,0 +1,3 @@
+%site.var
+~page.tpl>index.html
+~page.tpl>posts/bees.html

@@ -1,0 +1,2 @@
+<link rel="stylesheet" href="^root^style.css">
+<a href="^root^index.html">Home</a>

@@ -1,0 +1,2 @@
+%posts/^post^.var
+~post.tpl>out/^post^.html

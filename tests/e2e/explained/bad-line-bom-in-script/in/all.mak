@@ -1,0 +1,2 @@
+﻿; the site
+~index.tpl>index.html

@@ -1,0 +1,2 @@
+;site
+	~index.tpl>index.html

@@ -1,0 +1,1 @@
+%posts/bees.var

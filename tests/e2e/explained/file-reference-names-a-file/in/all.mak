@@ -1,0 +1,1 @@
+~page.tpl>index.html

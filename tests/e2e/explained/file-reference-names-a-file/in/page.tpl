@@ -1,0 +1,2 @@
+~header.tpl~
+<p>body</p>

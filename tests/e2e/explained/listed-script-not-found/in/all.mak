@@ -1,0 +1,2 @@
+%v.var
+@post=posts.lst#^kind^.mak

@@ -1,0 +1,3 @@
+<main>
+~part~
+</main>

@@ -1,0 +1,2 @@
+<div>
+  ~part~</div>

@@ -1,0 +1,2 @@
+%v.var
+~page.tpl>index.html

@@ -1,0 +1,1 @@
+<nav>~menu~</nav>

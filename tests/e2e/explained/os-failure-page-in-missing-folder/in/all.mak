@@ -1,0 +1,1 @@
+~page.tpl>out/index.html

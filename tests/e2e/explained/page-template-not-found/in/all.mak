@@ -1,0 +1,2 @@
+%v.var
+~^tpl^>index.html

@@ -1,0 +1,2 @@
+<a href="^home^">Home</a>
+<a href="^root^about.html">About</a>

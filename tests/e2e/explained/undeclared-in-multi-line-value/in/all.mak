@@ -1,0 +1,2 @@
+%site.var
+@post=posts.lst#post.mak

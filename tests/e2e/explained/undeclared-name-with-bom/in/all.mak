@@ -1,0 +1,2 @@
+%site.var
+~header.tpl>index.html

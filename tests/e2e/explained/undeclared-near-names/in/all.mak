@@ -1,0 +1,2 @@
+%site.var
+~page.tpl>index.html

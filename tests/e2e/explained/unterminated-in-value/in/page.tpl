@@ -1,0 +1,1 @@
+<p>Area: ^area^</p>
