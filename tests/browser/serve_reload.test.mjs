@@ -15,6 +15,7 @@ const [prsloom, serve, example, outDir] = process.argv.slice(2);
 const ReloadWithinMs = 3000;
 const MedianUnderMs = 300;
 const Edits = 10;
+let overlayText = '';  // what the overlay of the broken build showed
 
 function fail(text) {
   console.error(`FAILED: ${text}`);
@@ -92,7 +93,10 @@ try {
   const overlay = page.locator('#prsloom-serve-overlay');
   await overlay.waitFor({ timeout: ReloadWithinMs });
   const shown = await overlay.innerText();
+  overlayText = shown;
   if (!shown.includes('footer.tpl: Undeclared var (no_such_var)')) fail(`overlay: ${shown}`);
+  // prsloom's explanation of the stop comes with the log line.
+  if (!shown.includes('"no_such_var" is not a declared variable')) fail(`overlay: ${shown}`);
   await page.screenshot({ path: path.join(outDir, 'serve-failed.png') });
   fs.writeFileSync(footer, footerText, 'latin1');
   await overlay.waitFor({ state: 'detached', timeout: ReloadWithinMs });
@@ -111,8 +115,13 @@ try {
   figures.editToReloadMs = times;
   figures.medianMs = median(times);
   if (figures.medianMs >= MedianUnderMs) fail(`median edit-to-reload ${figures.medianMs} ms`);
-  if (server.errors().replace(/prsloom-serve: the build failed:\n.*no_such_var.*\n/, '') !== '')
-    fail(`standard error: ${server.errors()}`);
+  // The terminal shows what the overlay showed, and nothing else.
+  const unexpected = server
+    .errors()
+    .split('\n')
+    .filter((line) => line.trim() !== '' && line !== 'prsloom-serve: the build failed:')
+    .filter((line) => !overlayText.includes(line.trim()));
+  if (unexpected.length > 0) fail(`standard error: ${server.errors()}`);
 } catch (error) {
   fail(`${error.message}\n--- server output:\n${server.output()}\n${server.errors()}`);
 } finally {

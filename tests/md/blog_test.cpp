@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 #include "md_support.h"
 
@@ -65,13 +66,13 @@ TEST_F(Blog, ABrowserShowsThePostAsWritten) {
   if (chromium.empty()) return SkipOrFailWithout("chromium, the browser of this test,");
   RunSpec launch;
   launch.Folder = temp_.Path;
-  launch.Args = {"--headless",
-                 "--no-sandbox",
-                 "--disable-gpu",
-                 "--no-first-run",
-                 "--user-data-dir=" + temp_.Path + "/browser",
-                 "--dump-dom",
-                 "file://" + Out("honey-harvest.html")};
+  launch.Args = {"--headless", "--disable-gpu", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--user-data-dir=" + temp_.Path + "/browser"};
+  // Chromium's sandbox refuses to start as root; a user keeps it.
+  if (::geteuid() == 0) launch.Args.push_back("--no-sandbox");
+  launch.Args.push_back("--dump-dom");
+  launch.Args.push_back("file://" + Out("honey-harvest.html"));
   launch.TimeoutSeconds = 60;
   const RunResult shown = RunProgramIn(chromium, launch);
   ASSERT_TRUE(ExitedWith(shown, 0)) << shown.Err;

@@ -13,6 +13,9 @@ const MdPaths& Md() {
 }
 
 RunResult RunProgramIn(const std::string& program, RunSpec launch) {
+  // Only prsloom reads PRSLOOM_EXPLAIN: setting it spares the other programs
+  // the twin run that checks what explanations change in prsloom's.
+  launch.Env.push_back("PRSLOOM_EXPLAIN=0");
   const std::string saved = Paths().Program;
   Paths().Program = program;
   RunResult result = RunChild(launch);
