@@ -7,6 +7,7 @@
 #include "pages/template.h"
 #include "run/progress_log.h"
 #include "run/run_state.h"
+#include "text/disk.h"
 #include "vars/var_table.h"
 
 namespace prsloom {
@@ -51,12 +52,32 @@ std::vector<ScanFrame> TakeSpareStack() {
   return stack;
 }
 
-// Index of the first `marker` at or after `from`, or the text's size.
+// The searches for the two markers look at most this many bytes at a time,
+// so that the second one finds the bytes still in the cache: one pass over a
+// large text's memory, not one per marker.
+constexpr std::size_t MarkerWindow = std::size_t{16} << 10;
+
+// Index of the first `marker` in the window at `from`, else the window's end
+// (the text's size at the last window). The byte at the result is the next
+// `marker` when it is one: none stands between `from` and it.
 std::size_t FindMarker(std::string_view text, char marker, std::size_t from) {
   if (from >= text.size()) return text.size();
-  const void* hit = std::memchr(text.data() + from, marker, text.size() - from);
-  return hit == nullptr ? text.size()
+  const std::size_t left = text.size() - from;
+  const std::size_t window = left < MarkerWindow ? left : MarkerWindow;
+  const void* hit = std::memchr(text.data() + from, marker, window);
+  return hit == nullptr ? from + window
                         : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+}
+
+// Appends `length` bytes at `bytes`, which do not lie in `out`. A large text
+// grows by doubling into memory advised for huge pages.
+void AppendBytes(std::string& out, const char* bytes, std::size_t length) {
+  if (out.capacity() - out.size() < length) {
+    const std::size_t wanted = out.size() + length;
+    out.reserve(wanted > 2 * out.capacity() ? wanted : 2 * out.capacity());
+    AdviseHugePages(out.data(), out.capacity());
+  }
+  out.append(bytes, length);
 }
 
 ScanFrame StartFrame(std::string_view text, std::size_t var, std::uint64_t savedMark, bool fileName,
@@ -78,6 +99,7 @@ void AppendOwnBytes(std::string& out, std::size_t start, std::size_t length) {
   if (out.capacity() - out.size() < length) {
     const std::size_t wanted = out.size() + length;
     out.reserve(wanted > 2 * out.capacity() ? wanted : 2 * out.capacity());
+    AdviseHugePages(out.data(), out.capacity());
   }
   out.append(out.data() + start, length);
 }
@@ -103,7 +125,7 @@ void EnterVar(Scan& scan, std::string_view name, bool fileName) {
       scan.Stack.back().ReadTemplates = true;
       ProcessTemplateInto(templateName, scan.Out);
     } else if (entry.Plain) {
-      scan.Out.append(entry.Value);
+      AppendBytes(scan.Out, entry.Value.data(), entry.Value.size());
     } else {
       AppendOwnBytes(scan.Out, entry.ExpandedAt, entry.ExpandedLength);
     }
@@ -184,18 +206,23 @@ void ExpandTextInto(const std::string& contextFile, std::string_view text, std::
     ScanFrame& frame = scan.Stack.back();
     const char* bytes = frame.Text.data();
     const std::size_t size = frame.Text.size();
-    // The plain run up to the next marker goes out in one piece.
+    // The plain run up to the next marker, or to the end of a window that
+    // holds none, goes out in one piece.
     if (frame.Caret < frame.Next) frame.Caret = FindMarker(frame.Text, '^', frame.Next);
     if (frame.Tilde < frame.Next) frame.Tilde = FindMarker(frame.Text, '~', frame.Next);
     const std::size_t end = frame.Caret < frame.Tilde ? frame.Caret : frame.Tilde;
-    out.append(bytes + frame.Next, end - frame.Next);
+    AppendBytes(out, bytes + frame.Next, end - frame.Next);
     frame.Next = end;
     if (end == size) {
       FinishFrame(scan);
     } else if (bytes[end] == '^') {
       ScanVarRef(scan, end);
-    } else {
+    } else if (bytes[end] == '~') {
       ScanFileRef(scan, end);
+    } else {
+      // A window ended without the marker: its search goes on from here.
+      if (frame.Caret == end) frame.Caret = FindMarker(frame.Text, '^', end);
+      if (frame.Tilde == end) frame.Tilde = FindMarker(frame.Text, '~', end);
     }
   }
   spareStacks.push_back(std::move(scan.Stack));
