@@ -2,11 +2,17 @@
 // one "Processing" level deeper per file reference.
 #include "pages/template.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 
+#include "run/program.h"
 #include "run/run_state.h"
 #include "test_support.h"
 #include "text/disk.h"
@@ -120,6 +126,72 @@ TEST_F(RunTest, ProcessTemplateReadFailureIsReported) {
     EXPECT_NE(std::string::npos, stop.report.find("t.tpl")) << stop.report;
   }
   EXPECT_EQ(Log({"Processing t.tpl ..."}), out_);
+}
+
+// A large template is read a piece at a time and searched for markers as it
+// comes: a marker only in a later piece, or on the edge of one, still counts.
+TEST_F(RunTest, ProcessTemplateLargeReadInPieces) {
+  constexpr std::size_t Piece = 1 << 20;
+  SetVar("v", "V");
+  struct Case {
+    const char* why;
+    std::string text, want;
+  };
+  const Case cases[] = {
+      {"no marker: the bytes as they are", std::string(5 * Piece + 3, 'a') + "\0\xff"s,
+       std::string(5 * Piece + 3, 'a') + "\0\xff"s},
+      {"marker only in the last piece", std::string(5 * Piece, 'a') + "^v^",
+       std::string(5 * Piece, 'a') + "V"},
+      {"reference across two pieces", std::string(Piece - 1, 'a') + "^v^b",
+       std::string(Piece - 1, 'a') + "Vb"},
+      {"marker first, then pieces without", "~" + std::string(3 * Piece, 'c'),
+       "~" + std::string(3 * Piece, 'c')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteFile("big.tpl", c.text);
+    EXPECT_EQ(c.want, ProcessTemplate("big.tpl"));
+  }
+}
+
+// Another process truncates the template and rewrites it in place, over and
+// over, while pages are made from it. Every run must end well, and every page
+// must hold only bytes the template held: a prefix at most as long, made of
+// the old and the new version's bytes ("a" and "b"), never a crash or other bytes.
+TEST_F(RunTest, TemplateRewrittenWhileReadGivesOnlyItsBytes) {
+  constexpr std::size_t Size = 6 << 20;  // several pieces, huge pages advised
+  const std::string versions[] = {std::string(Size, 'a'), std::string(Size, 'b')};
+  WriteFile("t.tpl", versions[0]);
+  WriteFile("all.mak", "~t.tpl>page.html\n");
+  const pid_t writer = ::fork();
+  ASSERT_NE(-1, writer);
+  if (writer == 0) {
+    for (unsigned round = 0;; ++round) {
+      const int fd = ::open("t.tpl", O_WRONLY);
+      if (fd < 0) ::_exit(1);
+      const std::string& text = versions[round % 2];
+      const std::size_t keep = round % 3 == 0 ? 0 : round % 3 == 1 ? Size / 2 : Size;
+      if (keep < Size && ::ftruncate(fd, static_cast<off_t>(keep)) != 0) ::_exit(1);
+      if (::pwrite(fd, text.data(), Size, 0) != static_cast<ssize_t>(Size)) ::_exit(1);
+      ::close(fd);
+    }
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  int runs = 0;
+  while (runs < 300 && std::chrono::steady_clock::now() < deadline) {
+    ++runs;
+    ResetRunState();
+    ASSERT_EQ(0, RunProgram({"all.mak"})) << out_;
+    const std::string page = ReadFile("page.html");
+    ASSERT_LE(page.size(), Size);
+    ASSERT_EQ(std::string::npos, page.find_first_not_of("ab")) << "run " << runs;
+    out_.clear();
+  }
+  ::kill(writer, SIGKILL);
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the writer failed";
+  EXPECT_GT(runs, 5);
 }
 
 }  // namespace
