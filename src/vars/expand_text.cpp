@@ -69,14 +69,18 @@ std::size_t FindMarker(std::string_view text, char marker, std::size_t from) {
                         : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
 }
 
-// Appends `length` bytes at `bytes`, which do not lie in `out`. A large text
-// grows by doubling into memory advised for huge pages.
-void AppendBytes(std::string& out, const char* bytes, std::size_t length) {
-  if (out.capacity() - out.size() < length) {
-    const std::size_t wanted = out.size() + length;
-    out.reserve(wanted > 2 * out.capacity() ? wanted : 2 * out.capacity());
-    AdviseHugePages(out.data(), out.capacity());
-  }
+// Makes room in `out` for `length` more bytes: a large text grows by
+// doubling into memory advised for huge pages. Apart, so that the appends
+// that need no room stay small enough to be inlined.
+void MakeRoom(std::string& out, std::size_t length) {
+  const std::size_t wanted = out.size() + length;
+  out.reserve(wanted > 2 * out.capacity() ? wanted : 2 * out.capacity());
+  AdviseHugePages(out.data(), out.capacity());
+}
+
+// Appends `length` bytes at `bytes`, which do not lie in `out`.
+inline void AppendBytes(std::string& out, const char* bytes, std::size_t length) {
+  if (out.capacity() - out.size() < length) MakeRoom(out, length);
   out.append(bytes, length);
 }
 
@@ -96,11 +100,7 @@ ScanFrame StartFrame(std::string_view text, std::size_t var, std::uint64_t saved
 
 // Appends a copy of `length` bytes of `out` from `start`, which lie before its end.
 void AppendOwnBytes(std::string& out, std::size_t start, std::size_t length) {
-  if (out.capacity() - out.size() < length) {
-    const std::size_t wanted = out.size() + length;
-    out.reserve(wanted > 2 * out.capacity() ? wanted : 2 * out.capacity());
-    AdviseHugePages(out.data(), out.capacity());
-  }
+  if (out.capacity() - out.size() < length) MakeRoom(out, length);
   out.append(out.data() + start, length);
 }
 

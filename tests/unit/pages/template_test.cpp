@@ -154,44 +154,62 @@ TEST_F(RunTest, ProcessTemplateLargeReadInPieces) {
   }
 }
 
-// Another process truncates the template and rewrites it in place, over and
-// over, while pages are made from it. Every run must end well, and every page
-// must hold only bytes the template held: a prefix at most as long, made of
-// the old and the new version's bytes ("a" and "b"), never a crash or other bytes.
+// Another process changes the template over and over while pages are made
+// from it: in place (cut to nothing or to half, then written over from the
+// start) or by renaming a new version onto it. Every run must end well. In
+// place, a page holds a prefix at most as long made of the two versions'
+// bytes ("a", "b"), or zeros where the system shows a part being cut off and
+// written again; by rename, a page is exactly one version or the other.
+struct RewriteCase {
+  const char* why;
+  bool byRename;
+};
+
+void RewriteForever(const std::string* versions, std::size_t size, bool byRename) {
+  for (unsigned round = 0;; ++round) {
+    const std::string& text = versions[round % 2];
+    const int fd = ::open(byRename ? "t.new" : "t.tpl",
+                          byRename ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY, 0644);
+    if (fd < 0) ::_exit(1);
+    const std::size_t keep = byRename || round % 3 == 2 ? size : round % 3 == 0 ? 0 : size / 2;
+    if (keep < size && ::ftruncate(fd, static_cast<off_t>(keep)) != 0) ::_exit(1);
+    if (::pwrite(fd, text.data(), size, 0) != static_cast<ssize_t>(size)) ::_exit(1);
+    ::close(fd);
+    if (byRename && ::rename("t.new", "t.tpl") != 0) ::_exit(1);
+  }
+}
+
 TEST_F(RunTest, TemplateRewrittenWhileReadGivesOnlyItsBytes) {
   constexpr std::size_t Size = 6 << 20;  // several pieces, huge pages advised
   const std::string versions[] = {std::string(Size, 'a'), std::string(Size, 'b')};
-  WriteFile("t.tpl", versions[0]);
-  WriteFile("all.mak", "~t.tpl>page.html\n");
-  const pid_t writer = ::fork();
-  ASSERT_NE(-1, writer);
-  if (writer == 0) {
-    for (unsigned round = 0;; ++round) {
-      const int fd = ::open("t.tpl", O_WRONLY);
-      if (fd < 0) ::_exit(1);
-      const std::string& text = versions[round % 2];
-      const std::size_t keep = round % 3 == 0 ? 0 : round % 3 == 1 ? Size / 2 : Size;
-      if (keep < Size && ::ftruncate(fd, static_cast<off_t>(keep)) != 0) ::_exit(1);
-      if (::pwrite(fd, text.data(), Size, 0) != static_cast<ssize_t>(Size)) ::_exit(1);
-      ::close(fd);
+  for (const RewriteCase& c : {RewriteCase{"in place", false}, RewriteCase{"by rename", true}}) {
+    SCOPED_TRACE(c.why);
+    WriteFile("t.tpl", versions[0]);
+    WriteFile("all.mak", "~t.tpl>page.html\n");
+    const pid_t writer = ::fork();
+    ASSERT_NE(-1, writer);
+    if (writer == 0) RewriteForever(versions, Size, c.byRename);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    int runs = 0;
+    while (runs < 200 && std::chrono::steady_clock::now() < deadline) {
+      ++runs;
+      ResetRunState();
+      ASSERT_EQ(0, RunProgram({"all.mak"})) << out_;
+      const std::string page = ReadFile("page.html");
+      out_.clear();
+      if (c.byRename) {
+        ASSERT_TRUE(page == versions[0] || page == versions[1]) << "run " << runs;
+      } else {
+        ASSERT_LE(page.size(), Size);
+        ASSERT_EQ(std::string::npos, page.find_first_not_of("ab\0"s)) << "run " << runs;
+      }
     }
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the writer failed";
+    EXPECT_GT(runs, 5);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  int runs = 0;
-  while (runs < 300 && std::chrono::steady_clock::now() < deadline) {
-    ++runs;
-    ResetRunState();
-    ASSERT_EQ(0, RunProgram({"all.mak"})) << out_;
-    const std::string page = ReadFile("page.html");
-    ASSERT_LE(page.size(), Size);
-    ASSERT_EQ(std::string::npos, page.find_first_not_of("ab")) << "run " << runs;
-    out_.clear();
-  }
-  ::kill(writer, SIGKILL);
-  int status = 0;
-  ::waitpid(writer, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status)) << "the writer failed";
-  EXPECT_GT(runs, 5);
 }
 
 }  // namespace
