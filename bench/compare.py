@@ -130,9 +130,13 @@ class Tool:
         self.fresh = fresh
 
     def prepare(self):
-        if not self.fresh:
-            return "true"
-        return "rm -rf '%s' && mkdir '%s'" % (self.output, self.output)
+        if self.fresh:
+            return "rm -rf '%s' && mkdir '%s'" % (self.output, self.output)
+        # The last run's output file is removed before the timing, so that no
+        # run pays for truncating a large file whose pages are still being
+        # written back to the disk: that wait measures the disk, and it fell
+        # on whichever tool came after a large write.
+        return "rm -f '%s'" % self.output if self.output else "true"
 
 
 def time_tools(tools, runs, warmup, json_path):
@@ -804,7 +808,7 @@ def main():
         base = os.path.join(shm, "prsloom-compare")
         tools, names, expected = make_w1(base, n, args.seed, set(), args.prsloom, args.floors)
         times, _ = measure("W1 many pages on tmpfs (%s), N=%d" % (shm, n), tools, args, base,
-                           "w1-tmpfs-%d" % n, results, lambda: check_folders(tools, names, expected))
+                           "tmpfs-w1-%d" % n, results, lambda: check_folders(tools, names, expected))
         summary.append(summary_row("W1 tmpfs N=%d" % n, tools, times))
         ratio = times["prsloom"]["median"] / times["floor"]["median"]
         targets.append(("W1 tmpfs N=%d within 1.3x of the strongest floor" % n, ratio, ratio <= 1.3))
