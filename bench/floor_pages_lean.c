@@ -5,6 +5,7 @@
    relative to the already open output folder (openat: no walk of the folder's
    path) and written in one call: 3 calls per template and 3 per page.
    Usage: floor_pages_lean LIST PIECES-FOLDER OUT-FOLDER TEMPLATE... */
+#define _POSIX_C_SOURCE 200809L /* openat, O_DIRECTORY */
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -191,7 +191,8 @@ TEST_F(RunTest, TemplateRewrittenWhileReadGivesOnlyItsBytes) {
     if (writer == 0) RewriteForever(versions, Size, c.byRename);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     int runs = 0;
-    while (runs < 200 && std::chrono::steady_clock::now() < deadline) {
+    // A few runs however slow the build (sanitizers), then as many as a second allows.
+    while (runs < 5 || (runs < 200 && std::chrono::steady_clock::now() < deadline)) {
       ++runs;
       ResetRunState();
       ASSERT_EQ(0, RunProgram({"all.mak"})) << out_;
@@ -208,7 +209,6 @@ TEST_F(RunTest, TemplateRewrittenWhileReadGivesOnlyItsBytes) {
     int status = 0;
     ::waitpid(writer, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status)) << "the writer failed";
-    EXPECT_GT(runs, 5);
   }
 }
 
