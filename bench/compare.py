@@ -119,18 +119,24 @@ def fit_exponent(points):
 class Tool:
     """One command of a workload: a name, a shell command and the folder it runs in."""
 
-    def __init__(self, name, command, cwd, output=None, floor=False, fresh=False):
+    def __init__(self, name, command, cwd, output=None, floor=False, fresh=False, old_floor=False):
         self.name, self.command, self.cwd = name, command, cwd
         self.output = output  # file or folder the check compares
-        self.floor = floor
+        # The strongest floor, which the ratios are taken against, and the
+        # first floor, which reads its input into a buffer of its own.
+        self.floor, self.old_floor = floor, old_floor
         # The output is a folder of pages, emptied before every run, so that
         # each run creates its pages anew rather than truncating the last ones.
         self.fresh = fresh
 
     def prepare(self):
-        if not self.fresh:
-            return "true"
-        return "rm -rf '%s' && mkdir '%s'" % (self.output, self.output)
+        if self.fresh:
+            return "rm -rf '%s' && mkdir '%s'" % (self.output, self.output)
+        # The last run's output file is removed before the timing, so that no
+        # run pays for truncating a large file whose pages are still being
+        # written back to the disk: that wait measures the disk, and it fell
+        # on whichever tool came after a large write.
+        return "rm -f '%s'" % self.output if self.output else "true"
 
 
 def time_tools(tools, runs, warmup, json_path):
@@ -320,11 +326,15 @@ def make_w1(base, n, rnd_seed, tools_wanted, prsloom, floors):
     for k, piece in enumerate(pieces):
         write(os.path.join(p, "pieces", "piece%d" % k), piece)
     os.makedirs(os.path.join(p, "out-floor"))
+    os.makedirs(os.path.join(p, "out-old-floor"))
 
     tools = [
-        Tool("floor", "'%s' pages.lst pieces out-floor/ page.tpl header.tpl footer.tpl"
-             % os.path.join(floors, "floor_pages"), p, os.path.join(p, "out-floor"), floor=True,
+        Tool("floor", "'%s' pages.lst pieces out-floor page.tpl header.tpl footer.tpl"
+             % os.path.join(floors, "floor_pages_lean"), p, os.path.join(p, "out-floor"), floor=True,
              fresh=True),
+        Tool("old floor", "'%s' pages.lst pieces out-old-floor/ page.tpl header.tpl footer.tpl"
+             % os.path.join(floors, "floor_pages"), p, os.path.join(p, "out-old-floor"),
+             old_floor=True, fresh=True),
         Tool("prsloom", "'%s' > /dev/null" % prsloom, p, os.path.join(p, "out"), fresh=True),
     ]
 
@@ -395,8 +405,10 @@ def w2_write(folder, pieces, values, tools_wanted, prsloom, floors):
     write(os.path.join(folder, "defs.txt"), "".join("v%02d=%s\n" % (k + 1, v) for k, v in enumerate(values)))
     write(os.path.join(folder, "big.tpl"), render(lambda k: "^v%02d^" % (k + 1)))
     tools = [
-        Tool("floor", "'%s' defs.txt big.tpl out-floor.html" % os.path.join(floors, "floor_expand"),
+        Tool("floor", "'%s' defs.txt big.tpl out-floor.html" % os.path.join(floors, "floor_expand_mapped"),
              folder, os.path.join(folder, "out-floor.html"), floor=True),
+        Tool("old floor", "'%s' defs.txt big.tpl out-old-floor.html" % os.path.join(floors, "floor_expand"),
+             folder, os.path.join(folder, "out-old-floor.html"), old_floor=True),
         Tool("prsloom", "'%s' > /dev/null" % prsloom, folder, os.path.join(folder, "out-prsloom.html")),
     ]
     if "sed" in tools_wanted:
@@ -483,8 +495,12 @@ def make_w3(base, size, seed, tools_wanted, prsloom, floors):
                                  ("c2l", "/c2 /l", None)):
         write(os.path.join(folder, mode + ".mak"), "~page.tpl>out-prsloom-%s.html\n" % mode)
         tools = [
-            Tool("floor", "'%s' %s page.tpl out-floor-%s.html" % (os.path.join(floors, "floor_filter"), mode, mode),
+            Tool("floor", "'%s' %s page.tpl out-floor-%s.html" % (os.path.join(floors, "floor_filter_mapped"),
+                                                                  mode, mode),
                  folder, os.path.join(folder, "out-floor-%s.html" % mode), floor=True),
+            Tool("old floor", "'%s' %s page.tpl out-old-floor-%s.html" % (os.path.join(floors, "floor_filter"),
+                                                                          mode, mode),
+                 folder, os.path.join(folder, "out-old-floor-%s.html" % mode), old_floor=True),
             Tool("prsloom", "'%s' %s %s.mak > /dev/null" % (prsloom, option, mode), folder,
                  os.path.join(folder, "out-prsloom-%s.html" % mode)),
         ]
@@ -555,6 +571,35 @@ def print_table(title, tools, times, memory):
             t.name, r["median"], r["user"], r["system"], memory.get(t.name, float("nan")),
             r["median"] / base if base else float("nan"), ours / r["median"]))
     sys.stdout.flush()
+
+
+def summary_row(label, tools, times):
+    """One line of the closing table: the program, both floors and the fastest peer."""
+    def median(pick):
+        tool = next((t for t in tools if pick(t)), None)
+        return times[tool.name]["median"] if tool else None
+    peers = [t for t in tools if not t.floor and not t.old_floor and t.name != "prsloom"]
+    best = min(peers, key=lambda t: times[t.name]["median"], default=None)
+    return (label, times["prsloom"]["median"], median(lambda t: t.old_floor), median(lambda t: t.floor),
+            best.name if best else None, times[best.name]["median"] if best else None)
+
+
+def print_summary(rows):
+    print("\n## Summary: median wall time in seconds, and prsloom's time over each")
+    print("%-16s %8s %9s %9s %-9s %8s %8s %8s %8s" % (
+        "workload", "prsloom", "old floor", "strongest", "peer", "peer s", "x old", "x strong", "x peer"))
+
+    def cell(value, form):
+        return form % value if value is not None else "-"
+    for label, ours, old, strong, peer, peer_time in rows:
+        print("%-16s %8.4f %9s %9s %-9s %8s %8s %8s %8s" % (
+            label, ours, cell(old, "%.4f"), cell(strong, "%.4f"), peer or "-", cell(peer_time, "%.4f"),
+            cell(ours / old if old else None, "%.2f"), cell(ours / strong if strong else None, "%.2f"),
+            cell(ours / peer_time if peer_time else None, "%.2f")))
+
+
+def file_mb(*paths):
+    return sum(os.path.getsize(p) for p in paths) / (1024.0 * 1024.0)
 
 
 def measure(title, tools, args, scratch, key, results, check, runs=None):
@@ -732,6 +777,7 @@ def main():
     results = {}
     growth = {}
     targets = []
+    summary = []
     page_counts = [200, 500, 1000] if args.quick else [1000, 10000, 100000]
     if args.pages:
         page_counts = [int(n) for n in args.pages.split(",")]
@@ -743,9 +789,10 @@ def main():
                                     lambda: check_folders(tools, names, expected),
                                     runs=3 if n >= 100000 else None)
             growth.setdefault("pages", []).append((n, times["prsloom"]["median"]))
+            summary.append(summary_row("W1 N=%d" % n, tools, times))
             if n >= 10000 or (args.quick and n == page_counts[-1]):
                 ratio = times["prsloom"]["median"] / times["floor"]["median"]
-                targets.append(("W1 N=%d within 1.3x of the floor" % n, ratio, ratio <= 1.3))
+                targets.append(("W1 N=%d within 1.3x of the strongest floor" % n, ratio, ratio <= 1.3))
                 targets.append(("W1 N=%d peak memory under 16 MB" % n, memory["prsloom"],
                                 memory["prsloom"] < 16))
             shutil.rmtree(os.path.join(scratch, "w1-%d" % n), ignore_errors=True)
@@ -753,13 +800,32 @@ def main():
         targets.append(("W1 peak memory flat in N (largest / smallest)", mems[-1] / mems[0],
                         mems[-1] / mems[0] < 1.25))
 
+    # On tmpfs a file costs little to create, so what the program adds per
+    # page weighs more: the thinnest margin of W1.
+    shm = "/dev/shm"
+    if "W1" in only and os.path.isdir(shm) and os.access(shm, os.W_OK):
+        n = page_counts[-1] if args.quick else 10000
+        base = os.path.join(shm, "prsloom-compare")
+        tools, names, expected = make_w1(base, n, args.seed, set(), args.prsloom, args.floors)
+        times, _ = measure("W1 many pages on tmpfs (%s), N=%d" % (shm, n), tools, args, base,
+                           "tmpfs-w1-%d" % n, results, lambda: check_folders(tools, names, expected))
+        summary.append(summary_row("W1 tmpfs N=%d" % n, tools, times))
+        ratio = times["prsloom"]["median"] / times["floor"]["median"]
+        targets.append(("W1 tmpfs N=%d within 1.3x of the strongest floor" % n, ratio, ratio <= 1.3))
+        shutil.rmtree(base, ignore_errors=True)
+
     big = (4 << 20) if args.quick else (64 << 20)
     if "W2" in only:
         tools, expected, refs = make_w2(scratch, big, args.seed, wanted, args.prsloom, args.floors)
-        times, _ = measure("W2 one big expansion, %d MB template, %d references" % (big >> 20, refs),
-                           tools, args, scratch, "w2", results, lambda: check_files(tools, expected))
+        times, memory = measure("W2 one big expansion, %d MB template, %d references" % (big >> 20, refs),
+                                tools, args, scratch, "w2", results, lambda: check_files(tools, expected))
+        summary.append(summary_row("W2", tools, times))
         ratio = times["prsloom"]["median"] / times["floor"]["median"]
-        targets.append(("W2 within 1.3x of the floor", ratio, ratio <= 1.3))
+        targets.append(("W2 within 1.3x of the strongest floor", ratio, ratio <= 1.3))
+        prsloom_tool = next(t for t in tools if t.name == "prsloom")
+        held = file_mb(prsloom_tool.output, os.path.join(prsloom_tool.cwd, "big.tpl"))
+        targets.append(("W2 peak memory within 1.2x of page plus template", memory["prsloom"] / held,
+                        memory["prsloom"] / held <= 1.2))
         shutil.rmtree(os.path.join(scratch, "w2-%d" % big), ignore_errors=True)
 
     if "W3" in only:
@@ -768,11 +834,16 @@ def main():
         expects["l"] = filter_l(page)
         expects["c2l"] = filter_l(expects["c2"])
         for mode, tools in cases.items():
-            times, _ = measure("W3 output filter %s on a %d MB page" % (mode, big >> 20), tools, args,
-                               scratch, "w3-" + mode, results,
-                               lambda: check_files(tools, expects[mode]))
+            times, memory = measure("W3 output filter %s on a %d MB page" % (mode, big >> 20), tools, args,
+                                    scratch, "w3-" + mode, results,
+                                    lambda: check_files(tools, expects[mode]))
+            summary.append(summary_row("W3 " + mode, tools, times))
             ratio = times["prsloom"]["median"] / times["floor"]["median"]
-            targets.append(("W3 %s within 1.5x of the floor" % mode, ratio, ratio <= 1.5))
+            targets.append(("W3 %s within 1.2x of the strongest floor" % mode, ratio, ratio <= 1.2))
+            prsloom_tool = next(t for t in tools if t.name == "prsloom")
+            held = file_mb(prsloom_tool.output, os.path.join(prsloom_tool.cwd, "page.tpl"))
+            targets.append(("W3 %s peak memory within 1.2x of page plus template" % mode,
+                            memory["prsloom"] / held, memory["prsloom"] / held <= 1.2))
         shutil.rmtree(os.path.join(scratch, "w3-%d" % big), ignore_errors=True)
 
     if "W4" in only:
@@ -787,8 +858,9 @@ def main():
         sizes = [4 << 10, 64 << 10, 1 << 20] + ([8 << 20] if args.quick else [16 << 20, 64 << 20])
         for s in sizes:
             tools, expected, _ = make_w2(scratch, s, args.seed, set(), args.prsloom, args.floors)
-            times, _ = measure("W4 template size %d KB" % (s >> 10), tools[1:], args, scratch,
-                               "w4-size-%d" % s, results, lambda: check_files(tools[1:], expected))
+            ours = [t for t in tools if t.name == "prsloom"]
+            times, _ = measure("W4 template size %d KB" % (s >> 10), ours, args, scratch,
+                               "w4-size-%d" % s, results, lambda: check_files(ours, expected))
             growth.setdefault("template bytes", []).append((s, times["prsloom"]["median"]))
             shutil.rmtree(os.path.join(scratch, "w2-%d" % s), ignore_errors=True)
         for levels in [1, 8, 64, 250]:
@@ -801,11 +873,16 @@ def main():
     if growth:
         print("\n## W4 growth: exponent of time against size, fitted over the series and over its last step")
         for name, points in growth.items():
+            if len(points) < 2:
+                continue
             e, top = fit_exponent(points), top_exponent(points)
             print("%-16s %s  exponent %.2f, last step %.2f" % (
                 name, "  ".join("%g:%.4fs" % p for p in points), e, top))
             targets.append(("W4 %s exponent at most 1.15" % name, e, e <= 1.15))
             targets.append(("W4 %s exponent of the last step at most 1.15" % name, top, top <= 1.15))
+
+    if summary:
+        print_summary(summary)
 
     print("\n## Targets")
     for what, value, ok in targets:

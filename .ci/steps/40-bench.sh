@@ -33,6 +33,16 @@ printf 'x^a^y^bb^z' > "$work/big.tpl"
 [ "$(cat "$work/expanded")" = "x1y22z" ] || { echo "floor_expand expanded wrongly"; exit 1; }
 "$build/bench/floor_filter" c2l "$work/out/two.html" "$work/filtered"
 [ "$(cat "$work/filtered")" = "<p>two</p> <b>two</b> " ] || { echo "floor_filter filtered wrongly"; exit 1; }
+mkdir "$work/out-lean"
+"$build/bench/floor_pages_lean" "$work/pages.lst" "$work/pieces" "$work/out-lean" "$work/page.tpl"
+cmp "$work/out/two.html" "$work/out-lean/two.html" || { echo "floor_pages_lean wrote the wrong page"; exit 1; }
+"$build/bench/floor_expand_mapped" "$work/defs.txt" "$work/big.tpl" "$work/expanded-mapped"
+cmp "$work/expanded" "$work/expanded-mapped" || { echo "floor_expand_mapped expanded wrongly"; exit 1; }
+for mode in c2 l c2l; do
+  "$build/bench/floor_filter" $mode "$work/out/two.html" "$work/filtered-$mode"
+  "$build/bench/floor_filter_mapped" $mode "$work/out/two.html" "$work/mapped-$mode"
+  cmp "$work/filtered-$mode" "$work/mapped-$mode" || { echo "floor_filter_mapped $mode filtered wrongly"; exit 1; }
+done
 # prsloom-md against cmark-gfm, on a small blog.
 python3 bench/md_compare.py --md "$build/prsloom-md" --prsloom "$build/prsloom" --posts 200 --runs 1
 echo "benchmarks built and run"

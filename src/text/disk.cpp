@@ -13,6 +13,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -160,6 +161,23 @@ std::size_t ReadSome(OpenFile& file, char* buffer, std::size_t size) {
   }
 }
 
+void AdviseHugePages(char* data, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+  if (size < HugePageMinimum) return;
+  // Only whole huge pages inside the buffer can be given; the edges stay small.
+  constexpr std::uintptr_t HugePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + HugePage - 1) & ~(HugePage - 1);
+  const std::uintptr_t last = (start + size) & ~(HugePage - 1);
+  if (first < last) {
+    (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 namespace {
 
 // Reads the open file to its end, or until `expected` bytes are in when it is
@@ -168,6 +186,7 @@ FileBytes ReadOpenFile(OpenFile& file, std::uint64_t expected) {
   // Reading on to the end serves files that report no size.
   std::size_t capacity = expected == 0 ? 4096 : static_cast<std::size_t>(expected);
   FileBytes contents{std::unique_ptr<char[]>(new char[capacity]), 0};
+  AdviseHugePages(contents.Data.get(), capacity);
   for (;;) {
     if (contents.Size == capacity) {
       if (expected != 0) break;
@@ -187,7 +206,13 @@ FileBytes ReadOpenFile(OpenFile& file, std::uint64_t expected) {
 
 // As ReadOpenFile, into a string, which a caller can keep as a result.
 std::string ReadOpenFileToString(OpenFile& file, std::uint64_t expected) {
-  std::string contents(expected == 0 ? 4096 : static_cast<std::size_t>(expected), '\0');
+  const std::size_t size = expected == 0 ? 4096 : static_cast<std::size_t>(expected);
+  std::string contents;
+  contents.reserve(size);
+  // Advised before the bytes are touched: the zero-filling below faults the
+  // pages in, and with huge pages it takes few faults.
+  AdviseHugePages(contents.data(), contents.capacity());
+  contents.resize(size);
   std::size_t used = 0;
   for (;;) {
     if (used == contents.size()) {

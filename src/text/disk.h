@@ -66,6 +66,15 @@ std::string ReadWholeFile(OpenFile& file, std::uint64_t size);
 // that are copied on at once.
 FileBytes ReadWholeFileBytes(OpenFile& file, std::uint64_t size);
 
+// Asks that the memory of a large buffer be backed by huge pages, so that
+// filling it takes one page fault per 2 MB instead of one per 4 KB. A hint
+// only: it changes no byte, and does nothing for a buffer under
+// HugePageMinimum, where the system does not offer it, or when it is refused.
+void AdviseHugePages(char* data, std::size_t size);
+
+// The least size of a buffer worth backing by huge pages.
+constexpr std::size_t HugePageMinimum = std::size_t{4} << 20;
+
 // Writes all of `bytes`. When the write fails, the file is truncated to empty
 // before the run stops, so no page is ever left partly written.
 void WriteAll(OpenFile& file, std::string_view bytes);

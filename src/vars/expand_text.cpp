@@ -8,6 +8,7 @@
 #include "pages/template.h"
 #include "run/progress_log.h"
 #include "run/run_state.h"
+#include "text/disk.h"
 #include "vars/var_table.h"
 
 namespace prsloom {
@@ -54,12 +55,36 @@ std::vector<ScanFrame> TakeSpareStack() {
   return stack;
 }
 
-// Index of the first `marker` at or after `from`, or the text's size.
+// The searches for the two markers look at most this many bytes at a time,
+// so that the second one finds the bytes still in the cache: one pass over a
+// large text's memory, not one per marker.
+constexpr std::size_t MarkerWindow = std::size_t{16} << 10;
+
+// Index of the first `marker` in the window at `from`, else the window's end
+// (the text's size at the last window). The byte at the result is the next
+// `marker` when it is one: none stands between `from` and it.
 std::size_t FindMarker(std::string_view text, char marker, std::size_t from) {
   if (from >= text.size()) return text.size();
-  const void* hit = std::memchr(text.data() + from, marker, text.size() - from);
-  return hit == nullptr ? text.size()
+  const std::size_t left = text.size() - from;
+  const std::size_t window = left < MarkerWindow ? left : MarkerWindow;
+  const void* hit = std::memchr(text.data() + from, marker, window);
+  return hit == nullptr ? from + window
                         : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+}
+
+// Makes room in `out` for `length` more bytes: a large text grows by
+// doubling into memory advised for huge pages. Apart, so that the appends
+// that need no room stay small enough to be inlined.
+void MakeRoom(std::string& out, std::size_t length) {
+  const std::size_t wanted = out.size() + length;
+  out.reserve(wanted > 2 * out.capacity() ? wanted : 2 * out.capacity());
+  AdviseHugePages(out.data(), out.capacity());
+}
+
+// Appends `length` bytes at `bytes`, which do not lie in `out`.
+inline void AppendBytes(std::string& out, const char* bytes, std::size_t length) {
+  if (out.capacity() - out.size() < length) MakeRoom(out, length);
+  out.append(bytes, length);
 }
 
 ScanFrame StartFrame(std::string_view text, std::size_t var, std::uint64_t savedMark, bool fileName,
@@ -78,10 +103,7 @@ ScanFrame StartFrame(std::string_view text, std::size_t var, std::uint64_t saved
 
 // Appends a copy of `length` bytes of `out` from `start`, which lie before its end.
 void AppendOwnBytes(std::string& out, std::size_t start, std::size_t length) {
-  if (out.capacity() - out.size() < length) {
-    const std::size_t wanted = out.size() + length;
-    out.reserve(wanted > 2 * out.capacity() ? wanted : 2 * out.capacity());
-  }
+  if (out.capacity() - out.size() < length) MakeRoom(out, length);
   out.append(out.data() + start, length);
 }
 
@@ -106,7 +128,7 @@ void EnterVar(Scan& scan, std::string_view name, bool fileName) {
       scan.Stack.back().ReadTemplates = true;
       ProcessTemplateInto(templateName, scan.Out);
     } else if (entry.Plain) {
-      scan.Out.append(entry.Value);
+      AppendBytes(scan.Out, entry.Value.data(), entry.Value.size());
     } else {
       AppendOwnBytes(scan.Out, entry.ExpandedAt, entry.ExpandedLength);
     }
@@ -193,18 +215,23 @@ void ExpandTextInto(const std::string& contextFile, std::string_view text, std::
     ScanFrame& frame = scan.Stack.back();
     const char* bytes = frame.Text.data();
     const std::size_t size = frame.Text.size();
-    // The plain run up to the next marker goes out in one piece.
+    // The plain run up to the next marker, or to the end of a window that
+    // holds none, goes out in one piece.
     if (frame.Caret < frame.Next) frame.Caret = FindMarker(frame.Text, '^', frame.Next);
     if (frame.Tilde < frame.Next) frame.Tilde = FindMarker(frame.Text, '~', frame.Next);
     const std::size_t end = frame.Caret < frame.Tilde ? frame.Caret : frame.Tilde;
-    out.append(bytes + frame.Next, end - frame.Next);
+    AppendBytes(out, bytes + frame.Next, end - frame.Next);
     frame.Next = end;
     if (end == size) {
       FinishFrame(scan);
     } else if (bytes[end] == '^') {
       ScanVarRef(scan, end);
-    } else {
+    } else if (bytes[end] == '~') {
       ScanFileRef(scan, end);
+    } else {
+      // A window ended without the marker: its search goes on from here.
+      if (frame.Caret == end) frame.Caret = FindMarker(frame.Text, '^', end);
+      if (frame.Tilde == end) frame.Tilde = FindMarker(frame.Text, '~', end);
     }
   }
   State.InnermostScan = scan.Outer;

@@ -2,11 +2,17 @@
 // one "Processing" level deeper per file reference.
 #include "pages/template.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 
+#include "run/program.h"
 #include "run/run_state.h"
 #include "test_support.h"
 #include "text/disk.h"
@@ -120,6 +126,90 @@ TEST_F(RunTest, ProcessTemplateReadFailureIsReported) {
     EXPECT_NE(std::string::npos, stop.report.find("t.tpl")) << stop.report;
   }
   EXPECT_EQ(Log({"Processing t.tpl ..."}), out_);
+}
+
+// A large template is read a piece at a time and searched for markers as it
+// comes: a marker only in a later piece, or on the edge of one, still counts.
+TEST_F(RunTest, ProcessTemplateLargeReadInPieces) {
+  constexpr std::size_t Piece = 1 << 20;
+  SetVar("v", "V");
+  struct Case {
+    const char* why;
+    std::string text, want;
+  };
+  const Case cases[] = {
+      {"no marker: the bytes as they are", std::string(5 * Piece + 3, 'a') + "\0\xff"s,
+       std::string(5 * Piece + 3, 'a') + "\0\xff"s},
+      {"marker only in the last piece", std::string(5 * Piece, 'a') + "^v^",
+       std::string(5 * Piece, 'a') + "V"},
+      {"reference across two pieces", std::string(Piece - 1, 'a') + "^v^b",
+       std::string(Piece - 1, 'a') + "Vb"},
+      {"marker first, then pieces without", "~" + std::string(3 * Piece, 'c'),
+       "~" + std::string(3 * Piece, 'c')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteFile("big.tpl", c.text);
+    EXPECT_EQ(c.want, ProcessTemplate("big.tpl"));
+  }
+}
+
+// Another process changes the template over and over while pages are made
+// from it: in place (cut to nothing or to half, then written over from the
+// start) or by renaming a new version onto it. Every run must end well. In
+// place, a page holds a prefix at most as long made of the two versions'
+// bytes ("a", "b"), or zeros where the system shows a part being cut off and
+// written again; by rename, a page is exactly one version or the other.
+struct RewriteCase {
+  const char* why;
+  bool byRename;
+};
+
+void RewriteForever(const std::string* versions, std::size_t size, bool byRename) {
+  for (unsigned round = 0;; ++round) {
+    const std::string& text = versions[round % 2];
+    const int fd = ::open(byRename ? "t.new" : "t.tpl",
+                          byRename ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY, 0644);
+    if (fd < 0) ::_exit(1);
+    const std::size_t keep = byRename || round % 3 == 2 ? size : round % 3 == 0 ? 0 : size / 2;
+    if (keep < size && ::ftruncate(fd, static_cast<off_t>(keep)) != 0) ::_exit(1);
+    if (::pwrite(fd, text.data(), size, 0) != static_cast<ssize_t>(size)) ::_exit(1);
+    ::close(fd);
+    if (byRename && ::rename("t.new", "t.tpl") != 0) ::_exit(1);
+  }
+}
+
+TEST_F(RunTest, TemplateRewrittenWhileReadGivesOnlyItsBytes) {
+  constexpr std::size_t Size = 6 << 20;  // several pieces, huge pages advised
+  const std::string versions[] = {std::string(Size, 'a'), std::string(Size, 'b')};
+  for (const RewriteCase& c : {RewriteCase{"in place", false}, RewriteCase{"by rename", true}}) {
+    SCOPED_TRACE(c.why);
+    WriteFile("t.tpl", versions[0]);
+    WriteFile("all.mak", "~t.tpl>page.html\n");
+    const pid_t writer = ::fork();
+    ASSERT_NE(-1, writer);
+    if (writer == 0) RewriteForever(versions, Size, c.byRename);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    int runs = 0;
+    // A few runs however slow the build (sanitizers), then as many as a second allows.
+    while (runs < 5 || (runs < 200 && std::chrono::steady_clock::now() < deadline)) {
+      ++runs;
+      ResetRunState();
+      ASSERT_EQ(0, RunProgram({"all.mak"})) << out_;
+      const std::string page = ReadFile("page.html");
+      out_.clear();
+      if (c.byRename) {
+        ASSERT_TRUE(page == versions[0] || page == versions[1]) << "run " << runs;
+      } else {
+        ASSERT_LE(page.size(), Size);
+        ASSERT_EQ(std::string::npos, page.find_first_not_of("ab\0"s)) << "run " << runs;
+      }
+    }
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the writer failed";
+  }
 }
 
 }  // namespace

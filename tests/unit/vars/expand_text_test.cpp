@@ -232,5 +232,34 @@ TEST_F(RunTest, ExpandTextMissingTemplateOfAFileReference) {
   EXPECT_EQ(Log({"Processing nowhere/menu.tpl ...", "File not found: nowhere/menu.tpl"}), out_);
 }
 
+// The markers are looked for 16 KB at a time: a marker on either side of a
+// window's edge, a reference across it, and a window with none in between.
+TEST_F(RunTest, ExpandTextFindsMarkersAcrossSearchWindows) {
+  constexpr std::size_t Window = 16 << 10;
+  WriteFile("f.tpl", "F");
+  SetVar("v", "V");
+  SetVar("f", "f.tpl");
+  struct Case {
+    const char* why;
+    std::size_t at;  // where the reference starts
+    std::string ref, want;
+  };
+  const Case cases[] = {
+      {"caret just before the edge", Window - 1, "^v^", "V"},
+      {"caret on the edge", Window, "^v^", "V"},
+      {"reference across the edge", Window - 2, "^v^", "V"},
+      {"far beyond the first window", 3 * Window + 5, "^v^", "V"},
+      {"file reference across the edge", Window - 1, "~f~", "F"},
+      {"literal tilde on the edge", Window, "~", "~"},
+      {"literal tilde then a caret windows later", Window - 1,
+       "~" + std::string(Window, 'b') + "^v^", "~" + std::string(Window, 'b') + "V"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string before(c.at, 'a'), after(Window + 7, 'z');
+    EXPECT_EQ(before + c.want + after, ExpandText("t", before + c.ref + after));
+  }
+}
+
 }  // namespace
 }  // namespace prsloom
