@@ -4,7 +4,9 @@
 Generates the workloads from a seed into a scratch folder, checks that every
 tool produces the same output, times each tool with hyperfine after a warm-up,
 measures peak memory with /usr/bin/time, and prints medians and ratios from
-this one run. Uses only the Python standard library; the peers come from
+this one run. The program and its floors are timed in interleaved rounds of
+their own, and the peers in rounds of their own beside the program, so that a
+peer's writeback never slows a floor. Uses only the Python standard library; the peers come from
 Debian packages, which it installs when they are missing and it runs as root.
 
 Workloads:
@@ -569,7 +571,7 @@ def print_table(title, tools, times, memory):
         r = times[t.name]
         print("%-10s %10.4f %9.4f %9.4f %9.1f %9.2f %12.2f" % (
             t.name, r["median"], r["user"], r["system"], memory.get(t.name, float("nan")),
-            r["median"] / base if base else float("nan"), ours / r["median"]))
+            r["median"] / base if base else float("nan"), r.get("ours", ours) / r["median"]))
     sys.stdout.flush()
 
 
@@ -578,10 +580,11 @@ def summary_row(label, tools, times):
     def median(pick):
         tool = next((t for t in tools if pick(t)), None)
         return times[tool.name]["median"] if tool else None
-    peers = [t for t in tools if not t.floor and not t.old_floor and t.name != "prsloom"]
+    peers = [t for t in tools if is_peer(t)]
     best = min(peers, key=lambda t: times[t.name]["median"], default=None)
     return (label, times["prsloom"]["median"], median(lambda t: t.old_floor), median(lambda t: t.floor),
-            best.name if best else None, times[best.name]["median"] if best else None)
+            best.name if best else None, times[best.name]["median"] if best else None,
+            times[best.name]["ours"] if best else None)
 
 
 def print_summary(rows):
@@ -591,22 +594,49 @@ def print_summary(rows):
 
     def cell(value, form):
         return form % value if value is not None else "-"
-    for label, ours, old, strong, peer, peer_time in rows:
+    for label, ours, old, strong, peer, peer_time, ours_beside_peer in rows:
         print("%-16s %8.4f %9s %9s %-9s %8s %8s %8s %8s" % (
             label, ours, cell(old, "%.4f"), cell(strong, "%.4f"), peer or "-", cell(peer_time, "%.4f"),
             cell(ours / old if old else None, "%.2f"), cell(ours / strong if strong else None, "%.2f"),
-            cell(ours / peer_time if peer_time else None, "%.2f")))
+            cell(ours_beside_peer / peer_time if peer_time else None, "%.2f")))
 
 
 def file_mb(*paths):
     return sum(os.path.getsize(p) for p in paths) / (1024.0 * 1024.0)
 
 
+def is_peer(tool):
+    return not tool.floor and not tool.old_floor and tool.name != "prsloom"
+
+
+def time_apart(tools, runs, json_path):
+    """Times the program and its floors in rounds of their own, and then the
+    peers in rounds of their own beside the program again.
+
+    A peer that writes a large file leaves its pages to be written back to the
+    disk while the next command runs; interleaved with the floors, that load
+    slowed the floors and flattered the program's ratios against them. Each
+    peer's entry keeps, under "ours", the program's median in the peers'
+    rounds, which its own ratio is taken against."""
+    core = [t for t in tools if not is_peer(t)]
+    peers = [t for t in tools if is_peer(t)]
+    os.sync()
+    times = time_tools(core, runs, 1, json_path)
+    if not peers:
+        return times
+    os.sync()
+    ours = next(t for t in core if t.name == "prsloom")
+    beside = time_tools([ours] + peers, runs, 1, json_path)
+    for peer in peers:
+        times[peer.name] = dict(beside[peer.name], ours=beside[ours.name]["median"])
+    return times
+
+
 def measure(title, tools, args, scratch, key, results, check, runs=None):
     for tool in tools:
         run_once(tool)
     check()
-    times = time_tools(tools, runs or args.runs, 1, os.path.join(scratch, key + ".json"))
+    times = time_apart(tools, runs or args.runs, os.path.join(scratch, key + ".json"))
     memory = {t.name: peak_memory_mb(t) for t in tools}
     check()
     print_table(title, tools, times, memory)
