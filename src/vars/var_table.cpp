@@ -43,8 +43,31 @@ std::uint64_t LoadTail(const char* bytes, std::size_t count) {
   return byte(0) | byte(count / 2) << 8 | byte(count - 1) << 16;
 }
 
-// Hashes the ASCII upper-case form of `name` without copying it, eight bytes a step.
-std::uint64_t HashName(std::string_view name) {
+// A name of at most this many bytes is its own key.
+constexpr std::size_t ShortNameBytes = 7;
+constexpr std::uint64_t ShortKeyMark = std::uint64_t{0x80} << 56;
+
+// The key of a name of at most seven bytes: its ASCII upper-case bytes, in
+// as few loads as can be, with its length and a mark in the top byte. Two
+// names have the same key exactly when they match.
+inline std::uint64_t ShortNameKey(std::string_view name) {
+  const std::size_t count = name.size();
+  std::uint64_t word = 0;
+  if (count >= 4) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, name.data(), 4);
+    std::memcpy(&high, name.data() + count - 4, 4);
+    word = low | std::uint64_t{high} << (8 * (count - 4));
+  } else if (count > 0) {
+    word = LoadTail(name.data(), count);
+  }
+  return UpperEightBytes(word) | ShortKeyMark | std::uint64_t{count} << 56;
+}
+
+// The key of a longer name: a hash of its ASCII upper-case form, eight bytes
+// a step, without copying it; the top bit is clear, unlike a short key's.
+std::uint64_t LongNameKey(std::string_view name) {
   std::uint64_t hash = 0x9e3779b97f4a7c15ull ^ name.size();
   std::size_t at = 0;
   for (; at + 8 <= name.size(); at += 8) {
@@ -56,7 +79,17 @@ std::uint64_t HashName(std::string_view name) {
     hash = (hash ^ UpperEightBytes(tail)) * 0xff51afd7ed558ccdull;
   }
   hash ^= hash >> 32;
-  return hash * 0xc4ceb9fe1a85ec53ull;
+  return (hash * 0xc4ceb9fe1a85ec53ull) & ~ShortKeyMark;
+}
+
+inline std::uint64_t KeyOf(std::string_view name) {
+  return name.size() <= ShortNameBytes ? ShortNameKey(name) : LongNameKey(name);
+}
+
+// The first place to look for a key: its bits spread by one multiply.
+inline std::size_t FirstPlace(std::uint64_t key, std::size_t mask) {
+  const std::uint64_t spread = key * 0xff51afd7ed558ccdull;
+  return static_cast<std::size_t>(spread ^ spread >> 32) & mask;
 }
 
 // Whether two names match by the ASCII rule, compared eight bytes a step.
@@ -74,15 +107,17 @@ bool SameName(std::string_view a, std::string_view b) {
   return x == y || UpperEightBytes(x) == UpperEightBytes(y);
 }
 
-// The place of `name` in the index: the one that holds its entry, or the free
-// place where it would go. The index must have places.
-VarSlot& PlaceOf(std::string_view name, std::uint64_t hash) {
+// The place of `name`, whose key is `key`, in the index: the one that holds
+// its entry, or the free place where it would go. The index must have places.
+inline VarSlot& PlaceOf(std::string_view name, std::uint64_t key) {
   std::vector<VarSlot>& slots = State.VarNumbers.Slots;
   const std::size_t mask = slots.size() - 1;
-  for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
+  const bool keyIsName = name.size() <= ShortNameBytes;
+  for (std::size_t i = FirstPlace(key, mask);; i = (i + 1) & mask) {
     VarSlot& slot = slots[i];
     if (slot.Entry == 0) return slot;
-    if (slot.Hash == hash && SameName(State.VarTable[slot.Entry - 1].Name, name)) return slot;
+    if (slot.Key == key && (keyIsName || SameName(State.VarTable[slot.Entry - 1].Name, name)))
+      return slot;
   }
 }
 
@@ -95,7 +130,7 @@ void GrowIndex() {
   slots.resize(size);
   for (const VarSlot& moved : old) {
     if (moved.Entry == 0) continue;
-    std::size_t i = static_cast<std::size_t>(moved.Hash) & (size - 1);
+    std::size_t i = FirstPlace(moved.Key, size - 1);
     while (slots[i].Entry != 0) i = (i + 1) & (size - 1);
     slots[i] = moved;
   }
@@ -105,19 +140,30 @@ bool HoldsNoMarker(std::string_view value) {
   return value.find('^') == std::string_view::npos && value.find('~') == std::string_view::npos;
 }
 
+// FindVar for a name of at most seven bytes: its key alone tells whether it
+// is there, so no entry is read. Most names are short.
+std::size_t FindShortName(std::uint64_t key) {
+  const VarSlot* slots = State.VarNumbers.Slots.data();
+  const std::size_t mask = State.VarNumbers.Slots.size() - 1;
+  for (std::size_t i = FirstPlace(key, mask);; i = (i + 1) & mask) {
+    if (slots[i].Entry == 0 || slots[i].Key == key) return slots[i].Entry;
+  }
+}
+
 }  // namespace
 
 std::size_t FindVar(std::string_view name) {
   if (State.VarNumbers.Slots.empty()) return 0;
-  return PlaceOf(name, HashName(name)).Entry;
+  if (name.size() <= ShortNameBytes) return FindShortName(ShortNameKey(name));
+  return PlaceOf(name, LongNameKey(name)).Entry;
 }
 
 void SetVar(std::string_view name, std::string_view value) { SetVar(name, value, VarOrigin{}); }
 
 void SetVar(std::string_view name, std::string_view value, const VarOrigin& origin) {
   if (2 * (State.VarTable.size() + 1) > State.VarNumbers.Slots.size()) GrowIndex();
-  const std::uint64_t hash = HashName(name);
-  VarSlot& slot = PlaceOf(name, hash);
+  const std::uint64_t key = KeyOf(name);
+  VarSlot& slot = PlaceOf(name, key);
   VarEntry* entry;
   if (slot.Entry != 0) {
     entry = &State.VarTable[slot.Entry - 1];
@@ -128,7 +174,7 @@ void SetVar(std::string_view name, std::string_view value, const VarOrigin& orig
     entry = &State.VarTable.emplace_back(
         VarEntry{std::string(name), std::string(value), 0, HoldsNoMarker(value)});
     slot.Entry = State.VarTable.size();
-    slot.Hash = hash;
+    slot.Key = key;
   }
   entry->OriginFile = origin.File;
   entry->OriginLine = origin.Line;

@@ -43,10 +43,12 @@ struct VarOrigin {
 };
 
 // One place of the index: the number of an entry (0 when the place is free)
-// and the hash of that entry's name.
+// and the key of that entry's name. A name of at most seven bytes has its
+// ASCII upper-case bytes and its length as its key, so that it is matched
+// without reading the entry; a longer one has a hash, with the top bit clear.
 struct VarSlot {
   std::size_t Entry = 0;
-  std::uint64_t Hash = 0;
+  std::uint64_t Key = 0;
 };
 
 // Finds an entry by name without a search: open addressing over the hashes

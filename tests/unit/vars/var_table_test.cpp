@@ -105,6 +105,40 @@ TEST_F(RunTest, FindVarLooksAtEveryByteOfNamesOfEveryLength) {
   }
 }
 
+// Short names are told apart by their bytes and their length together:
+// names that repeat or pad the same bytes, on both sides of the length where
+// the key stops holding the whole name, are all different variables.
+TEST_F(RunTest, FindVarTellsApartNamesThatShareTheirBytes) {
+  const std::string names[] = {""s,
+                               "\0"s,
+                               "a"s,
+                               "aa"s,
+                               "aaa"s,
+                               "ab"s,
+                               "abb"s,
+                               "a\0"s,
+                               "\0a"s,
+                               "abcd"s,
+                               "abcdd"s,
+                               "abccd"s,
+                               "aaaaaaa"s,
+                               "aaaaaaaa"s,
+                               "aaaaaaaaa"s,
+                               "abcdefg"s,
+                               "abcdefg\0"s,
+                               "\0\0\0\0\0\0\0"s,
+                               "\0\0\0\0\0\0\0\0"s};
+  for (const std::string& name : names) SetVar(name, name);
+  ASSERT_EQ(std::size(names), State.VarTable.size());
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(i + 1, FindVar(names[i]));
+    EXPECT_EQ(names[i], Entry(i + 1).Value);
+  }
+  EXPECT_EQ(4u, FindVar("AA"));
+  EXPECT_EQ(0u, FindVar("aaaa"));
+}
+
 TEST_F(RunTest, ClearVarsMakesEveryNameUndeclaredAndNumberingRestarts) {
   SetVar("a", "1");
   SetVar("b", "2");
