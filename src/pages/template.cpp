@@ -5,7 +5,10 @@
 #include <string_view>
 
 #include "run/progress_log.h"
+#include "run/run_state.h"
 #include "text/disk.h"
+#include "text/fatal_stop.h"
+#include "text/string_ops.h"
 #include "vars/expand_text.h"
 
 namespace prsloom {
@@ -58,9 +61,54 @@ std::string ReadPageTemplate(OpenFile& file, std::uint64_t size, bool& holdsMark
   return contents;
 }
 
+// The number of templates begun so far in the run.
+unsigned long templatesBegun = 0;
+
+// Expands the open `file`, known to hold `size` bytes, into `out` straight
+// from a mapping, with no copy, and closes it. False when it made nothing:
+// the file could not be mapped, or it was cut short under the mapping, and
+// `out` is as it was and the file rewound, to be read instead. A cut found
+// once the expansion has read other templates, which the log shows already,
+// or within an expansion under way, stops the run: no second reading could
+// take those back.
+bool ExpandMappedTemplate(const std::string& templateName, OpenFile& file, std::uint64_t size,
+                          std::string& out) {
+  MappedFile mapped;
+  if (!mapped.Map(file, size)) return false;
+  const std::string_view text = mapped.View();
+  const std::size_t start = out.size();
+  const unsigned long begunBefore = templatesBegun;
+  const bool outermost = State.InnermostScan == nullptr;
+  if (start == 0) {
+    // Room for the expansion to grow by half and some more without moving,
+    // which costs nothing while the room is not used.
+    out.reserve(text.size() + text.size() / 2 + 4096);
+    AdviseHugePages(out.data(), out.capacity());
+  } else if (out.capacity() - start < text.size()) {
+    out.reserve(start + text.size());
+  }
+  try {
+    ExpandTextInto(templateName, text, out);
+  } catch (const MappedInputCut&) {
+    if (!mapped.CutShort()) throw;  // an outer template's
+  }
+  if (!mapped.CutShort()) {
+    Close(file);
+    return true;
+  }
+  if (!outermost || templatesBegun != begunBefore)
+    throw FatalStop{"prsloom: cannot read " + Printable(templateName) +
+                    ": it was cut short while it was read"};
+  State.InnermostScan = nullptr;
+  out.resize(start);
+  Rewind(file);
+  return false;
+}
+
 }  // namespace
 
 void ProcessTemplateInto(const std::string& templateName, std::string& out) {
+  ++templatesBegun;
   BeginOperation("Processing ", templateName);
   // The existence test opens the file and gives its size, in two calls.
   OpenFile file;
@@ -68,8 +116,13 @@ void ProcessTemplateInto(const std::string& templateName, std::string& out) {
   if (!OpenRegularFile(templateName, file, size))
     StopWithError(StopKind::FileNotFound, "File not found: " + templateName, templateName);
   NoteInputFile(templateName);
+  // A large template is expanded where it lies; its file stays open meanwhile.
+  if (size >= MapMinimum && ExpandMappedTemplate(templateName, file, size, out)) {
+    EndOperation();
+    return;
+  }
   // Read and closed before the expansion: however deep templates nest, at
-  // most one template file is open.
+  // most one template file is open beside the few mapped ones.
   if (out.empty() && out.capacity() < size) {
     // Nothing in `out` to keep: the text is read into a string that can
     // become the result as it stands when there is nothing to expand.

@@ -32,6 +32,9 @@ void WritePlainLine(std::string_view text) { WriteOut({text, "\r\n"}); }
 void StopWithError(std::string_view text) { StopWithError(StopKind::None, text, {}); }
 
 void StopWithError(StopKind kind, std::string_view text, std::string_view subject) {
+  // Read from a file that was cut short meanwhile, the text is not the file's:
+  // its reader reads the file again, and no line is written for it.
+  if (AnyMappingCutShort()) throw MappedInputCut{};
   // The log line first: nothing that explaining does can keep it from the log.
   WriteLogLine(text);
   if (State.Explain) RecordStop(kind, subject);

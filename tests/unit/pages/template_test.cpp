@@ -159,13 +159,18 @@ TEST_F(RunTest, ProcessTemplateLargeReadInPieces) {
 // start) or by renaming a new version onto it. Every run must end well. In
 // place, a page holds a prefix at most as long made of the two versions'
 // bytes ("a", "b"), or zeros where the system shows a part being cut off and
-// written again; by rename, a page is exactly one version or the other.
+// written again; by rename, a page is exactly one version or the other. The
+// template is large enough to be mapped, so a cut falls under the mapping: a
+// template that has read another one meanwhile may stop the run then, with
+// its page left empty, but never gives other bytes.
 struct RewriteCase {
   const char* why;
   bool byRename;
+  const char* lead;  // the template's first bytes, before the run of one letter
 };
 
-void RewriteForever(const std::string* versions, std::size_t size, bool byRename) {
+void RewriteForever(const std::string* versions, bool byRename) {
+  const std::size_t size = versions[0].size();
   for (unsigned round = 0;; ++round) {
     const std::string& text = versions[round % 2];
     const int fd = ::open(byRename ? "t.new" : "t.tpl",
@@ -180,30 +185,42 @@ void RewriteForever(const std::string* versions, std::size_t size, bool byRename
 }
 
 TEST_F(RunTest, TemplateRewrittenWhileReadGivesOnlyItsBytes) {
-  constexpr std::size_t Size = 6 << 20;  // several pieces, huge pages advised
-  const std::string versions[] = {std::string(Size, 'a'), std::string(Size, 'b')};
-  for (const RewriteCase& c : {RewriteCase{"in place", false}, RewriteCase{"by rename", true}}) {
+  constexpr std::size_t Size = 6 << 20;  // several pieces, mapped, huge pages advised
+  static_assert(Size >= MapMinimum);
+  WriteFile("site.var", "x=a\nf=f.tpl\n");
+  WriteFile("f.tpl", "a");
+  WriteFile("all.mak", "%site.var\n~t.tpl>page.html\n");
+  for (const RewriteCase& c : {RewriteCase{"in place", false, ""},
+                               RewriteCase{"by rename", true, ""},
+                               RewriteCase{"in place, with a reference", false, "^x^"},
+                               RewriteCase{"in place, with a file reference", false, "~f~"}}) {
     SCOPED_TRACE(c.why);
+    const std::string lead = c.lead;
+    const std::string versions[] = {lead + std::string(Size - lead.size(), 'a'),
+                                    lead + std::string(Size - lead.size(), 'b')};
     WriteFile("t.tpl", versions[0]);
-    WriteFile("all.mak", "~t.tpl>page.html\n");
     const pid_t writer = ::fork();
     ASSERT_NE(-1, writer);
-    if (writer == 0) RewriteForever(versions, Size, c.byRename);
+    if (writer == 0) RewriteForever(versions, c.byRename);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     int runs = 0;
     // A few runs however slow the build (sanitizers), then as many as a second allows.
     while (runs < 5 || (runs < 200 && std::chrono::steady_clock::now() < deadline)) {
       ++runs;
       ResetRunState();
-      ASSERT_EQ(0, RunProgram({"all.mak"})) << out_;
+      const int status = RunProgram({"all.mak"});
       const std::string page = ReadFile("page.html");
-      out_.clear();
-      if (c.byRename) {
+      if (status != 0 && lead == "~f~") {
+        ASSERT_EQ("", page) << "run " << runs;
+      } else if (c.byRename) {
+        ASSERT_EQ(0, status) << out_;
         ASSERT_TRUE(page == versions[0] || page == versions[1]) << "run " << runs;
       } else {
+        ASSERT_EQ(0, status) << out_;
         ASSERT_LE(page.size(), Size);
         ASSERT_EQ(std::string::npos, page.find_first_not_of("ab\0"s)) << "run " << runs;
       }
+      out_.clear();
     }
     ::kill(writer, SIGKILL);
     int status = 0;

@@ -3,10 +3,13 @@
 #include "text/disk.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 #include "text/fatal_stop.h"
@@ -150,6 +153,55 @@ TEST_F(RunTest, FailedWriteLeavesTheFileEmpty) {
   EXPECT_THROW(WriteAll(file, "second part"), FatalStop);
   Close(file);
   EXPECT_EQ("", ReadFile("page.html"));
+}
+
+// A file cut short under its mapping reads as zeros past the cut, with no
+// signal, and says so; other mappings stay as they were.
+TEST_F(RunTest, MappedFileCutShortReadsZerosAndSaysSo) {
+  constexpr std::size_t Size = 3 << 20;
+  WriteFile("cut", std::string(Size, 'a'));
+  WriteFile("kept", std::string(Size, 'k'));
+  OpenFile cutFile;
+  OpenFile keptFile;
+  std::uint64_t size = 0;
+  ASSERT_TRUE(OpenRegularFile("cut", cutFile, size));
+  ASSERT_TRUE(OpenRegularFile("kept", keptFile, size));
+  {
+    MappedFile cut;
+    MappedFile kept;
+    ASSERT_TRUE(cut.Map(cutFile, Size));
+    ASSERT_TRUE(kept.Map(keptFile, Size));
+    EXPECT_EQ('a', cut.View()[Size - 1]);
+    EXPECT_FALSE(cut.CutShort());
+    EXPECT_FALSE(AnyMappingCutShort());
+    ASSERT_EQ(0, ::truncate("cut", 4096));
+    const volatile char* past = cut.View().data() + Size - 1;
+    EXPECT_EQ('\0', *past);
+    EXPECT_TRUE(cut.CutShort());
+    EXPECT_TRUE(AnyMappingCutShort());
+    EXPECT_FALSE(kept.CutShort());
+    EXPECT_EQ('k', kept.View()[Size - 1]);
+  }
+  EXPECT_FALSE(AnyMappingCutShort());
+}
+
+// Past the mappings that can be guarded at once, a file is not mapped.
+TEST_F(RunTest, MappingsInUseAreBounded) {
+  WriteFile("f", std::string(4096, 'f'));
+  OpenFile file;
+  std::uint64_t size = 0;
+  ASSERT_TRUE(OpenRegularFile("f", file, size));
+  std::vector<std::unique_ptr<MappedFile>> mappings;
+  while (mappings.size() < 100) {
+    auto mapped = std::make_unique<MappedFile>();
+    if (!mapped->Map(file, size)) break;
+    mappings.push_back(std::move(mapped));
+  }
+  EXPECT_LT(mappings.size(), 100u);
+  EXPECT_GT(mappings.size(), 0u);
+  mappings.pop_back();
+  MappedFile again;
+  EXPECT_TRUE(again.Map(file, size));
 }
 
 TEST(OsReport, NamesTheFileAndTheReason) {
