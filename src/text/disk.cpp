@@ -16,6 +16,7 @@
 #else
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
@@ -64,6 +65,18 @@ int OpenDescriptor(const std::string& name, int flags) {
     fd = ::open(name.c_str(), flags | O_BINARY | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+// Fills `info` for the open descriptor `fd`; 0, or -1 with errno set. The C
+// library makes fstat a newfstatat of the empty name, which the kernel has to
+// read and test before it turns to the descriptor; on x86-64 the plain fstat
+// call goes to the descriptor at once and fills the same structure.
+int StatDescriptor(int fd, struct stat& info) {
+#if defined(__linux__) && defined(__x86_64__) && !defined(__ILP32__) && defined(SYS_fstat)
+  return static_cast<int>(::syscall(SYS_fstat, fd, &info));
+#else
+  return ::fstat(fd, &info);
+#endif
 }
 
 }  // namespace
@@ -130,7 +143,7 @@ bool OpenRegularFile(const std::string& name, OpenFile& file, std::uint64_t& siz
   }
   OpenFile opened(fd, name);
   struct stat info;
-  if (::fstat(fd, &info) != 0) StopWithOsError("open", name, errno);
+  if (StatDescriptor(fd, info) != 0) StopWithOsError("open", name, errno);
   if (!S_ISREG(info.st_mode)) return false;
   if (IoCallFails()) StopWithOsError("open", name, errno);
   size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
@@ -342,7 +355,7 @@ std::string ReadWholeFile(const std::string& name) {
   OpenFile file = OpenForReading(name);
   struct stat info;
   std::uint64_t expected = 0;
-  if (::fstat(file.Fd, &info) == 0 && info.st_size > 0)
+  if (StatDescriptor(file.Fd, info) == 0 && info.st_size > 0)
     expected = static_cast<std::uint64_t>(info.st_size);
   return ReadOpenFileToString(file, expected);
 }

@@ -3,6 +3,7 @@
 #include "text/disk.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,39 @@ TEST_F(RunTest, IsRegularFileOnlyForExistingFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(c.want, IsRegularFile(c.name));
+  }
+}
+
+// The test made on the opened descriptor tells a regular file, and its size,
+// from all else that an open for reading accepts.
+TEST_F(RunTest, OpenRegularFileTellsFilesFromTheRest) {
+  WriteFile("page.tpl", "twelve bytes");
+  WriteFile("empty.tpl", "");
+  MakeFolder("folder");
+  ASSERT_EQ(0, ::mkfifo("pipe", 0600));  // opening it must not wait for a writer
+  struct Case {
+    const char* why;
+    std::string name;
+    bool want;
+    std::uint64_t size;
+  };
+  const Case cases[] = {
+      {"a file", "page.tpl", true, 12},
+      {"an empty file", "empty.tpl", true, 0},
+      {"a folder", "folder", false, 0},
+      {"a pipe", "pipe", false, 0},
+      {"a device", "/dev/null", false, 0},
+      {"nothing there", "missing.tpl", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    OpenFile file;
+    std::uint64_t size = 99;
+    EXPECT_EQ(c.want, OpenRegularFile(c.name, file, size));
+    EXPECT_EQ(c.want, file.Fd >= 0);
+    if (c.want) {
+      EXPECT_EQ(c.size, size);
+    }
   }
 }
 
