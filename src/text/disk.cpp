@@ -360,10 +360,6 @@ std::string ReadWholeFile(const std::string& name) {
   return ReadOpenFileToString(file, expected);
 }
 
-std::string ReadWholeFile(OpenFile& file, std::uint64_t size) {
-  return ReadOpenFileToString(file, size);
-}
-
 FileBytes ReadWholeFileBytes(OpenFile& file, std::uint64_t size) {
   return ReadOpenFile(file, size);
 }

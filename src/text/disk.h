@@ -57,13 +57,10 @@ struct FileBytes {
   std::string_view View() const { return {Data.get(), Size}; }
 };
 
-// Reads the open `file`, known to hold `size` bytes, and closes it: reading
-// stops once they are in, or at an earlier end. A size of 0, which some files
-// report whatever they hold, reads on to the end.
-std::string ReadWholeFile(OpenFile& file, std::uint64_t size);
-
-// As ReadWholeFile, into a buffer that is not zero-filled first: for bytes
-// that are copied on at once.
+// Reads the open `file`, known to hold `size` bytes, into a buffer that is
+// not zero-filled first, and closes it: reading stops once they are in, or at
+// an earlier end. A size of 0, which some files report whatever they hold,
+// reads on to the end.
 FileBytes ReadWholeFileBytes(OpenFile& file, std::uint64_t size);
 
 // A large file's bytes seen in place through a read-only mapping, with no copy.
