@@ -32,6 +32,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PEER_DIR = os.path.join(REPO, "bench", "peers")
@@ -617,6 +618,23 @@ def is_peer(tool):
     return not tool.floor and not tool.old_floor and not tool.calls_floor and tool.name != "prsloom"
 
 
+# Program and floors that each take under this many seconds get more rounds.
+SHORT_RUN_S = 1.0
+
+
+def core_runs(core, runs):
+    """The rounds for the program and its floors: three times as many, and at
+    least 15, where one round of them takes under a second each. Their medians
+    are what every ratio to a floor rests on; at a tenth of a second, one
+    writeback or huge-page compaction on this shared machine moves a single
+    run by a fifth, and five rounds leave the median to chance."""
+    started = time.monotonic()
+    for tool in core:
+        run_once(tool)
+    each = (time.monotonic() - started) / max(1, len(core))
+    return max(3 * runs, 15) if each < SHORT_RUN_S else runs
+
+
 def time_apart(tools, runs, json_path):
     """Times the program and its floors in rounds of their own, and then the
     peers in rounds of their own beside the program again.
@@ -629,7 +647,7 @@ def time_apart(tools, runs, json_path):
     core = [t for t in tools if not is_peer(t)]
     peers = [t for t in tools if is_peer(t)]
     os.sync()
-    times = time_tools(core, runs, 1, json_path)
+    times = time_tools(core, core_runs(core, runs), 1, json_path)
     if not peers:
         return times
     os.sync()
