@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -189,8 +190,8 @@ TEST_F(RunTest, FailedWriteLeavesTheFileEmpty) {
   EXPECT_EQ("", ReadFile("page.html"));
 }
 
-// A file cut short under its mapping reads as zeros past the cut, with no
-// signal, and says so; other mappings stay as they were.
+// A file that another process cuts short under its mapping reads as zeros
+// past the cut, with no signal, and says so; other mappings stay as they were.
 TEST_F(RunTest, MappedFileCutShortReadsZerosAndSaysSo) {
   constexpr std::size_t Size = 3 << 20;
   WriteFile("cut", std::string(Size, 'a'));
@@ -208,7 +209,13 @@ TEST_F(RunTest, MappedFileCutShortReadsZerosAndSaysSo) {
     EXPECT_EQ('a', cut.View()[Size - 1]);
     EXPECT_FALSE(cut.CutShort());
     EXPECT_FALSE(AnyMappingCutShort());
-    ASSERT_EQ(0, ::truncate("cut", 4096));
+    // Cut by another process, as a writer would.
+    const pid_t cutter = ::fork();
+    ASSERT_NE(-1, cutter);
+    if (cutter == 0) ::_exit(::truncate("cut", 4096) == 0 ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(cutter, ::waitpid(cutter, &status, 0));
+    ASSERT_EQ(0, status);
     const volatile char* past = cut.View().data() + Size - 1;
     EXPECT_EQ('\0', *past);
     EXPECT_TRUE(cut.CutShort());
