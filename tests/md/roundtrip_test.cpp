@@ -1,9 +1,11 @@
-// The round trip over every example of the CommonMark and GFM specifications:
+// The round trip over every example in the CommonMark and GFM example files:
 // prsloom-md, then prsloom over "^body^", gives the library's own HTML for
 // the example (its command-line program, with the same options and
 // extensions) once the escapes are undone and CR LF is read as LF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,7 @@ namespace {
 const std::string Fence = "````````````````````````````````";
 
 struct Example {
-  std::string Origin;  // "spec.txt:1234"
+  std::string Origin;  // the file and the line where the example starts
   std::string Markdown;
 };
 
@@ -57,14 +59,24 @@ std::vector<Example> ReadExamples(const std::string& name, const std::string& by
   return examples;
 }
 
-TEST(RoundTrip, EverySpecificationExampleComesBackAsTheLibrarysHtml) {
-  const std::string reference = FindOnPath("cmark-gfm");
-  if (!Exists(Md().Shared + "/spec.txt")) {
-    return SkipOrFailWithout("the examples (" + Md().Shared + ")");
+// The example files in `folder`: every ".txt" file there, in name order.
+std::vector<std::string> ExampleFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.path().extension() == ".txt") names.push_back(entry.path().filename().string());
   }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(RoundTrip, EveryExampleComesBackAsTheLibrarysHtml) {
+  const std::string reference = FindOnPath("cmark-gfm");
+  const std::vector<std::string> files = ExampleFiles(Md().Shared);
+  if (files.empty()) return SkipOrFailWithout("the example files (" + Md().Shared + ")");
   if (reference.empty()) return SkipOrFailWithout("cmark-gfm, the library's own program,");
   std::vector<Example> examples;
-  for (const char* file : {"spec.txt", "extensions.txt"}) {
+  for (const std::string& file : files) {
     for (Example& example : ReadExamples(file, ReadBytes(Md().Shared + "/" + file))) {
       examples.push_back(std::move(example));
     }
