@@ -6,6 +6,7 @@ add_library(prsloom_site_watch STATIC
   src/site_watch/child_process.cpp
   src/site_watch/file_watch.cpp
   src/site_watch/site_build.cpp
+  src/site_watch/stop_signals.cpp
 )
 target_include_directories(prsloom_site_watch PUBLIC src)
 

@@ -15,7 +15,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -29,6 +28,7 @@
 #include "site_watch/file_watch.h"
 #include "site_watch/log_inputs.h"
 #include "site_watch/site_build.h"
+#include "site_watch/stop_signals.h"
 
 extern char** environ;
 
@@ -40,25 +40,11 @@ constexpr int SettleMs = 30;
 constexpr int MaxSettleMs = 500;
 constexpr std::chrono::milliseconds KeepAliveEvery{10000};
 
-int StopPipe[2] = {-1, -1};
-std::atomic<int> Signals{0};
-
-void OnStopSignal(int) {
-  StopChildren();
-  if (Signals.fetch_add(1) >= 1) _exit(0);  // the second signal: at once
-  char byte = 1;
-  [[maybe_unused]] ssize_t ignored = write(StopPipe[1], &byte, 1);
-}
-
-bool InstallStopSignals() {
-  if (pipe2(StopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
+// A write to a client that has gone must fail, not end the server.
+bool IgnoreBrokenPipes() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0 &&
-         sigaction(SIGPIPE, &ignore, nullptr) == 0;
+  return sigaction(SIGPIPE, &ignore, nullptr) == 0;
 }
 
 // Each connection holds a descriptor: allow as many as the system lets us.
@@ -108,12 +94,12 @@ long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
 // Waits for the stop when there is nothing to watch.
 void WaitForStop() {
   char byte;
-  while (Signals == 0) {
+  while (StopSignal() == 0) {
     fd_set fds;
     FD_ZERO(&fds);
-    FD_SET(StopPipe[0], &fds);
-    select(StopPipe[0] + 1, &fds, nullptr, nullptr, nullptr);
-    [[maybe_unused]] ssize_t ignored = read(StopPipe[0], &byte, 1);
+    FD_SET(StopWakeFd(), &fds);
+    select(StopWakeFd() + 1, &fds, nullptr, nullptr, nullptr);
+    [[maybe_unused]] ssize_t ignored = read(StopWakeFd(), &byte, 1);
   }
 }
 
@@ -122,7 +108,7 @@ void WaitForStop() {
 int RebuildOnChange(const SiteBuildSettings& settings, SiteInputs* inputs, SiteBuild* build,
                     LiveState* live) {
   bool announced = false;
-  while (Signals == 0) {
+  while (StopSignal() == 0) {
     WatchSet watch = WatchSetOf(*inputs);
     if (watch.Files.empty()) {
       Complain("the run named no input file to watch; serving without rebuilding");
@@ -133,7 +119,7 @@ int RebuildOnChange(const SiteBuildSettings& settings, SiteInputs* inputs, SiteB
     announced = true;
     std::string changed = ChangedDuringBuild(*inputs, *build);
     if (changed.empty()) {
-      WaitResult wait = WaitForChange(watch, StopPipe[0], SettleMs, MaxSettleMs);
+      WaitResult wait = WaitForChange(watch, StopWakeFd(), SettleMs, MaxSettleMs);
       if (!wait.Error.empty()) {
         Complain(wait.Error);
         return 1;
@@ -143,7 +129,7 @@ int RebuildOnChange(const SiteBuildSettings& settings, SiteInputs* inputs, SiteB
     }
     auto clock = std::chrono::steady_clock::now();
     *build = BuildSite(settings, inputs);
-    if (Signals != 0) return 0;
+    if (StopSignal() != 0) return 0;
     PublishBuild(live, build->Ok, build->Report);
     if (build->Ok)
       Say(changed + " changed; built again in " + std::to_string(MillisecondsSince(clock)) +
@@ -232,7 +218,7 @@ int main(int argc, char** argv) {
     Complain("cannot serve " + options.Root + ": Not a directory");
     return 1;
   }
-  if (!InstallStopSignals()) {
+  if (!InstallStopSignals(true) || !IgnoreBrokenPipes()) {
     Complain("cannot set up the signals");
     return 1;
   }

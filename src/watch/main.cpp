@@ -2,18 +2,16 @@
 // every build script, variable file, list file and template that the run's log
 // named (and prsloom-md's inputs, when the site has prsloom-md.args), and runs
 // again when one of them changes. Ctrl-C ends it.
-#include <fcntl.h>
-#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
 #include "site_watch/child_process.h"
 #include "site_watch/file_watch.h"
 #include "site_watch/site_build.h"
+#include "site_watch/stop_signals.h"
 
 namespace {
 
@@ -23,33 +21,15 @@ constexpr const char* Me = "prsloom-watch";
 constexpr int SettleMs = 50;
 constexpr int MaxSettleMs = 1000;
 
-int StopPipe[2] = {-1, -1};
-std::atomic<int> StopSignal{0};
-
-void OnStopSignal(int signal) {
-  StopSignal = signal;
-  StopChildren();
-  char byte = 1;
-  [[maybe_unused]] ssize_t ignored = write(StopPipe[1], &byte, 1);
-}
-
-bool InstallStopSignals() {
-  if (pipe2(StopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
-}
-
 std::string Said(const std::string& text) { return std::string(Me) + ": " + text; }
 
 // The exit status after a signal, as a shell reports it.
-int StoppedStatus() { return 128 + StopSignal.load(); }
+int StoppedStatus() { return 128 + StopSignal(); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!InstallStopSignals()) {
+  if (!InstallStopSignals(false)) {
     WriteLine(STDERR_FILENO, Said("cannot set up the signals"));
     return 1;
   }
@@ -61,7 +41,7 @@ int main(int argc, char** argv) {
   SiteInputs inputs;
   for (;;) {
     SiteBuild build = BuildSite(settings, &inputs);
-    if (StopSignal != 0) return StoppedStatus();
+    if (StopSignal() != 0) return StoppedStatus();
     if (!build.PrsloomRan) {
       WriteLine(STDERR_FILENO, Said(build.Report));
     } else if (build.Status != 0) {
@@ -77,12 +57,12 @@ int main(int argc, char** argv) {
     // A change made while prsloom ran needs no event.
     std::string changed = ChangedDuringBuild(inputs, build);
     if (changed.empty()) {
-      WaitResult wait = WaitForChange(watch, StopPipe[0], SettleMs, MaxSettleMs);
+      WaitResult wait = WaitForChange(watch, StopWakeFd(), SettleMs, MaxSettleMs);
       if (!wait.Error.empty()) {
         WriteLine(STDERR_FILENO, Said(wait.Error));
         return 1;
       }
-      if (wait.Changed.empty()) return StopSignal != 0 ? StoppedStatus() : 1;
+      if (wait.Changed.empty()) return StopSignal() != 0 ? StoppedStatus() : 1;
       changed = wait.Changed;
     }
     WriteLine(STDOUT_FILENO, Said(changed + " changed"));
