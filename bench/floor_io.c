@@ -53,3 +53,13 @@ void FloorWriteFile(const char* name, const char* bytes, size_t size) {
   }
   if (close(fd) != 0) FloorFail("close", name);
 }
+
+void FloorReadPieces(const char* folder, char* pieces[3], size_t sizes[3]) {
+  for (int k = 0; k < 3; ++k) {
+    char name[4096];
+    snprintf(name, sizeof name, "%s/piece%d", folder, k);
+    size_t capacity = 0;
+    pieces[k] = NULL;
+    sizes[k] = FloorReadFile(name, &pieces[k], &capacity);
+  }
+}

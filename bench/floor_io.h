@@ -9,6 +9,10 @@
    zero-filled); returns the number of bytes read. */
 size_t FloorReadFile(const char* name, char** buffer, size_t* capacity);
 
+/* Reads the three pieces of finished page text, `folder`/piece0 to piece2,
+   that the many-pages floors put around a page's name. */
+void FloorReadPieces(const char* folder, char* pieces[3], size_t sizes[3]);
+
 /* Creates or truncates `name` and writes `size` bytes to it in one call. */
 void FloorWriteFile(const char* name, const char* bytes, size_t size);
 

@@ -22,12 +22,7 @@ int main(int argc, char** argv) {
 
   char* pieces[3] = {NULL, NULL, NULL};
   size_t pieceSizes[3];
-  for (int k = 0; k < 3; ++k) {
-    char name[4096];
-    snprintf(name, sizeof name, "%s/piece%d", argv[2], k);
-    size_t capacity = 0;
-    pieceSizes[k] = FloorReadFile(name, &pieces[k], &capacity);
-  }
+  FloorReadPieces(argv[2], pieces, pieceSizes);
 
   char* scratch = NULL;
   size_t scratchCapacity = 0;
