@@ -122,16 +122,12 @@ def fit_exponent(points):
 class Tool:
     """One command of a workload: a name, a shell command and the folder it runs in."""
 
-    def __init__(self, name, command, cwd, output=None, floor=False, fresh=False, old_floor=False,
-                 calls_floor=False):
+    def __init__(self, name, command, cwd, output=None, floor=False, fresh=False, old_floor=False):
         self.name, self.command, self.cwd = name, command, cwd
         self.output = output  # file or folder the check compares
         # The strongest floor, which the ratios are taken against, and the
         # first floor, which reads its input into a buffer of its own.
         self.floor, self.old_floor = floor, old_floor
-        # A floor shown beside them that also makes the system calls that the
-        # program's behaviour needs: what is left above it is the program's own.
-        self.calls_floor = calls_floor
         # The output is a folder of pages, emptied before every run, so that
         # each run creates its pages anew rather than truncating the last ones.
         self.fresh = fresh
@@ -334,7 +330,6 @@ def make_w1(base, n, rnd_seed, tools_wanted, prsloom, floors):
         write(os.path.join(p, "pieces", "piece%d" % k), piece)
     os.makedirs(os.path.join(p, "out-floor"))
     os.makedirs(os.path.join(p, "out-old-floor"))
-    os.makedirs(os.path.join(p, "out-calls-floor"))
 
     tools = [
         Tool("floor", "'%s' pages.lst pieces out-floor page.tpl header.tpl footer.tpl"
@@ -343,9 +338,6 @@ def make_w1(base, n, rnd_seed, tools_wanted, prsloom, floors):
         Tool("old floor", "'%s' pages.lst pieces out-old-floor/ page.tpl header.tpl footer.tpl"
              % os.path.join(floors, "floor_pages"), p, os.path.join(p, "out-old-floor"),
              old_floor=True, fresh=True),
-        Tool("calls floor", "'%s' pages.lst pieces out-calls-floor page.mak page.tpl header.tpl footer.tpl"
-             % os.path.join(floors, "floor_pages_calls"), p, os.path.join(p, "out-calls-floor"),
-             calls_floor=True, fresh=True),
         Tool("prsloom", "'%s' > /dev/null" % prsloom, p, os.path.join(p, "out"), fresh=True),
     ]
 
@@ -615,7 +607,7 @@ def file_mb(*paths):
 
 
 def is_peer(tool):
-    return not tool.floor and not tool.old_floor and not tool.calls_floor and tool.name != "prsloom"
+    return not tool.floor and not tool.old_floor and tool.name != "prsloom"
 
 
 # Program and floors that each take under this many seconds get more rounds.

@@ -1,9 +1,10 @@
-/* The strongest floor for many pages: floor_pages with the fewest system
-   calls found per page. Each template is read with open, one read into a
-   buffer larger than the file (a short read of a regular file is its end, so
-   no fstat and no read to see the end) and close; each page is created
-   relative to the already open output folder (openat: no walk of the folder's
-   path) and written in one call: 3 calls per template and 3 per page.
+/* The strongest floor for many pages: the fewest system calls that create
+   and fill the pages. Each template is read once, before the first page,
+   with open, one read into a buffer larger than the file (a short read of a
+   regular file is its end, so no fstat and no read to see the end) and
+   close; each page is created relative to the already open output folder
+   (openat: no walk of the folder's path) and written in one call: 3 calls
+   per page.
    Usage: floor_pages_lean LIST PIECES-FOLDER OUT-FOLDER TEMPLATE... */
 #define _POSIX_C_SOURCE 200809L /* openat, O_DIRECTORY */
 #include <fcntl.h>
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
   if (scratch == NULL || page == NULL) return 1;
   char outName[1024];
 
+  for (int t = 4; t < argc; ++t) ReadTemplate(argv[t], &scratch, &scratchCapacity);
+
   size_t at = 0;
   while (at < listSize) {
     const char* lineEnd = memchr(list + at, '\n', listSize - at);
@@ -61,8 +64,6 @@ int main(int argc, char** argv) {
     at += length + (lineEnd ? 1 : 0);
     if (length > 0 && entry[length - 1] == '\r') --length;
     if (length > 1000) return 2;
-
-    for (int t = 4; t < argc; ++t) ReadTemplate(argv[t], &scratch, &scratchCapacity);
 
     char* p = page;
     memcpy(p, pieces[0], pieceSizes[0]);

@@ -8,6 +8,7 @@
 #include "run/run_state.h"
 #include "text/disk.h"
 #include "text/fatal_stop.h"
+#include "text/kept_inputs.h"
 #include "text/string_ops.h"
 #include "vars/expand_text.h"
 
@@ -70,6 +71,14 @@ bool ExpandMappedTemplate(const std::string& templateName, OpenFile& file, std::
 void ProcessTemplateInto(const std::string& templateName, std::string& out) {
   ++templatesBegun;
   BeginOperation("Processing ", templateName);
+  // A template read before in this run and not written since: no call at all.
+  if (const KeptBytes kept = FindKept(templateName)) {
+    NoteInputFile(templateName);
+    ReserveForExpansion(out, kept->size());
+    ExpandTextInto(templateName, *kept, out);
+    EndOperation();
+    return;
+  }
   // The existence test opens the file and gives its size, in two calls.
   OpenFile file;
   std::uint64_t size = 0;
@@ -83,7 +92,9 @@ void ProcessTemplateInto(const std::string& templateName, std::string& out) {
   }
   // Read and closed before the expansion: however deep templates nest, at
   // most one template file is open beside the few mapped ones.
+  const FileIdentity identity = file.Identity;
   const FileBytes contents = ReadWholeFileBytes(file, size);
+  Keep(templateName, identity, contents.View());
   ReserveForExpansion(out, contents.Size);
   ExpandTextInto(templateName, contents.View(), out);
   EndOperation();

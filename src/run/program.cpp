@@ -10,6 +10,7 @@
 #include "run/run_state.h"
 #include "text/console.h"
 #include "text/fatal_stop.h"
+#include "text/kept_inputs.h"
 
 namespace prsloom {
 
@@ -100,6 +101,7 @@ int EndWithFailure(std::string report, bool explain) {
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& args) {
+  ForgetAllKept();  // a run reads every file afresh
   try {
     RunArgs(args);
     WritePlainLine("Done.");

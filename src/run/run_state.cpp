@@ -1,9 +1,14 @@
 #include "run/run_state.h"
 
+#include "text/kept_inputs.h"
+
 namespace prsloom {
 
 RunState State;
 
-void ResetRunState() { State = RunState{}; }
+void ResetRunState() {
+  State = RunState{};
+  ForgetAllKept();
+}
 
 }  // namespace prsloom

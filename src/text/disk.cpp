@@ -21,6 +21,7 @@
 #endif
 
 #include "text/fatal_stop.h"
+#include "text/kept_inputs.h"
 #include "text/string_ops.h"
 
 #ifndef O_BINARY
@@ -81,14 +82,21 @@ int StatDescriptor(int fd, struct stat& info) {
 
 }  // namespace
 
+FileIdentity DescriptorIdentity(int fd) {
+  struct stat info;
+  if (StatDescriptor(fd, info) != 0) return {};
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 OpenFile::OpenFile(OpenFile&& other) noexcept
-    : Fd(std::exchange(other.Fd, -1)), Name(std::move(other.Name)) {}
+    : Fd(std::exchange(other.Fd, -1)), Name(std::move(other.Name)), Identity(other.Identity) {}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {
     CloseQuietly(Fd);
     Fd = std::exchange(other.Fd, -1);
     Name = std::move(other.Name);
+    Identity = other.Identity;
   }
   return *this;
 }
@@ -147,6 +155,7 @@ bool OpenRegularFile(const std::string& name, OpenFile& file, std::uint64_t& siz
   if (!S_ISREG(info.st_mode)) return false;
   if (IoCallFails()) StopWithOsError("open", name, errno);
   size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  opened.Identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   file = std::move(opened);
   return true;
 }
@@ -163,7 +172,11 @@ OpenFile CreateForWriting(const std::string& name) {
   if (HoldsNul(name)) StopWithOsError("create", name, EINVAL);
   const int fd = OpenDescriptor(name, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) StopWithOsError("create", name, errno);
-  return OpenFile(fd, name);
+  OpenFile created(fd, name);
+  // Truncated now: a kept copy of the file, under whatever name, is stale.
+  created.Identity = DescriptorIdentity(fd);
+  ForgetKeptFile(created.Identity);
+  return created;
 }
 
 std::size_t ReadSome(OpenFile& file, char* buffer, std::size_t size) {
@@ -285,8 +298,9 @@ bool MappedFile::CutShort() const {
 
 bool AnyMappingCutShort() { return mappingsCut.load(std::memory_order_relaxed) != 0; }
 
-void Rewind(OpenFile& file) {
-  if (::lseek(file.Fd, 0, SEEK_SET) != 0) StopWithOsError("read", file.Name, errno);
+void SeekTo(OpenFile& file, std::uint64_t offset) {
+  const auto to = static_cast<off_t>(offset);
+  if (::lseek(file.Fd, to, SEEK_SET) != to) StopWithOsError("read", file.Name, errno);
 }
 #else
 // Windows: files are always read.
@@ -294,10 +308,13 @@ bool MappedFile::Map(const OpenFile&, std::uint64_t) { return false; }
 MappedFile::~MappedFile() = default;
 bool MappedFile::CutShort() const { return false; }
 bool AnyMappingCutShort() { return false; }
-void Rewind(OpenFile& file) {
-  if (::_lseeki64(file.Fd, 0, SEEK_SET) != 0) StopWithOsError("read", file.Name, errno);
+void SeekTo(OpenFile& file, std::uint64_t offset) {
+  const auto to = static_cast<long long>(offset);
+  if (::_lseeki64(file.Fd, to, SEEK_SET) != to) StopWithOsError("read", file.Name, errno);
 }
 #endif
+
+void Rewind(OpenFile& file) { SeekTo(file, 0); }
 
 namespace {
 
@@ -365,6 +382,12 @@ FileBytes ReadWholeFileBytes(OpenFile& file, std::uint64_t size) {
 }
 
 void WriteAll(OpenFile& file, std::string_view bytes) {
+  // A template read while the page was being made may have been this file,
+  // and kept empty; what is written now replaces it.
+  struct ForgetWhenWritten {
+    const FileIdentity& Identity;
+    ~ForgetWhenWritten() { ForgetKeptFile(Identity); }
+  } forget{file.Identity};
   while (!bytes.empty()) {
     const std::size_t chunk = bytes.size() < MaxChunk ? bytes.size() : MaxChunk;
     long written = -1;

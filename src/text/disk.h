@@ -13,11 +13,24 @@
 
 namespace prsloom {
 
+// Which file an open descriptor is: its device and inode numbers. The inode
+// is 0 where the system gives none (Windows): such a file may be any file.
+struct FileIdentity {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  bool Known() const { return Inode != 0; }
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the open descriptor `fd`; unknown when it has none.
+FileIdentity DescriptorIdentity(int fd);
+
 // An open file; owns its descriptor and closes it when destroyed (without a
 // report: Close() is the call that reports a failed close).
 struct OpenFile {
   int Fd = -1;
   std::string Name;
+  FileIdentity Identity;  // set by OpenRegularFile and CreateForWriting
 
   OpenFile() = default;
   OpenFile(int fd, std::string name) : Fd(fd), Name(std::move(name)) {}
@@ -41,7 +54,8 @@ OpenFile OpenForReading(const std::string& name);
 // file that exists but cannot be opened stops the run.
 bool OpenRegularFile(const std::string& name, OpenFile& file, std::uint64_t& size);
 
-// Creates `name`, or truncates it when it exists, for writing.
+// Creates `name`, or truncates it when it exists, for writing. Whatever is
+// kept of that file in memory is forgotten, here and once it is written.
 OpenFile CreateForWriting(const std::string& name);
 
 // Reads up to `size` bytes into `buffer`; returns 0 at the end of the file.
@@ -107,6 +121,9 @@ constexpr std::size_t MapMinimum = std::size_t{1} << 20;
 
 // Moves the open file's position back to its start, for reading it again.
 void Rewind(OpenFile& file);
+
+// Moves the open file's position to `offset` bytes from its start.
+void SeekTo(OpenFile& file, std::uint64_t offset);
 
 // Asks that the memory of a large buffer be backed by huge pages, so that
 // filling it takes one page fault per 2 MB instead of one per 4 KB. A hint

@@ -10,19 +10,52 @@ namespace {
 constexpr char CtrlZ = 26;
 constexpr std::size_t ChunkSize = 1 << 16;
 
-// Makes sure a byte is buffered at reader.Next unless the file is done;
-// returns false at the end of the file.
+// The kept bytes are used up. While they are still the file's, the file
+// ends there; when a page was written over it meanwhile, the file is read on
+// from there, as it would have been from a descriptor kept open.
+bool ReadOnAfterKept(LineReader& reader) {
+  if (FindKept(reader.Name) == reader.Kept) {
+    reader.FileDone = true;
+    return false;
+  }
+  reader.File = OpenForReading(reader.Name);
+  SeekTo(reader.File, reader.Kept->size());
+  reader.Kept.reset();
+  return true;
+}
+
+// Makes sure a byte is at reader.Next unless the file is done; returns false
+// at the end of the file.
 bool FillBuffer(LineReader& reader) {
   if (reader.Next < reader.Size) return true;
   if (reader.FileDone) return false;
+  if (reader.Kept) {
+    if (reader.Data == nullptr && !reader.Kept->empty()) {
+      reader.Data = reader.Kept->data();
+      reader.Size = reader.Kept->size();
+      return true;
+    }
+    if (!ReadOnAfterKept(reader)) return false;
+  }
   if (!reader.Buffer) {
     if (reader.Capacity == 0) reader.Capacity = ChunkSize;
     reader.Buffer.reset(new char[reader.Capacity]);
   }
+  const bool firstChunk = reader.Data == nullptr;
+  reader.Data = reader.Buffer.get();
   const std::size_t got = ReadSome(reader.File, reader.Buffer.get(), reader.Capacity);
   reader.Size = got;
   reader.Next = 0;
   if (got == 0) reader.FileDone = true;
+  if (reader.KeepFirstChunk) {
+    // Kept at once, so that a page written over the file while it is read
+    // forgets it; dropped again when the file turns out to hold more.
+    if (firstChunk && got == reader.Capacity)
+      Keep(reader.Name, reader.File.Identity, {reader.Data, got});
+    else if (got != 0)
+      ForgetKept(reader.Name);
+    if (!firstChunk) reader.KeepFirstChunk = false;
+  }
   return got != 0;
 }
 
@@ -35,8 +68,11 @@ LineReader OpenLineReader(const std::string& name) {
 }
 
 bool OpenLineReaderIfFile(const std::string& name, LineReader& reader) {
+  reader.Name = name;
+  if ((reader.Kept = FindKept(name))) return true;
   std::uint64_t size = 0;
   if (!OpenRegularFile(name, reader.File, size)) return false;
+  reader.KeepFirstChunk = size > 0 && size < ChunkSize;
   // A small file gets a buffer of its size; one that grows while it is read
   // (a page may be written over it) is still read on to its end.
   reader.Capacity = size > 0 && size < ChunkSize ? static_cast<std::size_t>(size) : ChunkSize;
@@ -44,13 +80,13 @@ bool OpenLineReaderIfFile(const std::string& name, LineReader& reader) {
 }
 
 bool AtEnd(LineReader& reader) {
-  return !FillBuffer(reader) || reader.Buffer[reader.Next] == CtrlZ;
+  return !FillBuffer(reader) || reader.Data[reader.Next] == CtrlZ;
 }
 
 std::string ReadLine(LineReader& reader) {
   std::string line;
   while (FillBuffer(reader)) {
-    const char* start = reader.Buffer.get() + reader.Next;
+    const char* start = reader.Data + reader.Next;
     const std::size_t left = reader.Size - reader.Next;
     std::size_t i = 0;
     while (i < left && start[i] != '\n' && start[i] != '\r' && start[i] != CtrlZ) ++i;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "text/disk.h"
+#include "text/kept_inputs.h"
 
 namespace prsloom {
 
@@ -15,10 +16,14 @@ struct LineReader {
   OpenFile File;
   std::unique_ptr<char[]>
       Buffer;             // one chunk of the file, allocated at the first read, never zero-filled
-  std::size_t Size = 0;   // bytes in Buffer
-  std::size_t Next = 0;   // index in Buffer of the next byte
-  bool FileDone = false;  // the file has no bytes beyond Buffer
+  const char* Data = nullptr;  // the bytes at hand: Buffer's, or the kept ones
+  std::size_t Size = 0;   // bytes at Data
+  std::size_t Next = 0;   // index at Data of the next byte
+  bool FileDone = false;  // the file has no bytes beyond Data
   std::size_t Capacity = 0;  // bytes that Buffer holds at most; 0 for a whole chunk
+  std::string Name;          // the file's name, as given
+  KeptBytes Kept;            // the whole file as it was kept, read from memory
+  bool KeepFirstChunk = false;  // the first chunk is the whole file, as far as its size tells
 };
 
 // Opens `name` for reading line by line.
@@ -26,7 +31,8 @@ LineReader OpenLineReader(const std::string& name);
 
 // The existence test and the opening in one, as OpenRegularFile does them:
 // when `name` denotes an existing regular file, opens it into `reader` and
-// returns true; otherwise opens nothing and returns false.
+// returns true; otherwise opens nothing and returns false. A small file is
+// kept once read whole, and read from memory while nothing writes to it.
 bool OpenLineReaderIfFile(const std::string& name, LineReader& reader);
 
 // True when no byte of the file is left or the next byte is a Ctrl-Z.

@@ -349,27 +349,38 @@ TEST_F(OsFault, APipeWhoseReaderQuitsAfterOneByte) {
   }
 }
 
+// The steps of one level of a chain of scripts, each of which opens a file.
+enum class ChainStep { Script, Page, Template };
+
 // The log of a chain of scripts s0.mak, s1.mak, ... down to `level`, each
 // making the page pN.html from t.tpl before it includes the next one when
-// `pages` is set, then the failure at `level`: the open of the script, or
-// with `pages` the open of its template.
-std::string ChainLog(int level, bool pages) {
+// `pages` is set, up to `last`, the step of `level` that failed: the open of
+// the script, or with `pages` the creation of its page or the open of its
+// template.
+std::string ChainLog(int level, bool pages, ChainStep last) {
   std::string log;
   for (int i = 0; i <= level; ++i) {
     const std::string n = std::to_string(i);
     const std::size_t depth = static_cast<std::size_t>(i);
     log += std::string(depth, ' ') + "Building s" + n + ".mak ...\r\n";
-    if (!pages) continue;
+    if (!pages || (i == level && last == ChainStep::Script)) continue;
     log += std::string(depth + 1, ' ') + "Making p" + n + ".html ...\r\n";
+    if (i == level && last == ChainStep::Page) continue;
     log += std::string(depth + 2, ' ') + "Processing t.tpl ...\r\n";
   }
   return log;
 }
 
+// The file that `step` of `level` opens.
+std::string ChainFile(int level, ChainStep step) {
+  const std::string n = std::to_string(level);
+  return step == ChainStep::Script ? "s" + n + ".mak" : step == ChainStep::Page ? "p" + n + ".html" : "t.tpl";
+}
+
 // With 16 descriptors, a chain of 20 scripts, each holding its own open,
 // runs out of them: the report is the system's, not "File not found", for
-// a script and, when every level makes a page, for the template that the
-// last free descriptor leaves no room for.
+// a script and, when every level makes a page, for the page or template
+// that the last free descriptor leaves no room for.
 TEST_F(OsFault, TooManyOpenFiles) {
   constexpr int Levels = 20;
   for (const bool pages : {false, true}) {
@@ -388,19 +399,28 @@ TEST_F(OsFault, TooManyOpenFiles) {
     // The level that fails depends on the descriptors that the process
     // starts with: the one whose log is followed by the report alone.
     int failed = -1;
+    ChainStep failedStep = ChainStep::Script;
     for (int level = 1; level < Levels && failed < 0; ++level) {
-      const std::string name = pages ? "t.tpl" : "s" + std::to_string(level) + ".mak";
-      if (LogThenReport(result.Streams, ChainLog(level, pages), name, std::strerror(EMFILE))) {
-        failed = level;
+      for (const ChainStep step : {ChainStep::Script, ChainStep::Page, ChainStep::Template}) {
+        if ((pages || step == ChainStep::Script) &&
+            LogThenReport(result.Streams, ChainLog(level, pages, step), ChainFile(level, step),
+                          std::strerror(EMFILE))) {
+          failed = level;
+          failedStep = step;
+          break;
+        }
       }
     }
     ASSERT_GT(failed, 3) << Visible(result.Streams);
     const Tree got = ListTree(folder.Path);
-    for (int i = 0; pages && i <= failed; ++i) {
+    // Each page before the failing level is whole; that level's is empty
+    // when its template was what failed, and not there when it was never made.
+    const int pagesMade = !pages ? 0 : failedStep == ChainStep::Template ? failed + 1 : failed;
+    for (int i = 0; i < pagesMade; ++i) {
       const std::string page = "p" + std::to_string(i) + ".html";
       EXPECT_EQ(i < failed ? "page" : "", got.count(page) != 0 ? got.at(page) : "(none)") << page;
     }
-    EXPECT_EQ(std::size_t(Levels + 2 + (pages ? failed + 1 : 0)), got.size());
+    EXPECT_EQ(std::size_t(Levels + 2 + pagesMade), got.size());
   }
 }
 

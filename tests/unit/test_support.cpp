@@ -9,6 +9,7 @@
 #include "run/run_state.h"
 #include "text/console.h"
 #include "text/disk.h"
+#include "text/kept_inputs.h"
 
 namespace prsloom {
 
@@ -38,6 +39,8 @@ void RunTest::WriteFile(const std::string& name, std::string_view bytes) {
   std::ofstream file(name, std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(file.good()) << "cannot write " << name;
+  // Written from outside the run, as between two runs: the next reads it anew.
+  ForgetAllKept();
 }
 
 std::string RunTest::ReadFile(const std::string& name) {

@@ -1,0 +1,2 @@
+;abcdefghi
+%w.var

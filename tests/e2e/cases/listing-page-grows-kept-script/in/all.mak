@@ -1,0 +1,1 @@
+@e=list.txt#s.mak
