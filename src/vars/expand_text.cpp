@@ -200,6 +200,56 @@ void ScanFileRef(Scan& scan, std::size_t at) {
   EnterVar(scan, frame.Text.substr(first, close - first), true);
 }
 
+// Expands the "^name^" references from the one at frame.Next on, and the
+// text between them, for as long as each names a variable whose value is
+// plain: most references of a large template, taken here without the
+// general handling. Returns false, frame.Next still on its "^", at the first
+// reference that needs that handling (an error among them); returns true,
+// frame.Next on it, at any other marker or window end, or the text's end.
+bool ExpandPlainRefs(Scan& scan, ScanFrame& frame) {
+  const char* const bytes = frame.Text.data();
+  const std::size_t size = frame.Text.size();
+  // The table cannot change during an expansion, so a name, spelt as
+  // written, finds the same entry every time: the numbers found for short
+  // names are kept by their bytes, and a repeated name is not looked up.
+  struct Found {
+    std::uint64_t Name = 0;
+    std::size_t Length = 8;  // none has this length
+    std::size_t Number = 0;
+  } found[32];
+  std::size_t at = frame.Next;  // a "^" before frame.Tilde
+  for (;;) {
+    const void* hit = std::memchr(bytes + at + 1, '^', size - at - 1);
+    if (hit == nullptr) return false;
+    const auto close = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes);
+    const std::size_t length = close - at - 1;
+    std::size_t number;
+    if (length < 8) {
+      std::uint64_t name = 0;
+      std::memcpy(&name, bytes + at + 1, length);
+      Found& place = found[((name ^ length) * 0x9e3779b97f4a7c15ull) >> 59];
+      if (place.Name != name || place.Length != length)
+        place = Found{name, length, FindVar({bytes + at + 1, length})};
+      number = place.Number;
+    } else {
+      number = FindVar({bytes + at + 1, length});
+    }
+    if (number == 0) return false;
+    const VarEntry& entry = State.VarTable[number - 1];
+    if (!entry.Plain) return false;
+    AppendBytes(scan.Out, entry.Value.data(), entry.Value.size());
+    const std::size_t next = close + 1;
+    frame.Next = next;
+    frame.Caret = FindMarker(frame.Text, '^', next);
+    if (frame.Tilde < next) return true;  // a "~" in the name: searched for again
+    const std::size_t end = frame.Caret < frame.Tilde ? frame.Caret : frame.Tilde;
+    AppendBytes(scan.Out, bytes + next, end - next);
+    frame.Next = end;
+    if (end == size || end != frame.Caret || bytes[end] != '^') return true;
+    at = end;
+  }
+}
+
 }  // namespace
 
 void ExpandTextInto(const std::string& contextFile, std::string_view text, std::string& out) {
@@ -225,7 +275,7 @@ void ExpandTextInto(const std::string& contextFile, std::string_view text, std::
     if (end == size) {
       FinishFrame(scan);
     } else if (bytes[end] == '^') {
-      ScanVarRef(scan, end);
+      if (!ExpandPlainRefs(scan, frame)) ScanVarRef(scan, frame.Next);
     } else if (bytes[end] == '~') {
       ScanFileRef(scan, end);
     } else {

@@ -261,5 +261,46 @@ TEST_F(RunTest, ExpandTextFindsMarkersAcrossSearchWindows) {
   }
 }
 
+// References one after another, as a large template holds them: every name
+// finds its own entry, however alike the names are and however many there are.
+TEST_F(RunTest, ExpandTextRunsOfReferences) {
+  SetVar("a", "1");
+  SetVar("x", "X");
+  SetVar("x\0"s, "Z");
+  SetVar("longname1", "L1");
+  SetVar("longname2", "L2");
+  SetVar("chain", "<^a^>");
+  std::string many, manyWant;
+  for (int i = 0; i < 200; ++i) {
+    SetVar("n" + std::to_string(i), std::to_string(i));
+    many += "^n" + std::to_string(i) + "^-";
+    manyWant += std::to_string(i) + "-";
+  }
+  std::string spread, spreadWant;
+  for (int i = 0; i < 8000; ++i) {
+    spread += "^a^^A^";
+    spreadWant += "11";
+  }
+  struct Case {
+    const char* why;
+    std::string text, want;
+  };
+  const Case cases[] = {
+      {"names alike but for a NUL", "^x^^x\0^^x^"s, "XZX"},
+      {"long names", "^longname1^^longname2^^longname1^", "L1L2L1"},
+      {"a value that refers on, amid plain ones", "^a^^chain^^a^", "1<1>1"},
+      {"a name holding a tilde", "^a^^a~b^", "1"},
+      {"many names, many alike", many + many, manyWant + manyWant},
+      {"across many search windows", spread, spreadWant},
+  };
+  SetVar("a~b", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.want, ExpandText("t.tpl", c.text));
+  }
+  EXPECT_THROW(ExpandText("t.tpl", spread + "^nope^"), FatalStop);
+  EXPECT_EQ(Log({"t.tpl: Undeclared var (nope)"}), out_);
+}
+
 }  // namespace
 }  // namespace prsloom
