@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "pages/output_filters.h"
@@ -88,5 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string page = text;
   prsloom::ApplyOutputFilters(page, level, lower);
   if (page != (lower ? LiteralLowercase(literal) : literal)) Mismatch("ApplyOutputFilters");
+
+  // The same in two pieces, split where the second byte says, as a page is
+  // filtered while it is made.
+  const std::size_t split = size > 1 ? data[1] % (text.size() + 1) : 0;
+  std::string pieces = text;
+  prsloom::PageFilterState state{level, lower};
+  const std::size_t first = prsloom::FilterPiece(state, pieces.data(), split);
+  std::memmove(pieces.data() + first, pieces.data() + split, text.size() - split);
+  pieces.resize(first + prsloom::FilterPiece(state, pieces.data() + first, text.size() - split));
+  if (pieces != page) Mismatch("FilterPiece");
   return 0;
 }

@@ -16,10 +16,10 @@ bool IsCompressibleSpace(char c) { return c == ' ' || c == '\r' || c == '\n'; }
 // steps of LowercaseTags at once: lowering changes no blank, CR or LF, so the
 // same bytes are kept as when the filters run one after the other.
 template <bool JoinLines, bool LowerTags>
-std::size_t FilterInPlace(char* bytes, std::size_t size) {
+std::size_t FilterInPlace(PageFilterState& state, char* bytes, std::size_t size) {
   std::size_t kept = 0;
-  char last = 'x';  // the byte kept before; none is a blank before the first
-  bool inTag = false;
+  char last = state.Last;
+  bool inTag = state.InTag;
   for (std::size_t i = 0; i < size; ++i) {
     char c = bytes[i];
     if constexpr (JoinLines) {
@@ -40,7 +40,44 @@ std::size_t FilterInPlace(char* bytes, std::size_t size) {
     }
     bytes[kept++] = c;
   }
+  state.Last = last;
+  state.InTag = inTag;
   return kept;
+}
+
+// Lowers the run of letters and "/" from `at` on; returns where it ended:
+// at the byte that ended it, or at `end`.
+char* LowerRun(char* at, char* const end) {
+  for (; at < end; ++at) {
+    const char c = *at;
+    if (c >= 'A' && c <= 'Z') {
+      *at = static_cast<char>(c + ('a' - 'A'));
+    } else if (!(c == '/' || (c >= 'a' && c <= 'z'))) {
+      break;
+    }
+  }
+  return at;
+}
+
+// LowercaseTags over the piece from `at` to `end`. Only the run after a "<"
+// changes, so the scan leaps from one "<" to the next; a run that reaches the
+// piece's end goes on in the next piece.
+void LowerTagsInPiece(bool& inTag, char* at, char* const end) {
+  if (inTag) {
+    at = LowerRun(at, end);
+    if (at == end) return;
+    ++at;  // the byte that ended the run is not looked at as a "<"
+    inTag = false;
+  }
+  while ((at = static_cast<char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)))) !=
+         nullptr) {
+    at = LowerRun(at + 1, end);
+    if (at == end) {
+      inTag = true;
+      return;
+    }
+    ++at;
+  }
 }
 
 }  // namespace
@@ -48,38 +85,32 @@ std::size_t FilterInPlace(char* bytes, std::size_t size) {
 void CompressText(std::string& text, unsigned level) { ApplyOutputFilters(text, level, false); }
 
 void LowercaseTags(std::string& text) {
-  char* at = text.data();
-  char* const end = at + text.size();
-  // Only the run after a "<" changes, so the scan leaps from one "<" to the next.
-  while ((at = static_cast<char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)))) !=
-         nullptr) {
-    for (++at; at < end; ++at) {
-      const char c = *at;
-      if (c >= 'A' && c <= 'Z') {
-        *at = static_cast<char>(c + ('a' - 'A'));
-      } else if (!(c == '/' || (c >= 'a' && c <= 'z'))) {
-        break;
-      }
-    }
-    if (at == end) break;
-    ++at;  // the byte that ended the run is not looked at as a "<"
+  bool inTag = false;
+  LowerTagsInPiece(inTag, text.data(), text.data() + text.size());
+}
+
+std::size_t FilterPiece(PageFilterState& state, char* bytes, std::size_t size) {
+  if (state.Level == 0) {
+    if (state.LowerTags) LowerTagsInPiece(state.InTag, bytes, bytes + size);
+    return size;
   }
+  if (state.Level >= 2) {
+    return state.LowerTags ? FilterInPlace<true, true>(state, bytes, size)
+                           : FilterInPlace<true, false>(state, bytes, size);
+  }
+  return state.LowerTags ? FilterInPlace<false, true>(state, bytes, size)
+                         : FilterInPlace<false, false>(state, bytes, size);
+}
+
+void FilterWhatIsMade(PageFilter& filter, std::string& page) {
+  const std::size_t kept = FilterPiece(filter.State, page.data() + filter.Done, page.size() - filter.Done);
+  page.resize(filter.Done + kept);
+  filter.Done = page.size();
 }
 
 void ApplyOutputFilters(std::string& text, unsigned level, bool lowerTags) {
-  if (level == 0) {
-    if (lowerTags) LowercaseTags(text);
-    return;
-  }
-  std::size_t kept;
-  if (level >= 2) {
-    kept = lowerTags ? FilterInPlace<true, true>(text.data(), text.size())
-                     : FilterInPlace<true, false>(text.data(), text.size());
-  } else {
-    kept = lowerTags ? FilterInPlace<false, true>(text.data(), text.size())
-                     : FilterInPlace<false, false>(text.data(), text.size());
-  }
-  text.resize(kept);
+  PageFilterState state{level, lowerTags};
+  text.resize(FilterPiece(state, text.data(), text.size()));
 }
 
 }  // namespace prsloom

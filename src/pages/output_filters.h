@@ -3,6 +3,7 @@
 #ifndef PRSLOOM_PAGES_OUTPUT_FILTERS_H_
 #define PRSLOOM_PAGES_OUTPUT_FILTERS_H_
 
+#include <cstddef>
 #include <string>
 
 namespace prsloom {
@@ -18,6 +19,34 @@ void LowercaseTags(std::string& text);
 // CompressText at `level` and then, when `lowerTags` is true, LowercaseTags,
 // in one pass over the text.
 void ApplyOutputFilters(std::string& text, unsigned level, bool lowerTags);
+
+// The filters of ApplyOutputFilters run over a text piece by piece: what one
+// piece leaves for the next. Filtering the pieces in order gives the bytes
+// that filtering the whole gives.
+struct PageFilterState {
+  unsigned Level = 0;
+  bool LowerTags = false;
+  char Last = 'x';     // the byte kept before; none is a blank before the first
+  bool InTag = false;  // the piece starts within a run after a "<"
+};
+
+// Filters the `size` bytes at `bytes` in place, as the next piece of the
+// text that `state` has seen; returns the number of bytes kept.
+std::size_t FilterPiece(PageFilterState& state, char* bytes, std::size_t size);
+
+// The filters of a page whose template is being expanded. Until the
+// expansion meets its first marker, what it makes is final (no value's
+// expansion is copied from it later), so it is filtered as it is made,
+// while its bytes are in the cache; the page maker filters the rest.
+struct PageFilter {
+  const std::string* Page = nullptr;  // the page's text
+  PageFilterState State;
+  std::size_t Done = 0;   // bytes at the page's start filtered so far
+  bool Streaming = true;  // the expansion may still filter what it makes
+};
+
+// Filters what the page has gained since `filter.Done`.
+void FilterWhatIsMade(PageFilter& filter, std::string& page);
 
 }  // namespace prsloom
 

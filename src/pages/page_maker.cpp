@@ -24,8 +24,18 @@ void MakePage(const std::string& templateName, const std::string& outputName) {
   OpenFile page;
   // Created before the template is read, so a stop in the template leaves it empty.
   if (!toStandardOutput) page = CreateForWriting(outputName);
-  std::string text = ProcessTemplate(templateName);
-  ApplyOutputFilters(text, State.CompressLevel, State.LowerTags);
+  std::string text;
+  if (State.CompressLevel == 0 && !State.LowerTags) {
+    ProcessTemplateInto(templateName, text);
+  } else {
+    PageFilter filter{&text, PageFilterState{State.CompressLevel, State.LowerTags}};
+    struct HandOver {
+      explicit HandOver(PageFilter& given) { State.Filter = &given; }
+      ~HandOver() { State.Filter = nullptr; }
+    } handOver(filter);
+    ProcessTemplateInto(templateName, text);
+    FilterWhatIsMade(filter, text);
+  }
   if (toStandardOutput) {
     WriteOut(text);
   } else {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "pages/output_filters.h"
 #include "run/progress_log.h"
 #include "run/run_state.h"
 #include "text/disk.h"
@@ -62,6 +63,12 @@ bool ExpandMappedTemplate(const std::string& templateName, OpenFile& file, std::
                     ": it was cut short while it was read"};
   State.InnermostScan = nullptr;
   out.resize(start);
+  // What was filtered of the page came from the zeros; it is made again.
+  if (State.Filter != nullptr && State.Filter->Page == &out) {
+    State.Filter->State = PageFilterState{State.Filter->State.Level, State.Filter->State.LowerTags};
+    State.Filter->Done = start;
+    State.Filter->Streaming = true;
+  }
   Rewind(file);
   return false;
 }

@@ -13,6 +13,8 @@
 
 namespace prsloom {
 
+struct PageFilter;
+
 // What ended a run early, for its explanation on standard error.
 enum class StopKind : unsigned char {
   None,     // no stop, or an operating-system failure
@@ -70,6 +72,7 @@ struct RunState {
   unsigned char CompressLevel = 0;  // 0 to 2
   bool LowerTags = false;
   std::uint64_t ExpansionCount = 0;  // numbers each expansion, for the re-entry check
+  PageFilter* Filter = nullptr;      // the filters of the page being made, if it has any
 
   // Explanations on standard error. While they are off nothing below is filled.
   bool Explain = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pages/output_filters.h"
 #include "pages/template.h"
 #include "run/progress_log.h"
 #include "run/run_state.h"
@@ -259,6 +260,11 @@ void ExpandTextInto(const std::string& contextFile, std::string_view text, std::
             TakeSpareStack(),
             static_cast<const Scan*>(State.InnermostScan),
             State.NestDepth};
+  // The page's own template: what it makes before its first marker is filtered at once.
+  PageFilter* filter = scan.Outer == nullptr && State.Filter != nullptr &&
+                               State.Filter->Page == &out && State.Filter->Streaming
+                           ? State.Filter
+                           : nullptr;
   State.InnermostScan = &scan;
   scan.Stack.push_back(StartFrame(text, NoVar, 0, false, out.size(), false));
   while (!scan.Stack.empty()) {
@@ -272,6 +278,13 @@ void ExpandTextInto(const std::string& contextFile, std::string_view text, std::
     const std::size_t end = frame.Caret < frame.Tilde ? frame.Caret : frame.Tilde;
     AppendBytes(out, bytes + frame.Next, end - frame.Next);
     frame.Next = end;
+    if (filter != nullptr) {
+      FilterWhatIsMade(*filter, out);
+      if (end != size && (bytes[end] == '^' || bytes[end] == '~')) {
+        filter->Streaming = false;
+        filter = nullptr;
+      }
+    }
     if (end == size) {
       FinishFrame(scan);
     } else if (bytes[end] == '^') {

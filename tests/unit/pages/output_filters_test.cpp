@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -169,6 +170,36 @@ TEST(ApplyOutputFilters, AgreesWithTheFiltersOneAfterTheOther) {
         ApplyOutputFilters(filtered, level, lowerTags);
         ASSERT_EQ(lowerTags ? Lowered(literal) : literal, filtered)
             << "level " << level << (lowerTags ? " and /l" : "") << " on \"" << text << "\"";
+      }
+    }
+  }
+}
+
+// Filtered piece by piece, split anywhere, a text comes out as when it is
+// filtered whole: the state between pieces carries a run of blanks and a
+// tag name across the split.
+TEST(FilterPiece, PiecesGiveWhatTheWholeGives) {
+  const std::string alphabet = " \r\n<</ABzab1!";
+  std::mt19937 random(20261224);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<std::size_t> length(0, 24);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(length(random), ' ');
+    for (char& c : text) c = alphabet[pick(random)];
+    for (unsigned level = 0; level <= 2; ++level) {
+      for (const bool lowerTags : {false, true}) {
+        std::string whole = text;
+        ApplyOutputFilters(whole, level, lowerTags);
+        for (std::size_t split = 0; split <= text.size(); ++split) {
+          std::string pieces = text;
+          PageFilterState state{level, lowerTags};
+          const std::size_t first = FilterPiece(state, pieces.data(), split);
+          std::memmove(pieces.data() + first, pieces.data() + split, text.size() - split);
+          const std::size_t second = FilterPiece(state, pieces.data() + first, text.size() - split);
+          pieces.resize(first + second);
+          ASSERT_EQ(whole, pieces) << "level " << level << (lowerTags ? " and /l" : "")
+                                   << " split at " << split << " of \"" << text << "\"";
+        }
       }
     }
   }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string>
 
+#include "pages/output_filters.h"
+#include "pages/template.h"
 #include "run/run_state.h"
 #include "test_support.h"
 #include "text/disk.h"
@@ -48,6 +50,32 @@ TEST_F(RunTest, MakePageAppliesTheOptions) {
     State.LowerTags = c.lower;
     MakePage("page.tpl", "out.html");
     EXPECT_EQ(c.want, ReadFile("out.html"));
+  }
+}
+
+// The part of a page made before its template's first marker is filtered as
+// it is made, the rest once the page is whole: the page is as if filtered whole.
+TEST_F(RunTest, MakePageFiltersAPageWithReferencesAsAWhole) {
+  // A file name and a value made by the expansion, which the filters must not touch.
+  WriteFile("x  y.tpl", "  <EM>inc</EM>  \r\n");
+  WriteFile("page.tpl", "<P CLASS=A>  one  <^v^Z>^w^^w^ ~inc~  <B\r\n  ~ <I>x</I>");
+  SetVar("v", "  B>  <U");
+  SetVar("w", "  <^v^  ");
+  SetVar("sp", "x  y");
+  SetVar("inc", "^sp^.tpl");
+  for (unsigned level = 0; level <= 2; ++level) {
+    for (const bool lower : {false, true}) {
+      SCOPED_TRACE(std::to_string(level) + (lower ? " lowered" : ""));
+      State.CompressLevel = static_cast<unsigned char>(level);
+      State.LowerTags = lower;
+      MakePage("page.tpl", "out.html");
+      State.CompressLevel = 0;
+      State.LowerTags = false;
+      std::string want = ProcessTemplate("page.tpl");
+      ApplyOutputFilters(want, level, lower);
+      EXPECT_EQ(want, ReadFile("out.html"));
+      EXPECT_EQ(nullptr, State.Filter);
+    }
   }
 }
 
