@@ -9,19 +9,20 @@ namespace {
 bool IsCompressibleSpace(char c) { return c == ' ' || c == '\r' || c == '\n'; }
 
 // Compression at level 1, or at level 2 with `JoinLines`, and with
-// `LowerTags` the lowering of tag names, in one pass over `size` bytes in
-// place; returns the number of bytes kept. A blank is dropped exactly when the
-// byte kept before it is a blank, CR or LF (at level 2 after CR and LF became
-// blanks); the first byte is always kept. Each byte kept goes through the
-// steps of LowercaseTags at once: lowering changes no blank, CR or LF, so the
-// same bytes are kept as when the filters run one after the other.
+// `LowerTags` the lowering of tag names, in one pass over `size` bytes from
+// `from` to `to`, which may be `from` itself; returns the number of bytes
+// kept. A blank is dropped exactly when the byte kept before it is a blank,
+// CR or LF (at level 2 after CR and LF became blanks); the first byte is
+// always kept. Each byte kept goes through the steps of LowercaseTags at once:
+// lowering changes no blank, CR or LF, so the same bytes are kept as when the
+// filters run one after the other.
 template <bool JoinLines, bool LowerTags>
-std::size_t FilterInPlace(PageFilterState& state, char* bytes, std::size_t size) {
+std::size_t FilterBytes(PageFilterState& state, const char* from, std::size_t size, char* to) {
   std::size_t kept = 0;
   char last = state.Last;
   bool inTag = state.InTag;
   for (std::size_t i = 0; i < size; ++i) {
-    char c = bytes[i];
+    char c = from[i];
     if constexpr (JoinLines) {
       if (c == '\r' || c == '\n') c = ' ';
     }
@@ -38,7 +39,7 @@ std::size_t FilterInPlace(PageFilterState& state, char* bytes, std::size_t size)
         inTag = true;
       }
     }
-    bytes[kept++] = c;
+    to[kept++] = c;
   }
   state.Last = last;
   state.InTag = inTag;
@@ -80,6 +81,56 @@ void LowerTagsInPiece(bool& inTag, char* at, char* const end) {
   }
 }
 
+// LowerTagsInPiece from `size` bytes at `from` into `to`, another buffer:
+// the plain runs are copied whole, and a run after a "<" lowered as it is copied.
+void LowerTagsCopying(bool& inTag, const char* from, std::size_t size, char* to) {
+  const char* const end = from + size;
+  while (from < end) {
+    if (!inTag) {
+      const void* open = std::memchr(from, '<', static_cast<std::size_t>(end - from));
+      const char* const stop = open != nullptr ? static_cast<const char*>(open) + 1 : end;
+      std::memcpy(to, from, static_cast<std::size_t>(stop - from));
+      to += stop - from;
+      from = stop;
+      if (open == nullptr) return;
+      inTag = true;
+    }
+    for (; from < end; ++from) {
+      char c = *from;
+      if (c >= 'A' && c <= 'Z') {
+        c = static_cast<char>(c + ('a' - 'A'));
+      } else if (!(c == '/' || (c >= 'a' && c <= 'z'))) {
+        break;
+      }
+      *to++ = c;
+    }
+    if (from == end) return;
+    *to++ = *from++;  // the byte that ended the run is not looked at as a "<"
+    inTag = false;
+  }
+}
+
+// FilterPiece from `size` bytes at `from` into `to`, which is `from` itself
+// or another buffer of at least `size` bytes; returns the number kept.
+std::size_t FilterInto(PageFilterState& state, const char* from, std::size_t size, char* to) {
+  if (state.Level == 0) {
+    if (!state.LowerTags) {
+      if (to != from) std::memcpy(to, from, size);
+    } else if (to == from) {
+      LowerTagsInPiece(state.InTag, to, to + size);
+    } else {
+      LowerTagsCopying(state.InTag, from, size, to);
+    }
+    return size;
+  }
+  if (state.Level >= 2) {
+    return state.LowerTags ? FilterBytes<true, true>(state, from, size, to)
+                           : FilterBytes<true, false>(state, from, size, to);
+  }
+  return state.LowerTags ? FilterBytes<false, true>(state, from, size, to)
+                         : FilterBytes<false, false>(state, from, size, to);
+}
+
 }  // namespace
 
 void CompressText(std::string& text, unsigned level) { ApplyOutputFilters(text, level, false); }
@@ -90,21 +141,28 @@ void LowercaseTags(std::string& text) {
 }
 
 std::size_t FilterPiece(PageFilterState& state, char* bytes, std::size_t size) {
-  if (state.Level == 0) {
-    if (state.LowerTags) LowerTagsInPiece(state.InTag, bytes, bytes + size);
-    return size;
-  }
-  if (state.Level >= 2) {
-    return state.LowerTags ? FilterInPlace<true, true>(state, bytes, size)
-                           : FilterInPlace<true, false>(state, bytes, size);
-  }
-  return state.LowerTags ? FilterInPlace<false, true>(state, bytes, size)
-                         : FilterInPlace<false, false>(state, bytes, size);
+  return FilterInto(state, bytes, size, bytes);
 }
 
 void FilterWhatIsMade(PageFilter& filter, std::string& page) {
   const std::size_t kept = FilterPiece(filter.State, page.data() + filter.Done, page.size() - filter.Done);
   page.resize(filter.Done + kept);
+  filter.Done = page.size();
+}
+
+void AppendFiltered(PageFilter& filter, std::string& page, const char* bytes, std::size_t size) {
+  const std::size_t start = page.size();
+  if (filter.State.Level == 0) {
+    // Lowering alone: the plain runs are copied whole and the tag names
+    // lowered as they are copied, one pass as the copy alone would be.
+    page.resize(start + size);
+    LowerTagsCopying(filter.State.InTag, bytes, size, page.data() + start);
+  } else {
+    // Compression looks at every byte: it runs in place over the copy, which
+    // is still in the cache and which a copy of the whole makes fastest.
+    page.append(bytes, size);
+    page.resize(start + FilterInto(filter.State, page.data() + start, size, page.data() + start));
+  }
   filter.Done = page.size();
 }
 

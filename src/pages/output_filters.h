@@ -48,6 +48,10 @@ struct PageFilter {
 // Filters what the page has gained since `filter.Done`.
 void FilterWhatIsMade(PageFilter& filter, std::string& page);
 
+// Appends `size` bytes at `bytes`, which do not lie in the page, to the page
+// filtered, in one pass from them; the page is filtered up to its end.
+void AppendFiltered(PageFilter& filter, std::string& page, const char* bytes, std::size_t size);
+
 }  // namespace prsloom
 
 #endif  // PRSLOOM_PAGES_OUTPUT_FILTERS_H_

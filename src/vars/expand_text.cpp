@@ -276,10 +276,13 @@ void ExpandTextInto(const std::string& contextFile, std::string_view text, std::
     if (frame.Caret < frame.Next) frame.Caret = FindMarker(frame.Text, '^', frame.Next);
     if (frame.Tilde < frame.Next) frame.Tilde = FindMarker(frame.Text, '~', frame.Next);
     const std::size_t end = frame.Caret < frame.Tilde ? frame.Caret : frame.Tilde;
-    AppendBytes(out, bytes + frame.Next, end - frame.Next);
+    if (filter == nullptr) {
+      AppendBytes(out, bytes + frame.Next, end - frame.Next);
+    } else {
+      AppendFiltered(*filter, out, bytes + frame.Next, end - frame.Next);
+    }
     frame.Next = end;
     if (filter != nullptr) {
-      FilterWhatIsMade(*filter, out);
       if (end != size && (bytes[end] == '^' || bytes[end] == '~')) {
         filter->Streaming = false;
         filter = nullptr;
