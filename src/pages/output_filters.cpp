@@ -156,7 +156,7 @@ void AppendFiltered(PageFilter& filter, std::string& page, const char* bytes, st
     // Lowering alone: the plain runs are copied whole and the tag names
     // lowered as they are copied, one pass as the copy alone would be.
     page.resize(start + size);
-    LowerTagsCopying(filter.State.InTag, bytes, size, page.data() + start);
+    FilterInto(filter.State, bytes, size, page.data() + start);
   } else {
     // Compression looks at every byte: it runs in place over the copy, which
     // is still in the cache and which a copy of the whole makes fastest.
