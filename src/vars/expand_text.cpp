@@ -39,6 +39,7 @@ struct Scan {
   const std::string& ContextFile;
   std::string& Out;
   std::uint64_t Id;
+  std::uint64_t Stamp;  // unique in the process, however many runs it makes
   std::vector<ScanFrame> Stack;
   const Scan* Outer;  // the expansion that this one runs within, if any
   int Depth;          // the NestDepth it started at
@@ -207,17 +208,23 @@ void ScanFileRef(Scan& scan, std::size_t at) {
 // general handling. Returns false, frame.Next still on its "^", at the first
 // reference that needs that handling (an error among them); returns true,
 // frame.Next on it, at any other marker or window end, or the text's end.
+// The table cannot change during an expansion, so a name, spelt as written,
+// finds the same entry every time: the numbers found for short names are
+// kept by their bytes, for the expansion that found them, and a repeated name
+// is not looked up again. An entry of another expansion counts as empty.
+std::uint64_t expansionStamps = 0;
+
+struct FoundName {
+  std::uint64_t Expansion = 0;
+  std::uint64_t Name = 0;
+  std::size_t Length = 0;
+  std::size_t Number = 0;
+};
+FoundName foundNames[32];
+
 bool ExpandPlainRefs(Scan& scan, ScanFrame& frame) {
   const char* const bytes = frame.Text.data();
   const std::size_t size = frame.Text.size();
-  // The table cannot change during an expansion, so a name, spelt as
-  // written, finds the same entry every time: the numbers found for short
-  // names are kept by their bytes, and a repeated name is not looked up.
-  struct Found {
-    std::uint64_t Name = 0;
-    std::size_t Length = 8;  // none has this length
-    std::size_t Number = 0;
-  } found[32];
   std::size_t at = frame.Next;  // a "^" before frame.Tilde
   for (;;) {
     const void* hit = std::memchr(bytes + at + 1, '^', size - at - 1);
@@ -228,9 +235,9 @@ bool ExpandPlainRefs(Scan& scan, ScanFrame& frame) {
     if (length < 8) {
       std::uint64_t name = 0;
       std::memcpy(&name, bytes + at + 1, length);
-      Found& place = found[((name ^ length) * 0x9e3779b97f4a7c15ull) >> 59];
-      if (place.Name != name || place.Length != length)
-        place = Found{name, length, FindVar({bytes + at + 1, length})};
+      FoundName& place = foundNames[((name ^ length) * 0x9e3779b97f4a7c15ull) >> 59];
+      if (place.Expansion != scan.Stamp || place.Name != name || place.Length != length)
+        place = FoundName{scan.Stamp, name, length, FindVar({bytes + at + 1, length})};
       number = place.Number;
     } else {
       number = FindVar({bytes + at + 1, length});
@@ -257,6 +264,7 @@ void ExpandTextInto(const std::string& contextFile, std::string_view text, std::
   Scan scan{contextFile,
             out,
             ++State.ExpansionCount,
+            ++expansionStamps,
             TakeSpareStack(),
             static_cast<const Scan*>(State.InnermostScan),
             State.NestDepth};

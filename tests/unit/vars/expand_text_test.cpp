@@ -302,5 +302,17 @@ TEST_F(RunTest, ExpandTextRunsOfReferences) {
   EXPECT_EQ(Log({"t.tpl: Undeclared var (nope)"}), out_);
 }
 
+// A new run numbers its expansions and its entries afresh: what one run found
+// for a name means nothing in the next.
+TEST_F(RunTest, ExpandTextFindsNamesAfreshInANewRun) {
+  SetVar("a", "1");
+  SetVar("b", "2");
+  EXPECT_EQ("22", ExpandText("t.tpl", "^b^^b^"));
+  ResetRunState();
+  SetVar("b", "X");
+  SetVar("a", "1");
+  EXPECT_EQ("XX", ExpandText("t.tpl", "^b^^b^"));
+}
+
 }  // namespace
 }  // namespace prsloom
