@@ -89,7 +89,11 @@ FileIdentity DescriptorIdentity(int fd) {
 }
 
 OpenFile::OpenFile(OpenFile&& other) noexcept
-    : Fd(std::exchange(other.Fd, -1)), Name(std::move(other.Name)), Identity(other.Identity) {}
+    : Fd(std::exchange(other.Fd, -1)),
+      Name(std::move(other.Name)),
+      Identity(other.Identity),
+      MadeAnew(other.MadeAnew),
+      KeptBefore(other.KeptBefore) {}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {
@@ -97,6 +101,8 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
     Fd = std::exchange(other.Fd, -1);
     Name = std::move(other.Name);
     Identity = other.Identity;
+    MadeAnew = other.MadeAnew;
+    KeptBefore = other.KeptBefore;
   }
   return *this;
 }
@@ -167,10 +173,45 @@ OpenFile OpenForReading(const std::string& name) {
   return OpenFile(fd, name);
 }
 
+namespace {
+
+// No page was found in place yet: each is made anew, until one is there.
+bool pagesMadeAnew = true;
+
+// Creates `name` when nothing is there by that name; -1 when anything is, or
+// it cannot be created so.
+int CreateAnew(const std::string& name) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
 OpenFile CreateForWriting(const std::string& name) {
   // A NUL would cut the name short and create a different file.
   if (HoldsNul(name)) StopWithOsError("create", name, EINVAL);
-  const int fd = OpenDescriptor(name, O_WRONLY | O_CREAT | O_TRUNC);
+  if (IoCallFails()) StopWithOsError("create", name, errno);
+  // A file made anew is none of the files kept in memory and needs no test
+  // of its identity. Where it cannot be made so, the plain creation below
+  // does what it always did, failure and all; once a page was there, the
+  // rest of the run goes to it at once.
+  if (pagesMadeAnew) {
+    const int fd = CreateAnew(name);
+    if (fd >= 0) {
+      OpenFile created(fd, name);
+      created.MadeAnew = true;
+      created.KeptBefore = KeptCount();
+      return created;
+    }
+    pagesMadeAnew = false;
+  }
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) StopWithOsError("create", name, errno);
   OpenFile created(fd, name);
   // Truncated now: a kept copy of the file, under whatever name, is stale.
@@ -385,9 +426,15 @@ void WriteAll(OpenFile& file, std::string_view bytes) {
   // A template read while the page was being made may have been this file,
   // and kept empty; what is written now replaces it.
   struct ForgetWhenWritten {
-    const FileIdentity& Identity;
-    ~ForgetWhenWritten() { ForgetKeptFile(Identity); }
-  } forget{file.Identity};
+    const OpenFile& File;
+    ~ForgetWhenWritten() {
+      if (!File.MadeAnew) {
+        ForgetKeptFile(File.Identity);
+      } else if (KeptCount() != File.KeptBefore) {
+        ForgetKeptFile(DescriptorIdentity(File.Fd));
+      }
+    }
+  } forget{file};
   while (!bytes.empty()) {
     const std::size_t chunk = bytes.size() < MaxChunk ? bytes.size() : MaxChunk;
     long written = -1;

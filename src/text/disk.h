@@ -31,6 +31,10 @@ struct OpenFile {
   int Fd = -1;
   std::string Name;
   FileIdentity Identity;  // set by OpenRegularFile and CreateForWriting
+  // Created anew by CreateForWriting, so none of the files kept in memory, and
+  // how many files had been kept then; its identity is not taken.
+  bool MadeAnew = false;
+  std::uint64_t KeptBefore = 0;
 
   OpenFile() = default;
   OpenFile(int fd, std::string name) : Fd(fd), Name(std::move(name)) {}

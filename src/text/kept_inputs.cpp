@@ -24,6 +24,7 @@ std::unordered_map<std::string, KeptEntry> keptByName;
 // The names kept for each file: a page's identity finds them at once.
 std::unordered_map<FileIdentity, std::vector<std::string>, IdentityHash> namesByFile;
 std::size_t keptTotal = 0;
+std::uint64_t keptCount = 0;
 // The files behind standard output and error, found at the first Keep.
 bool streamsKnown = false;
 FileIdentity streams[2];
@@ -63,7 +64,10 @@ void Keep(const std::string& name, const FileIdentity& identity, std::string_vie
   keptByName[name] = KeptEntry{identity, std::make_shared<const std::string>(bytes)};
   namesByFile[identity].push_back(name);
   keptTotal += bytes.size();
+  ++keptCount;
 }
+
+std::uint64_t KeptCount() { return keptCount; }
 
 void ForgetKept(const std::string& name) { ForgetName(name); }
 

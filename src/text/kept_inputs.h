@@ -7,6 +7,7 @@
 #ifndef PRSLOOM_TEXT_KEPT_INPUTS_H_
 #define PRSLOOM_TEXT_KEPT_INPUTS_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ void ForgetKeptFile(const FileIdentity& identity);
 
 // Forgets everything: a new run reads every file afresh.
 void ForgetAllKept();
+
+// How many times a file was kept, in the whole process: a page made anew
+// tests its identity only when files were kept while it was being made.
+std::uint64_t KeptCount();
 
 // Kept bytes are at most this many in all.
 constexpr std::size_t KeptBytesLimit = std::size_t{8} << 20;

@@ -1,0 +1,3 @@
+%v.var
+~t.tpl>new.html
+~new.html>copy.html
