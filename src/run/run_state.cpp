@@ -8,6 +8,7 @@ RunState State;
 
 void ResetRunState() {
   State = RunState{};
+  RenumberVars();
   ForgetAllKept();
 }
 

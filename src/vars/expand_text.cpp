@@ -39,7 +39,6 @@ struct Scan {
   const std::string& ContextFile;
   std::string& Out;
   std::uint64_t Id;
-  std::uint64_t Stamp;  // unique in the process, however many runs it makes
   std::vector<ScanFrame> Stack;
   const Scan* Outer;  // the expansion that this one runs within, if any
   int Depth;          // the NestDepth it started at
@@ -208,14 +207,12 @@ void ScanFileRef(Scan& scan, std::size_t at) {
 // general handling. Returns false, frame.Next still on its "^", at the first
 // reference that needs that handling (an error among them); returns true,
 // frame.Next on it, at any other marker or window end, or the text's end.
-// The table cannot change during an expansion, so a name, spelt as written,
-// finds the same entry every time: the numbers found for short names are
-// kept by their bytes, for the expansion that found them, and a repeated name
-// is not looked up again. An entry of another expansion counts as empty.
-std::uint64_t expansionStamps = 0;
-
+// A name, spelt as written, finds the same entry for as long as no entry is
+// added and the table is not emptied (VarNumbering): the numbers found for
+// short names are kept by their bytes, page after page, and a name met again
+// is not looked up. An entry of another numbering counts as empty.
 struct FoundName {
-  std::uint64_t Expansion = 0;
+  std::uint64_t Numbering = 0;
   std::uint64_t Name = 0;
   std::size_t Length = 0;
   std::size_t Number = 0;
@@ -225,6 +222,7 @@ FoundName foundNames[32];
 bool ExpandPlainRefs(Scan& scan, ScanFrame& frame) {
   const char* const bytes = frame.Text.data();
   const std::size_t size = frame.Text.size();
+  const std::uint64_t numbering = VarNumbering();  // the table cannot change meanwhile
   std::size_t at = frame.Next;  // a "^" before frame.Tilde
   for (;;) {
     const void* hit = std::memchr(bytes + at + 1, '^', size - at - 1);
@@ -236,8 +234,8 @@ bool ExpandPlainRefs(Scan& scan, ScanFrame& frame) {
       std::uint64_t name = 0;
       std::memcpy(&name, bytes + at + 1, length);
       FoundName& place = foundNames[((name ^ length) * 0x9e3779b97f4a7c15ull) >> 59];
-      if (place.Expansion != scan.Stamp || place.Name != name || place.Length != length)
-        place = FoundName{scan.Stamp, name, length, FindVar({bytes + at + 1, length})};
+      if (place.Numbering != numbering || place.Name != name || place.Length != length)
+        place = FoundName{numbering, name, length, FindVar({bytes + at + 1, length})};
       number = place.Number;
     } else {
       number = FindVar({bytes + at + 1, length});
@@ -264,7 +262,6 @@ void ExpandTextInto(const std::string& contextFile, std::string_view text, std::
   Scan scan{contextFile,
             out,
             ++State.ExpansionCount,
-            ++expansionStamps,
             TakeSpareStack(),
             static_cast<const Scan*>(State.InnermostScan),
             State.NestDepth};

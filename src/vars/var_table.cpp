@@ -173,6 +173,7 @@ void SetVar(std::string_view name, std::string_view value, const VarOrigin& orig
   } else {
     entry = &State.VarTable.emplace_back(
         VarEntry{std::string(name), std::string(value), 0, HoldsNoMarker(value)});
+    RenumberVars();
     slot.Entry = State.VarTable.size();
     slot.Key = key;
   }
@@ -185,6 +186,15 @@ void SetVar(std::string_view name, std::string_view value, const VarOrigin& orig
 void ClearVars() {
   State.VarTable.clear();
   State.VarNumbers.Slots.clear();
+  RenumberVars();
 }
+
+namespace {
+std::uint64_t varNumbering = 1;
+}  // namespace
+
+std::uint64_t VarNumbering() { return varNumbering; }
+
+void RenumberVars() { ++varNumbering; }
 
 }  // namespace prsloom

@@ -71,6 +71,14 @@ void SetVar(std::string_view name, std::string_view value, const VarOrigin& orig
 // Empties the table; the next definition becomes entry 1.
 void ClearVars();
 
+// A number that changes, in the whole process, whenever a name may come to
+// find another entry than it did (an entry added, the table emptied), so that
+// what a name found can be kept while it stays the same.
+std::uint64_t VarNumbering();
+
+// Makes VarNumbering change: the table was replaced as a whole.
+void RenumberVars();
+
 }  // namespace prsloom
 
 #endif  // PRSLOOM_VARS_VAR_TABLE_H_

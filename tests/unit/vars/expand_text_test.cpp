@@ -302,8 +302,8 @@ TEST_F(RunTest, ExpandTextRunsOfReferences) {
   EXPECT_EQ(Log({"t.tpl: Undeclared var (nope)"}), out_);
 }
 
-// A new run numbers its expansions and its entries afresh: what one run found
-// for a name means nothing in the next.
+// A new run, or a table emptied, numbers the entries afresh: what a name
+// found before means nothing then; nor does a name not found once an entry is added.
 TEST_F(RunTest, ExpandTextFindsNamesAfreshInANewRun) {
   SetVar("a", "1");
   SetVar("b", "2");
@@ -312,6 +312,15 @@ TEST_F(RunTest, ExpandTextFindsNamesAfreshInANewRun) {
   SetVar("b", "X");
   SetVar("a", "1");
   EXPECT_EQ("XX", ExpandText("t.tpl", "^b^^b^"));
+  // The same within a run, once the table is emptied.
+  ClearVars();
+  SetVar("a", "1");
+  SetVar("b", "Y");
+  EXPECT_EQ("YY", ExpandText("t.tpl", "^b^^b^"));
+  // A name not there is looked up again once an entry is added.
+  EXPECT_THROW(ExpandText("t.tpl", "^b^^c^"), FatalStop);
+  SetVar("c", "C");
+  EXPECT_EQ("YC", ExpandText("t.tpl", "^b^^c^"));
 }
 
 }  // namespace
