@@ -684,7 +684,8 @@ def plot(results, growth, target):
             if name not in tools:
                 tools.append(name)
     with open(pages, "w") as f:
-        f.write("pages " + " ".join(tools) + "\n")
+        # Quoted, since a name such as "old floor" holds a blank.
+        f.write("pages " + " ".join('"%s"' % name for name in tools) + "\n")
         for k in w1:
             n = int(k[3:])
             row = [str(n)]
