@@ -84,14 +84,22 @@ std::string CompressLiterally(std::string text, unsigned level) {
   return text;
 }
 
-TEST(CompressText, AgreesWithTheLiteralAlgorithmOnRandomTexts) {
-  const std::string alphabet = " \r\nab<>/A!1";
-  std::mt19937 random(20261222);
+// `count` texts of 0 to 24 bytes drawn from `alphabet`, the same for the same `seed`.
+std::vector<std::string> RandomTexts(const std::string& alphabet, unsigned seed, int count) {
+  std::mt19937 random(seed);
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   std::uniform_int_distribution<std::size_t> length(0, 24);
-  for (int round = 0; round < 20000; ++round) {
+  std::vector<std::string> texts;
+  for (int round = 0; round < count; ++round) {
     std::string text(length(random), ' ');
     for (char& c : text) c = alphabet[pick(random)];
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST(CompressText, AgreesWithTheLiteralAlgorithmOnRandomTexts) {
+  for (const std::string& text : RandomTexts(" \r\nab<>/A!1", 20261222, 20000)) {
     for (unsigned level = 0; level <= 2; ++level) {
       ASSERT_EQ(CompressLiterally(text, level), Compressed(text, level))
           << "level " << level << " on \"" << text << "\"";
@@ -151,17 +159,9 @@ TEST(LowercaseTags, Cases) {
 // The filters of a page in one pass give what the literal compression and
 // then the lowering of tag names give, at every level, with and without it.
 TEST(ApplyOutputFilters, AgreesWithTheFiltersOneAfterTheOther) {
-  const std::string alphabet = " \r\n<</ABzab1!";
-  std::mt19937 random(20261223);
-  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  std::uniform_int_distribution<std::size_t> length(0, 24);
   std::vector<std::string> texts;
   for (const LowerCase& c : LowerCases) texts.push_back(c.text);
-  for (int round = 0; round < 20000; ++round) {
-    std::string text(length(random), ' ');
-    for (char& c : text) c = alphabet[pick(random)];
-    texts.push_back(text);
-  }
+  for (std::string& text : RandomTexts(" \r\n<</ABzab1!", 20261223, 20000)) texts.push_back(text);
   for (const std::string& text : texts) {
     for (unsigned level = 0; level <= 2; ++level) {
       for (const bool lowerTags : {false, true}) {
@@ -179,13 +179,7 @@ TEST(ApplyOutputFilters, AgreesWithTheFiltersOneAfterTheOther) {
 // filtered whole: the state between pieces carries a run of blanks and a
 // tag name across the split.
 TEST(FilterPiece, PiecesGiveWhatTheWholeGives) {
-  const std::string alphabet = " \r\n<</ABzab1!";
-  std::mt19937 random(20261224);
-  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  std::uniform_int_distribution<std::size_t> length(0, 24);
-  for (int round = 0; round < 3000; ++round) {
-    std::string text(length(random), ' ');
-    for (char& c : text) c = alphabet[pick(random)];
+  for (const std::string& text : RandomTexts(" \r\n<</ABzab1!", 20261224, 3000)) {
     for (unsigned level = 0; level <= 2; ++level) {
       for (const bool lowerTags : {false, true}) {
         std::string whole = text;
