@@ -71,6 +71,8 @@ PRSLOOM=$program PRSLOOM_MD=$work/stub-md setsid "$watch" >../out.log 2>../err.l
 pids+=($!)
 wait_for page_is one.html '<h1>one</h1>'
 grep -q '^converted$' ../out.log
+# The page is written before the run ends and the watcher says what it watches.
+wait_for grep -q 'prsloom-watch: watching' ../out.log
 # prsloom-md.args, all.mak, posts.lst, post.mak, post.tpl, posts/one.var, posts/two.var, posts/one.md
 grep -q 'prsloom-watch: watching 8 files' ../out.log
 
