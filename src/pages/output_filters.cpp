@@ -144,8 +144,15 @@ std::size_t FilterPiece(PageFilterState& state, char* bytes, std::size_t size) {
   return FilterInto(state, bytes, size, bytes);
 }
 
+void RestartFilter(PageFilter& filter, std::size_t from) {
+  filter.State = PageFilterState{filter.State.Level, filter.State.LowerTags};
+  filter.Done = from;
+  filter.Streaming = true;
+}
+
 void FilterWhatIsMade(PageFilter& filter, std::string& page) {
-  const std::size_t kept = FilterPiece(filter.State, page.data() + filter.Done, page.size() - filter.Done);
+  const std::size_t kept =
+      FilterPiece(filter.State, page.data() + filter.Done, page.size() - filter.Done);
   page.resize(filter.Done + kept);
   filter.Done = page.size();
 }

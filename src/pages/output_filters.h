@@ -45,6 +45,9 @@ struct PageFilter {
   bool Streaming = true;  // the expansion may still filter what it makes
 };
 
+// Makes the filters start again at `from`, the page having been cut back to it.
+void RestartFilter(PageFilter& filter, std::size_t from);
+
 // Filters what the page has gained since `filter.Done`.
 void FilterWhatIsMade(PageFilter& filter, std::string& page);
 

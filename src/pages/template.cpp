@@ -64,11 +64,7 @@ bool ExpandMappedTemplate(const std::string& templateName, OpenFile& file, std::
   State.InnermostScan = nullptr;
   out.resize(start);
   // What was filtered of the page came from the zeros; it is made again.
-  if (State.Filter != nullptr && State.Filter->Page == &out) {
-    State.Filter->State = PageFilterState{State.Filter->State.Level, State.Filter->State.LowerTags};
-    State.Filter->Done = start;
-    State.Filter->Streaming = true;
-  }
+  if (State.Filter != nullptr && State.Filter->Page == &out) RestartFilter(*State.Filter, start);
   Rewind(file);
   return false;
 }

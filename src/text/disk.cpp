@@ -59,13 +59,18 @@ void CloseQuietly(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
-int OpenDescriptor(const std::string& name, int flags) {
-  if (IoCallFails()) return -1;
+// open(), tried again when a signal cuts it short.
+int OpenRetrying(const std::string& name, int flags) {
   int fd;
   do {
     fd = ::open(name.c_str(), flags | O_BINARY | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+int OpenDescriptor(const std::string& name, int flags) {
+  if (IoCallFails()) return -1;
+  return OpenRetrying(name, flags);
 }
 
 // Fills `info` for the open descriptor `fd`; 0, or -1 with errno set. The C
@@ -80,12 +85,16 @@ int StatDescriptor(int fd, struct stat& info) {
 #endif
 }
 
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 }  // namespace
 
 FileIdentity DescriptorIdentity(int fd) {
   struct stat info;
   if (StatDescriptor(fd, info) != 0) return {};
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return IdentityOf(info);
 }
 
 OpenFile::OpenFile(OpenFile&& other) noexcept
@@ -161,7 +170,7 @@ bool OpenRegularFile(const std::string& name, OpenFile& file, std::uint64_t& siz
   if (!S_ISREG(info.st_mode)) return false;
   if (IoCallFails()) StopWithOsError("open", name, errno);
   size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-  opened.Identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  opened.Identity = IdentityOf(info);
   file = std::move(opened);
   return true;
 }
@@ -178,16 +187,6 @@ namespace {
 // No page was found in place yet: each is made anew, until one is there.
 bool pagesMadeAnew = true;
 
-// Creates `name` when nothing is there by that name; -1 when anything is, or
-// it cannot be created so.
-int CreateAnew(const std::string& name) {
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 }  // namespace
 
 OpenFile CreateForWriting(const std::string& name) {
@@ -199,7 +198,7 @@ OpenFile CreateForWriting(const std::string& name) {
   // does what it always did, failure and all; once a page was there, the
   // rest of the run goes to it at once.
   if (pagesMadeAnew) {
-    const int fd = CreateAnew(name);
+    const int fd = OpenRetrying(name, O_WRONLY | O_CREAT | O_EXCL);
     if (fd >= 0) {
       OpenFile created(fd, name);
       created.MadeAnew = true;
@@ -208,10 +207,7 @@ OpenFile CreateForWriting(const std::string& name) {
     }
     pagesMadeAnew = false;
   }
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenRetrying(name, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) StopWithOsError("create", name, errno);
   OpenFile created(fd, name);
   // Truncated now: a kept copy of the file, under whatever name, is stale.
@@ -423,18 +419,6 @@ FileBytes ReadWholeFileBytes(OpenFile& file, std::uint64_t size) {
 }
 
 void WriteAll(OpenFile& file, std::string_view bytes) {
-  // A template read while the page was being made may have been this file,
-  // and kept empty; what is written now replaces it.
-  struct ForgetWhenWritten {
-    const OpenFile& File;
-    ~ForgetWhenWritten() {
-      if (!File.MadeAnew) {
-        ForgetKeptFile(File.Identity);
-      } else if (KeptCount() != File.KeptBefore) {
-        ForgetKeptFile(DescriptorIdentity(File.Fd));
-      }
-    }
-  } forget{file};
   while (!bytes.empty()) {
     const std::size_t chunk = bytes.size() < MaxChunk ? bytes.size() : MaxChunk;
     long written = -1;
@@ -453,6 +437,14 @@ void WriteAll(OpenFile& file, std::string_view bytes) {
       StopWithOsError("write", file.Name, error);
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  // A template read while the page was being made may have been this file,
+  // and kept empty; what is written now replaces it. (A failed write stops
+  // the run, so nothing is kept after it.)
+  if (!file.MadeAnew) {
+    ForgetKeptFile(file.Identity);
+  } else if (KeptCount() != file.KeptBefore) {
+    ForgetKeptFile(DescriptorIdentity(file.Fd));
   }
 }
 

@@ -29,18 +29,6 @@ std::uint64_t keptCount = 0;
 bool streamsKnown = false;
 FileIdentity streams[2];
 
-void ForgetName(const std::string& name) {
-  const auto found = keptByName.find(name);
-  if (found == keptByName.end()) return;
-  keptTotal -= found->second.Bytes->size();
-  const auto names = namesByFile.find(found->second.Identity);
-  if (names != namesByFile.end()) {
-    std::erase(names->second, name);
-    if (names->second.empty()) namesByFile.erase(names);
-  }
-  keptByName.erase(found);
-}
-
 bool IsStandardStream(const FileIdentity& identity) {
   if (!streamsKnown) {
     streams[0] = DescriptorIdentity(1);
@@ -59,7 +47,7 @@ KeptBytes FindKept(const std::string& name) {
 
 void Keep(const std::string& name, const FileIdentity& identity, std::string_view bytes) {
   if (!identity.Known() || IsStandardStream(identity)) return;
-  ForgetName(name);
+  ForgetKept(name);
   if (bytes.size() > KeptBytesLimit - keptTotal) return;
   keptByName[name] = KeptEntry{identity, std::make_shared<const std::string>(bytes)};
   namesByFile[identity].push_back(name);
@@ -69,7 +57,17 @@ void Keep(const std::string& name, const FileIdentity& identity, std::string_vie
 
 std::uint64_t KeptCount() { return keptCount; }
 
-void ForgetKept(const std::string& name) { ForgetName(name); }
+void ForgetKept(const std::string& name) {
+  const auto found = keptByName.find(name);
+  if (found == keptByName.end()) return;
+  keptTotal -= found->second.Bytes->size();
+  const auto names = namesByFile.find(found->second.Identity);
+  if (names != namesByFile.end()) {
+    std::erase(names->second, name);
+    if (names->second.empty()) namesByFile.erase(names);
+  }
+  keptByName.erase(found);
+}
 
 void ForgetKeptFile(const FileIdentity& identity) {
   if (keptByName.empty()) return;
@@ -79,13 +77,8 @@ void ForgetKeptFile(const FileIdentity& identity) {
   }
   const auto names = namesByFile.find(identity);
   if (names == namesByFile.end()) return;
-  const std::vector<std::string> forgotten = std::move(names->second);
-  namesByFile.erase(names);
-  for (const std::string& name : forgotten) {
-    const auto found = keptByName.find(name);
-    keptTotal -= found->second.Bytes->size();
-    keptByName.erase(found);
-  }
+  const std::vector<std::string> forgotten = names->second;  // ForgetKept changes the list
+  for (const std::string& name : forgotten) ForgetKept(name);
 }
 
 void ForgetAllKept() {

@@ -79,9 +79,7 @@ bool OpenLineReaderIfFile(const std::string& name, LineReader& reader) {
   return true;
 }
 
-bool AtEnd(LineReader& reader) {
-  return !FillBuffer(reader) || reader.Data[reader.Next] == CtrlZ;
-}
+bool AtEnd(LineReader& reader) { return !FillBuffer(reader) || reader.Data[reader.Next] == CtrlZ; }
 
 std::string ReadLine(LineReader& reader) {
   std::string line;

@@ -15,14 +15,14 @@ namespace prsloom {
 struct LineReader {
   OpenFile File;
   std::unique_ptr<char[]>
-      Buffer;             // one chunk of the file, allocated at the first read, never zero-filled
-  const char* Data = nullptr;  // the bytes at hand: Buffer's, or the kept ones
-  std::size_t Size = 0;   // bytes at Data
-  std::size_t Next = 0;   // index at Data of the next byte
-  bool FileDone = false;  // the file has no bytes beyond Data
-  std::size_t Capacity = 0;  // bytes that Buffer holds at most; 0 for a whole chunk
-  std::string Name;          // the file's name, as given
-  KeptBytes Kept;            // the whole file as it was kept, read from memory
+      Buffer;  // one chunk of the file, allocated at the first read, never zero-filled
+  const char* Data = nullptr;   // the bytes at hand: Buffer's, or the kept ones
+  std::size_t Size = 0;         // bytes at Data
+  std::size_t Next = 0;         // index at Data of the next byte
+  bool FileDone = false;        // the file has no bytes beyond Data
+  std::size_t Capacity = 0;     // bytes that Buffer holds at most; 0 for a whole chunk
+  std::string Name;             // the file's name, as given
+  KeptBytes Kept;               // the whole file as it was kept, read from memory
   bool KeepFirstChunk = false;  // the first chunk is the whole file, as far as its size tells
 };
 

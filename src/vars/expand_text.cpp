@@ -201,12 +201,6 @@ void ScanFileRef(Scan& scan, std::size_t at) {
   EnterVar(scan, frame.Text.substr(first, close - first), true);
 }
 
-// Expands the "^name^" references from the one at frame.Next on, and the
-// text between them, for as long as each names a variable whose value is
-// plain: most references of a large template, taken here without the
-// general handling. Returns false, frame.Next still on its "^", at the first
-// reference that needs that handling (an error among them); returns true,
-// frame.Next on it, at any other marker or window end, or the text's end.
 // A name, spelt as written, finds the same entry for as long as no entry is
 // added and the table is not emptied (VarNumbering): the numbers found for
 // short names are kept by their bytes, page after page, and a name met again
@@ -219,11 +213,17 @@ struct FoundName {
 };
 FoundName foundNames[32];
 
+// Expands the "^name^" references from the one at frame.Next on, and the
+// text between them, for as long as each names a variable whose value is
+// plain: most references of a large template, taken here without the
+// general handling. Returns false, frame.Next still on its "^", at the first
+// reference that needs that handling (an error among them); returns true,
+// frame.Next on it, at any other marker or window end, or the text's end.
 bool ExpandPlainRefs(Scan& scan, ScanFrame& frame) {
   const char* const bytes = frame.Text.data();
   const std::size_t size = frame.Text.size();
   const std::uint64_t numbering = VarNumbering();  // the table cannot change meanwhile
-  std::size_t at = frame.Next;  // a "^" before frame.Tilde
+  std::size_t at = frame.Next;                     // a "^" before frame.Tilde
   for (;;) {
     const void* hit = std::memchr(bytes + at + 1, '^', size - at - 1);
     if (hit == nullptr) return false;
@@ -285,14 +285,13 @@ void ExpandTextInto(const std::string& contextFile, std::string_view text, std::
       AppendBytes(out, bytes + frame.Next, end - frame.Next);
     } else {
       AppendFiltered(*filter, out, bytes + frame.Next, end - frame.Next);
-    }
-    frame.Next = end;
-    if (filter != nullptr) {
+      // From the first marker on, the page is filtered once it is whole.
       if (end != size && (bytes[end] == '^' || bytes[end] == '~')) {
         filter->Streaming = false;
         filter = nullptr;
       }
     }
+    frame.Next = end;
     if (end == size) {
       FinishFrame(scan);
     } else if (bytes[end] == '^') {
