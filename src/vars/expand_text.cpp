@@ -89,17 +89,17 @@ inline void AppendBytes(std::string& out, const char* bytes, std::size_t length)
 }
 
 ScanFrame StartFrame(std::string_view text, std::size_t var, std::uint64_t savedMark, bool fileName,
-                     std::size_t outStart, bool inFileName) {
+                     std::size_t outStart, bool inFileName, std::size_t next = 0) {
   return ScanFrame{text,
-                   0,
+                   next,
                    var,
                    savedMark,
                    fileName,
                    outStart,
                    inFileName,
                    false,
-                   FindMarker(text, '^', 0),
-                   FindMarker(text, '~', 0)};
+                   FindMarker(text, '^', next),
+                   FindMarker(text, '~', next)};
 }
 
 // Appends a copy of `length` bytes of `out` from `start`, which lie before its end.
@@ -259,6 +259,11 @@ bool ExpandPlainRefs(Scan& scan, ScanFrame& frame) {
 }  // namespace
 
 void ExpandTextInto(const std::string& contextFile, std::string_view text, std::string& out) {
+  ExpandTextFrom(contextFile, text, 0, out);
+}
+
+void ExpandTextFrom(const std::string& contextFile, std::string_view text, std::size_t from,
+                    std::string& out) {
   Scan scan{contextFile,
             out,
             ++State.ExpansionCount,
@@ -271,7 +276,7 @@ void ExpandTextInto(const std::string& contextFile, std::string_view text, std::
                            ? State.Filter
                            : nullptr;
   State.InnermostScan = &scan;
-  scan.Stack.push_back(StartFrame(text, NoVar, 0, false, out.size(), false));
+  scan.Stack.push_back(StartFrame(text, NoVar, 0, false, out.size(), false, from));
   while (!scan.Stack.empty()) {
     ScanFrame& frame = scan.Stack.back();
     const char* bytes = frame.Text.data();

@@ -22,6 +22,12 @@ std::string ExpandText(const std::string& contextFile, std::string_view text);
 // As ExpandText, appending the result to `out`.
 void ExpandTextInto(const std::string& contextFile, std::string_view text, std::string& out);
 
+// As ExpandTextInto, with the scan starting at byte `from` of `text`, which
+// must be 0 or just after a reference: the caller has the expansion of what
+// comes before. An error stands at its place in the whole of `text`.
+void ExpandTextFrom(const std::string& contextFile, std::string_view text, std::size_t from,
+                    std::string& out);
+
 // While a run stops: the expansions under way, outermost first, each with
 // the references it was following (the innermost one, for `kind`
 // UnterminatedRef, stands on its unpaired "^").

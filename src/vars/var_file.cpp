@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "run/progress_log.h"
+#include "run/run_state.h"
 #include "text/line_reader.h"
 #include "text/string_ops.h"
 #include "vars/expand_text.h"
@@ -25,6 +26,36 @@ std::string ReadMultiLineValue(LineReader& reader, std::uint64_t& lineNumber) {
     value += "\r\n";
   } while (!AtEnd(reader));
   return value;
+}
+
+// The length of the reference that opens `text` when it names entry `number`
+// and that entry's value is plain, so that the expansion of `text` begins
+// with the value as it stands; else 0.
+std::size_t LeadingOwnRef(std::string_view text, std::size_t number) {
+  if (text.empty() || text[0] != '^') return 0;
+  const std::size_t close = text.find('^', 1);
+  if (close == std::string_view::npos) return 0;
+  if (FindVar(text.substr(1, close - 1)) != number) return 0;
+  return State.VarTable[number - 1].Plain ? close + 1 : 0;
+}
+
+// The line name:=text. Its text is expanded before the variable is set, so
+// "items:=^items^^item^" appends; then only what follows the reference is
+// expanded, and the value grows in place rather than being copied whole.
+void DefineExpanded(const std::string& varFile, std::string_view name, std::string_view text,
+                    const VarOrigin& origin) {
+  const std::size_t number = FindVar(name);
+  const std::size_t lead = number == 0 ? 0 : LeadingOwnRef(text, number);
+  if (lead == 0) {
+    const std::string value = ExpandText(varFile, text);
+    NoteDefinitionName(varFile, origin.Line, 1, name);
+    SetVar(name, value, origin);
+    return;
+  }
+  std::string tail;
+  ExpandTextFrom(varFile, text, lead, tail);
+  NoteDefinitionName(varFile, origin.Line, 1, name);
+  AppendToVar(number, name, tail, origin);
 }
 
 void HandleVarLine(const std::string& varFile, const std::string& line, LineReader& reader,
@@ -50,10 +81,8 @@ void HandleVarLine(const std::string& varFile, const std::string& line, LineRead
       break;
   }
   if (const long at = Position(line, ":="); at != 0) {
-    const std::string value = ExpandText(varFile, TakeText(line, at + 2, MaxFieldLen));
-    NoteDefinitionName(varFile, lineNumber, 1, TakeText(line, 1, at - 1));
-    SetVar(TakeText(line, 1, at - 1), value,
-           VarOrigin{source, lineNumber, static_cast<std::uint32_t>(at + 2), ':'});
+    DefineExpanded(varFile, TakeText(line, 1, at - 1), TakeText(line, at + 2, MaxFieldLen),
+                   VarOrigin{source, lineNumber, static_cast<std::uint32_t>(at + 2), ':'});
   } else if (const long eq = Position(line, "="); eq != 0) {
     NoteDefinitionName(varFile, lineNumber, 1, TakeText(line, 1, eq - 1));
     SetVar(TakeText(line, 1, eq - 1), TakeText(line, eq + 1, MaxFieldLen),

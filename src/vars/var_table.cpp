@@ -160,6 +160,17 @@ std::size_t FindVar(std::string_view name) {
 
 void SetVar(std::string_view name, std::string_view value) { SetVar(name, value, VarOrigin{}); }
 
+namespace {
+
+void SetOrigin(VarEntry& entry, const VarOrigin& origin) {
+  entry.OriginFile = origin.File;
+  entry.OriginLine = origin.Line;
+  entry.OriginColumn = origin.Column;
+  entry.OriginForm = origin.Form;
+}
+
+}  // namespace
+
 void SetVar(std::string_view name, std::string_view value, const VarOrigin& origin) {
   if (2 * (State.VarTable.size() + 1) > State.VarNumbers.Slots.size()) GrowIndex();
   const std::uint64_t key = KeyOf(name);
@@ -177,10 +188,16 @@ void SetVar(std::string_view name, std::string_view value, const VarOrigin& orig
     slot.Entry = State.VarTable.size();
     slot.Key = key;
   }
-  entry->OriginFile = origin.File;
-  entry->OriginLine = origin.Line;
-  entry->OriginColumn = origin.Column;
-  entry->OriginForm = origin.Form;
+  SetOrigin(*entry, origin);
+}
+
+void AppendToVar(std::size_t number, std::string_view name, std::string_view tail,
+                 const VarOrigin& origin) {
+  VarEntry& entry = State.VarTable[number - 1];
+  entry.Name.assign(name);
+  entry.Value.append(tail);  // grows by doubling, so n appends cost their own bytes
+  entry.Plain = entry.Plain && HoldsNoMarker(tail);
+  SetOrigin(entry, origin);
 }
 
 void ClearVars() {

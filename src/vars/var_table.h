@@ -68,6 +68,12 @@ void SetVar(std::string_view name, std::string_view value);
 // As SetVar, recording where the definition stands.
 void SetVar(std::string_view name, std::string_view value, const VarOrigin& origin);
 
+// As SetVar for the name of entry `number` (1 to VarCount), which `name`
+// matches, with the value that entry holds now followed by `tail`: the
+// value grows in place, at the cost of `tail` alone.
+void AppendToVar(std::size_t number, std::string_view name, std::string_view tail,
+                 const VarOrigin& origin);
+
 // Empties the table; the next definition becomes entry 1.
 void ClearVars();
 

@@ -96,6 +96,26 @@ TEST_F(RunTest, ExplanationsChangeNothingButStandardError) {
   EXPECT_EQ(0u, err.find("v.var:2:2: error: this \"^\" has no closing \"^\"\n")) << err;
 }
 
+// An error after a reference that an immediate definition appends to is
+// placed in the line as written, whether the old value is plain or not.
+TEST_F(RunTest, AnErrorInAnAppendStandsInItsLine) {
+  for (const char* old : {"a", "~"}) {
+    SCOPED_TRACE(old);
+    ResetRunState();
+    out_.clear();
+    WriteFile("all.mak", "%v.var\r\n");
+    WriteFile("v.var", "p="s + old + "\r\np:=^p^^nope^\r\n");
+    State.Explain = true;
+    std::string err;
+    CaptureErr(&err);
+    EXPECT_EQ(1, RunProgram({}));
+    CaptureErr(nullptr);
+    EXPECT_EQ(Log({"Building all.mak ...", " Loading v.var ...", " v.var: Undeclared var (nope)"}),
+              out_);
+    EXPECT_EQ(0u, err.find("v.var:2:7: error:")) << err;
+  }
+}
+
 // The origin of a definition is kept only while explanations are on.
 TEST_F(RunTest, DefinitionsKeepTheirPlaceWhileExplaining) {
   WriteFile("v.var", "; c\r\ntitle=Home\r\n");

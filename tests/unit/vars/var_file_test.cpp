@@ -97,6 +97,24 @@ const LinesCase LinesCases[] = {
     {"a plain value stops at 1000 characters", "v=" + Long1000 + "tail\n", {{"v", Long1000}}},
     {"a name has no length limit", Long1000 + "n=1\n", {{Long1000 + "n", "1"}}},
     {"the stem rule's name stops at 1000 characters", "!" + Long1000 + "x\n", {{Long1000, "site"}}},
+    // An immediate text that opens with a reference to its own name appends
+    // to the value in place; each of these must come out as a copy would.
+    {"appends, name by name", "p=a\nq=b\np:=^p^^q^\nq:=^q^^p^\n", {{"p", "ab"}, {"q", "bab"}}},
+    {"appends under another spelling, which the name takes",
+     "Items=a\nITEMS:=^items^b\n",
+     {{"ITEMS", "ab"}}},
+    {"the old value where the name comes again, also through a value",
+     "p=a\nq=<^p^>\np:=^p^^p^^q^\np:=^p^\n",
+     {{"p", "aa<a>"}, {"q", "<^p^>"}}},
+    {"the own name later in the text", "p=a\np:=x^p^\n", {{"p", "xa"}}},
+    {"another name first", "p=a\nq=b\np:=^q^^p^\n", {{"p", "ba"}, {"q", "b"}}},
+    {"a name that only begins like it", "p=a\npp=b\np:=^pp^x\n", {{"p", "bx"}, {"pp", "b"}}},
+    {"a value with a reference is expanded again before the tail",
+     "q=1\np=^q^\np:=^p^x\n",
+     {{"q", "1"}, {"p", "1x"}}},
+    {"the own name cut at 1000 characters stays appended to",
+     "v=a\nv:=^v^" + std::string(997, 'x') + "cut\n",
+     {{"v", "a" + std::string(997, 'x')}}},
 };
 
 TEST_F(RunTest, LoadVarFileLineForms) {
@@ -118,6 +136,16 @@ TEST_F(RunTest, LoadVarFileLimitsAnImmediateTextBeforeItsExpansion) {
   WriteFile("v.var", "a:=" + text + "cut\n");
   LoadVarFile("v.var");
   EXPECT_EQ(std::string(995, 'x') + std::string(2000, 'b'), State.VarTable.at(1).Value);
+}
+
+// A tail that makes the value hold a "~" leaves it to be expanded again:
+// the last line reads the template that the grown value refers to.
+TEST_F(RunTest, LoadVarFileAppendedMarkerIsExpandedLater) {
+  WriteFile("part.tpl", "<^n^>");
+  WriteFile("v.var", "n=1\nf=part.tpl\nt=~\np=x\np:=^p^^t^f\np:=^p^^t^\nr:=^p^\n");
+  LoadVarFile("v.var");
+  EXPECT_EQ("x~f~", State.VarTable.at(3).Value);
+  EXPECT_EQ("x<1>", State.VarTable.at(4).Value);
 }
 
 TEST_F(RunTest, LoadVarFileStoredValuesFollowLaterDefinitions) {
@@ -147,6 +175,14 @@ const StopCase StopCases[] = {
      Log({"Error in v.var on line 5"})},
     {"an undeclared variable in an immediate text", "a:=^nope^\n",
      Log({"v.var: Undeclared var (nope)"})},
+    {"an undeclared variable after the own name", "p=a\np:=^p^^nope^\n",
+     Log({"v.var: Undeclared var (nope)"})},
+    {"an unterminated reference after the own name", "p=a\np:=^p^^x\n",
+     Log({"v.var: Unterminated var reference"})},
+    {"the own name undeclared", "p:=^p^x\n", Log({"v.var: Undeclared var (p)"})},
+    {"the own reference cut at 1000 characters",
+     std::string(999, 'n') + "=a\n" + std::string(999, 'n') + ":=^" + std::string(999, 'n') + "^\n",
+     Log({"v.var: Unterminated var reference"})},
     {"an undeclared variable in an include name", "%^nope^\n",
      Log({"v.var: Undeclared var (nope)"})},
     {"a lone % loads the empty name", "%\n", Log({" Loading  ...", " File not found: "})},
