@@ -7,8 +7,13 @@ add_library(prsloom_site_watch STATIC
   src/site_watch/file_watch.cpp
   src/site_watch/site_build.cpp
   src/site_watch/stop_signals.cpp
+  src/site_watch/site_files.cpp
+  src/site_watch/companion_options.cpp
 )
 target_include_directories(prsloom_site_watch PUBLIC src)
+configure_file(src/site_watch/companion_version.h.in
+               ${CMAKE_CURRENT_BINARY_DIR}/generated/site_watch/companion_version.h @ONLY)
+target_include_directories(prsloom_site_watch PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 
 add_executable(prsloom-watch src/watch/main.cpp)
 target_link_libraries(prsloom-watch PRIVATE prsloom_site_watch)
@@ -21,6 +26,7 @@ add_library(prsloom_serve_site STATIC
   src/serve/serve_options.cpp
 )
 target_include_directories(prsloom_serve_site PUBLIC src)
+target_link_libraries(prsloom_serve_site PUBLIC prsloom_site_watch)
 
 find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)

@@ -1,7 +1,8 @@
-// prsloom-serve [--port N] [--root DIR] [--open PAGE] [--bind ADDRESS] [prsloom
-// arguments...]: builds the site with prsloom, serves it over HTTP on the
-// loopback address, and after every change to an input builds it again and
-// tells the open pages to reload (or to show why the build failed).
+// prsloom-serve [--port N] [--root DIR] [--open PAGE] [--bind ADDRESS] [--quiet]
+// [--out DIR [--static DIR] [--clean]] [prsloom arguments...]: builds the site
+// with prsloom, serves it over HTTP on the loopback address, and after every
+// change to an input builds it again and tells the open pages to reload (or to
+// show why the build failed).
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -25,6 +26,7 @@
 #include "serve/serve_options.h"
 #include "serve/site_handler.h"
 #include "site_watch/child_process.h"
+#include "site_watch/companion_options.h"
 #include "site_watch/file_watch.h"
 #include "site_watch/log_inputs.h"
 #include "site_watch/site_build.h"
@@ -106,7 +108,7 @@ void WaitForStop() {
 // Builds again after every change and tells the open pages, until a signal
 // comes; returns the exit status (1 when the system refused to watch).
 int RebuildOnChange(const SiteBuildSettings& settings, SiteInputs* inputs, SiteBuild* build,
-                    LiveState* live) {
+                    LiveState* live, bool quiet) {
   bool announced = false;
   while (StopSignal() == 0) {
     WatchSet watch = WatchSetOf(*inputs);
@@ -115,7 +117,8 @@ int RebuildOnChange(const SiteBuildSettings& settings, SiteInputs* inputs, SiteB
       WaitForStop();
       return 0;
     }
-    if (!announced) Say("watching " + std::to_string(watch.Files.size()) + " files; Ctrl-C ends");
+    if (!announced && !quiet)
+      Say("watching " + std::to_string(watch.Files.size()) + " files; Ctrl-C ends");
     announced = true;
     std::string changed = ChangedDuringBuild(*inputs, *build);
     if (changed.empty()) {
@@ -171,6 +174,7 @@ int Serve(const ServeOptions& options, const std::string& root) {
   settings.Markdown = FindProgram("PRSLOOM_MD", "prsloom-md");
   settings.Args = options.PrsloomArgs;
   settings.Explain = true;
+  ApplySiteSteps(options.Common, &settings);
   SiteInputs inputs;
   SiteBuild build = BuildSite(settings, &inputs);
   PublishBuild(&live, build.Ok, build.Report);
@@ -185,7 +189,7 @@ int Serve(const ServeOptions& options, const std::string& root) {
   if (!build.Ok) ReportFailure(build);
   if (!options.Open.empty()) OpenInBrowser(url);
 
-  int status = RebuildOnChange(settings, &inputs, &build, &live);
+  int status = RebuildOnChange(settings, &inputs, &build, &live, options.Common.Quiet);
   StopLive(&live);
   StopChildren();
   StopHttpService(service);
@@ -198,12 +202,15 @@ int main(int argc, char** argv) {
   ServeOptions options;
   std::string why = ParseServeOptions({argv + 1, argv + argc}, &options);
   if (!why.empty()) {
-    Complain(why);
-    WriteLine(STDERR_FILENO, ServeUsage);
+    Complain(why + " (see prsloom-serve --help)");
     return 1;
   }
-  if (options.Help) {
+  if (options.Common.Help) {
     WriteLine(STDOUT_FILENO, ServeUsage);
+    return 0;
+  }
+  if (options.Common.Version) {
+    WriteLine(STDOUT_FILENO, VersionLine("prsloom-serve"));
     return 0;
   }
   char* real = realpath(options.Root.c_str(), nullptr);

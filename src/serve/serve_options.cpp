@@ -7,26 +7,6 @@
 namespace prsloom {
 namespace {
 
-// The value of "--name VALUE" or "--name=VALUE" at args[*at]; false when
-// args[*at] is not that option. `*missing` is set when the value is absent.
-bool OptionValue(const std::vector<std::string>& args, size_t* at, std::string_view name,
-                 std::string* value, bool* missing) {
-  std::string_view arg = args[*at];
-  if (arg == name) {
-    if (*at + 1 >= args.size()) {
-      *missing = true;
-      return true;
-    }
-    *value = args[++*at];
-    return true;
-  }
-  if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
-    *value = std::string(arg.substr(name.size() + 1));
-    return true;
-  }
-  return false;
-}
-
 bool ParsePort(const std::string& text, int* port) {
   if (text.empty() || text.size() > 5) return false;
   int value = 0;
@@ -55,8 +35,9 @@ std::string ParseServeOptions(const std::vector<std::string>& args, ServeOptions
       ++at;
       break;
     }
-    if (args[at] == "--help") {
-      options->Help = true;
+    std::string why;
+    if (TakeCompanionOption(args, &at, &options->Common, &why)) {
+      if (!why.empty()) return why;
     } else if (OptionValue(args, &at, "--port", &value, &missing)) {
       if (missing || !ParsePort(value, &options->Port))
         return "--port needs a number from 0 (any free port) to 65535";

@@ -43,6 +43,7 @@ bool After(const timespec& a, const timespec& b) {
 std::string NameOfEvent(const WatchSet& watch, const std::string& folder, const std::string& leaf) {
   auto file = watch.Files.find(folder + leaf);
   if (file != watch.Files.end()) return file->second;
+  if (watch.AnyFileFolders.count(folder) != 0) return folder == "./" ? leaf : folder + leaf;
   auto endings = watch.NewFileEndings.find(folder);
   if (endings != watch.NewFileEndings.end() && endings->second.count(EndingOf(leaf)) != 0)
     return folder == "./" ? leaf : folder + leaf;
@@ -106,6 +107,13 @@ void AddWatchedFileAndSiblings(WatchSet* watch, const std::string& name) {
   std::string ending = EndingOf(LeafOf(name));
   if (!ending.empty() && watch->Folders.count(folder) != 0)
     watch->NewFileEndings[folder].insert(ending);
+}
+
+void AddWatchedFolder(WatchSet* watch, const std::string& folder) {
+  if (!IsFolder(folder)) return;
+  std::string key = folder.empty() || folder == "." ? std::string("./") : folder + "/";
+  watch->Folders.insert(key);
+  watch->AnyFileFolders.insert(key);
 }
 
 std::string ChangedSince(const WatchSet& watch, const timespec& since) {

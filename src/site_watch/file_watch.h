@@ -19,6 +19,8 @@ struct WatchSet {
   // Folders in which a new or changed file with one of these endings counts too
   // (a new Markdown post), by folder.
   std::map<std::string, std::set<std::string>> NewFileEndings;
+  // Folders in which any new, changed or removed entry counts (a site's static files).
+  std::set<std::string> AnyFileFolders;
 };
 
 // Adds `name` unless its folder does not exist.
@@ -27,6 +29,10 @@ void AddWatchedFile(WatchSet* watch, const std::string& name);
 // As AddWatchedFile, and any file of the same folder whose name ends like
 // `name`'s (".md") counts as a change too.
 void AddWatchedFileAndSiblings(WatchSet* watch, const std::string& name);
+
+// Watches the folder `folder` (a name without the final "/"), in which every
+// new, changed or removed entry counts as a change; nothing when it is no folder.
+void AddWatchedFolder(WatchSet* watch, const std::string& folder);
 
 // Returns the first watched file whose modification time is after `since`,
 // or "" when there is none: a change made while the run read it.

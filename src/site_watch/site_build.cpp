@@ -1,10 +1,15 @@
 #include "site_watch/site_build.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "site_watch/log_inputs.h"
+#include "site_watch/site_files.h"
 
 namespace prsloom {
 namespace {
@@ -62,6 +67,58 @@ std::string ConvertMarkdown(const SiteBuildSettings& settings, SiteInputs* input
   return std::string();
 }
 
+// Keeps the log of a good build for prsloom-site check; a failure to keep it
+// fails the build, which would otherwise leave check reading an older one.
+std::string RecordLog(const std::string& log) {
+  const std::string temporary = std::string(SiteLogFile) + ".new";
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool ok = fd >= 0;
+  for (size_t at = 0; ok && at < log.size();) {
+    ssize_t written = write(fd, log.data() + at, log.size() - at);
+    if (written < 0 && errno == EINTR) continue;
+    ok = written > 0;
+    if (ok) at += static_cast<size_t>(written);
+  }
+  int error = errno;
+  if (fd >= 0 && close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && rename(temporary.c_str(), SiteLogFile) == 0) return std::string();
+  if (ok) error = errno;
+  unlink(temporary.c_str());
+  return std::string("cannot write ") + SiteLogFile + ": " + strerror(error);
+}
+
+// The static files and the clean, after a good run of prsloom; returns "" or
+// the report of a failure.
+std::string TakeSiteSteps(const SiteBuildSettings& settings, SiteInputs* inputs,
+                          SiteBuild* build) {
+  clock_gettime(CLOCK_REALTIME, &build->StaticStarted);
+  StaticFiles found = ListStaticFiles(settings.StaticDir);
+  inputs->StaticFiles = found.Files;
+  inputs->StaticFolders = found.Folders;
+  std::set<std::string> keep;
+  for (const std::string& page : build->Pages) keep.insert(NormalPath(page));
+  StaticCopy copy = CopyStaticFiles(settings.StaticDir, settings.OutDir, found.Files, keep);
+  build->SiteSteps = true;
+  build->Copied = copy.Copied;
+  build->Unchanged = copy.Unchanged;
+  if (!copy.Error.empty()) return copy.Error;
+  if (settings.Clean) {
+    keep.insert(copy.Made.begin(), copy.Made.end());
+    CleanResult clean = CleanOutput(settings.OutDir, keep, settings.DryRun);
+    build->Cleaned = true;
+    build->Removed = std::move(clean.Removed);
+    if (!clean.Error.empty()) return clean.Error;
+  }
+  return RecordLog(build->Log);
+}
+
+std::string Counted(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 }  // namespace
 
 SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
@@ -72,6 +129,7 @@ SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
   if (inputs->MarkdownUsed) {
     build.Report = ConvertMarkdown(settings, inputs);
     if (!build.Report.empty()) return build;
+    build.MarkdownRan = true;
   }
   clock_gettime(CLOCK_REALTIME, &build.PrsloomStarted);
   ChildSettings child;
@@ -87,6 +145,7 @@ SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
   build.Status = run.Status;
   build.Log = std::move(run.Out);
   inputs->Inputs = LogInputs(build.Log);
+  build.Pages = PagesMade(build.Log);
   build.Ok = run.Status == 0;
   if (!build.Ok) {
     build.Report = LastLogLine(build.Log);
@@ -94,10 +153,40 @@ SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
     if (!explanation.empty()) build.Report += (build.Report.empty() ? "" : "\n") + explanation;
     if (build.Report.empty())
       build.Report = "prsloom ended with status " + std::to_string(run.Status);
-  } else if (!run.Err.empty()) {
-    WriteLine(STDERR_FILENO, TrimEnd(run.Err));
+    return build;
+  }
+  if (!run.Err.empty()) WriteLine(STDERR_FILENO, TrimEnd(run.Err));
+  if (!settings.OutDir.empty()) {
+    build.Report = TakeSiteSteps(settings, inputs, &build);
+    build.Ok = build.Report.empty();
   }
   return build;
+}
+
+std::vector<std::string> StepLines(const SiteBuildSettings& settings, const SiteBuild& build) {
+  std::vector<std::string> lines;
+  if (build.MarkdownRan) lines.push_back("markdown: prsloom-md @" + std::string(MarkdownArgsFile));
+  if (build.PrsloomRan && build.Status == 0)
+    lines.push_back("prsloom: " + Counted(build.Pages.size(), "page", "pages") + " made");
+  if (build.SiteSteps)
+    lines.push_back("static: " + Counted(static_cast<size_t>(build.Copied), "file", "files") +
+                    " copied from " + settings.StaticDir + " to " + settings.OutDir + ", " +
+                    std::to_string(build.Unchanged) + " unchanged");
+  if (build.Cleaned) {
+    for (const std::string& name : build.Removed)
+      lines.push_back(std::string(settings.DryRun ? "clean: would remove " : "clean: removed ") +
+                      name);
+    lines.push_back("clean: " + Counted(build.Removed.size(), "file", "files") +
+                    (settings.DryRun ? " to remove from " : " removed from ") + settings.OutDir);
+  }
+  return lines;
+}
+
+std::string SummaryLine(const SiteBuild& build, long long milliseconds) {
+  return Counted(build.Pages.size(), "page", "pages") + " made, " +
+         Counted(static_cast<size_t>(build.Copied), "file", "files") + " copied, " +
+         Counted(build.Removed.size(), "file", "files") + " removed in " +
+         std::to_string(milliseconds) + " ms";
 }
 
 WatchSet WatchSetOf(const SiteInputs& inputs) {
@@ -107,6 +196,8 @@ WatchSet WatchSetOf(const SiteInputs& inputs) {
     AddWatchedFile(&watch, MarkdownArgsFile);
     for (const std::string& name : inputs.MarkdownInputs) AddWatchedFileAndSiblings(&watch, name);
   }
+  for (const std::string& folder : inputs.StaticFolders) AddWatchedFolder(&watch, folder);
+  for (const std::string& name : inputs.StaticFiles) AddWatchedFile(&watch, name);
   return watch;
 }
 
@@ -114,7 +205,14 @@ std::string ChangedDuringBuild(const SiteInputs& inputs, const SiteBuild& build)
   WatchSet own;
   for (const std::string& name : inputs.Inputs) AddWatchedFile(&own, name);
   std::string changed = ChangedSince(own, build.PrsloomStarted);
-  if (!changed.empty() || !inputs.MarkdownUsed) return changed;
+  if (!changed.empty()) return changed;
+  if (build.SiteSteps) {
+    WatchSet copied;
+    for (const std::string& name : inputs.StaticFiles) AddWatchedFile(&copied, name);
+    changed = ChangedSince(copied, build.StaticStarted);
+    if (!changed.empty()) return changed;
+  }
+  if (!inputs.MarkdownUsed) return changed;
   WatchSet posts;
   AddWatchedFile(&posts, MarkdownArgsFile);
   for (const std::string& name : inputs.MarkdownInputs) AddWatchedFile(&posts, name);

@@ -1,6 +1,8 @@
 // One build of a site as the companions make it: prsloom-md first when the
-// folder holds prsloom-md.args, then prsloom with the user's arguments; and
-// the set of files whose change calls for the next build.
+// folder holds prsloom-md.args, then prsloom with the user's arguments, then,
+// for a whole site, the static files and the clean of the output folder; and
+// the set of files whose change calls for the next build. prsloom-site,
+// prsloom-watch and prsloom-serve all build through BuildSite.
 #ifndef PRSLOOM_SITE_WATCH_SITE_BUILD_H_
 #define PRSLOOM_SITE_WATCH_SITE_BUILD_H_
 
@@ -18,12 +20,23 @@ namespace prsloom {
 // The arguments file that makes prsloom-md part of a site.
 inline constexpr const char* MarkdownArgsFile = "prsloom-md.args";
 
+// The log of the last good build of a whole site, which prsloom-site check reads.
+inline constexpr const char* SiteLogFile = ".prsloom-site.log";
+
 struct SiteBuildSettings {
   std::string Prsloom;            // the program to run, from FindProgram
   std::string Markdown;           // prsloom-md, from FindProgram
   std::vector<std::string> Args;  // prsloom's arguments, as given
   bool EchoLog = false;           // the log and prsloom-md's output reach our output
   bool Explain = false;           // prsloom runs with PRSLOOM_EXPLAIN=1, standard error kept
+  // The steps of a whole site, taken when OutDir is set: the files of
+  // StaticDir copied into OutDir, then with Clean the files of OutDir that the
+  // build did not make removed (only listed with DryRun), and the log kept in
+  // SiteLogFile.
+  std::string OutDir;
+  std::string StaticDir = "static";
+  bool Clean = false;
+  bool DryRun = false;
 };
 
 // What the builds so far have named: the inputs of the last run of prsloom
@@ -33,6 +46,8 @@ struct SiteInputs {
   std::vector<std::string> Inputs;
   std::vector<std::string> MarkdownInputs;
   bool MarkdownUsed = false;
+  std::vector<std::string> StaticFiles;    // the files of the static folder at the last build
+  std::vector<std::string> StaticFolders;  // the static folder and the folders below it
 };
 
 struct SiteBuild {
@@ -43,6 +58,14 @@ struct SiteBuild {
   std::string Report;          // when not Ok: the error line and what explains it, for people
   timespec MarkdownStarted{};  // when prsloom-md began converting
   timespec PrsloomStarted{};   // when prsloom began, after prsloom-md wrote its files
+  timespec StaticStarted{};    // when the static files began to be read
+  bool MarkdownRan = false;
+  std::vector<std::string> Pages;    // the pages that the log names, once each
+  bool SiteSteps = false;            // the static step ran (OutDir was set and prsloom ended well)
+  int Copied = 0;                    // static files written
+  int Unchanged = 0;                 // static files whose bytes were in place already
+  bool Cleaned = false;              // the clean step ran
+  std::vector<std::string> Removed;  // what the clean removed, or would remove on a dry run
 };
 
 // Runs one build and updates `inputs`. Never stops the companion: every
@@ -57,6 +80,11 @@ WatchSet WatchSetOf(const SiteInputs& inputs);
 // count from the start of the conversion, prsloom's from the start of its run,
 // so that the files prsloom-md writes for prsloom start no build.
 std::string ChangedDuringBuild(const SiteInputs& inputs, const SiteBuild& build);
+
+// The line for each step that the build took ("prsloom: 7 pages made", ...),
+// in order, and the summary with the time the build took.
+std::vector<std::string> StepLines(const SiteBuildSettings& settings, const SiteBuild& build);
+std::string SummaryLine(const SiteBuild& build, long long milliseconds);
 
 // Writes `line` and LF to the descriptor, unbuffered; failures are ignored.
 void WriteLine(int fd, std::string_view line);

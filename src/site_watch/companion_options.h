@@ -1,0 +1,42 @@
+// The options that every companion which builds a site knows: --help,
+// --version, --quiet and the steps of a whole site (--out, --static, --clean).
+#ifndef PRSLOOM_SITE_WATCH_COMPANION_OPTIONS_H_
+#define PRSLOOM_SITE_WATCH_COMPANION_OPTIONS_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "site_watch/site_build.h"
+
+namespace prsloom {
+
+struct CompanionOptions {
+  bool Help = false;
+  bool Version = false;
+  bool Quiet = false;  // only the lines about rebuilds and failures
+  std::string OutDir;  // set by --out, or to "out" by --static or --clean
+  std::string StaticDir = "static";
+  bool Clean = false;
+};
+
+// The value of "--name VALUE" or "--name=VALUE" at args[*at], which moves past
+// a separate value; false when args[*at] is not that option. `*missing` is
+// set when the value is absent.
+bool OptionValue(const std::vector<std::string>& args, size_t* at, std::string_view name,
+                 std::string* value, bool* missing);
+
+// Takes args[*at] when it is one of the common options, and returns true;
+// false for any other argument. `*why` is set when its value is missing.
+bool TakeCompanionOption(const std::vector<std::string>& args, size_t* at,
+                         CompanionOptions* options, std::string* why);
+
+// The site steps of `options` in the build settings.
+void ApplySiteSteps(const CompanionOptions& options, SiteBuildSettings* settings);
+
+// "NAME VERSION", the answer to --version.
+std::string VersionLine(std::string_view program);
+
+}  // namespace prsloom
+
+#endif  // PRSLOOM_SITE_WATCH_COMPANION_OPTIONS_H_

@@ -1,0 +1,62 @@
+// The files of a site beside its pages: the static files copied into the
+// output folder unchanged, and the clean that removes from the output folder
+// what the build no longer makes. Nothing outside the output folder is
+// written or removed, and no symbolic link inside it is followed.
+#ifndef PRSLOOM_SITE_WATCH_SITE_FILES_H_
+#define PRSLOOM_SITE_WATCH_SITE_FILES_H_
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace prsloom {
+
+// `name` relative to the current folder, with "." and ".." segments and
+// doubled or final slashes taken out: "./out//a/../b.html" is "out/b.html".
+// An absolute name is made relative to the current folder.
+std::string NormalPath(const std::string& name);
+
+// True when the normal path `name` is `folder` or lies below it.
+bool PathWithin(const std::string& name, const std::string& folder);
+
+struct StaticFiles {
+  std::vector<std::string> Files;    // normal paths under the static folder, in name order
+  std::vector<std::string> Folders;  // the static folder and every folder below it
+};
+
+// Lists the regular files under `staticDir`, following no folder link;
+// none when it does not exist.
+StaticFiles ListStaticFiles(const std::string& staticDir);
+
+struct StaticCopy {
+  int Copied = 0;                  // files written
+  int Unchanged = 0;               // files whose bytes were there already
+  std::vector<std::string> Made;   // the normal paths of every file in the output folder
+  std::string Error;               // "" unless the step failed; then it says which file and why
+};
+
+// Copies `files` (from ListStaticFiles) from `staticDir` into `outDir`,
+// keeping their folders. A file whose bytes are there already is not
+// rewritten; a new one is written beside its place and renamed into it. A
+// file that `pages` (normal paths) names as a page, or a place reached
+// through a symbolic link in the output folder, is an error, found before any
+// file is written.
+StaticCopy CopyStaticFiles(const std::string& staticDir, const std::string& outDir,
+                           const std::vector<std::string>& files,
+                           const std::set<std::string>& pages);
+
+struct CleanResult {
+  std::vector<std::string> Removed;  // normal paths, in name order (to remove, on a dry run)
+  std::string Error;
+};
+
+// Removes every file and symbolic link under `outDir` whose normal path is
+// not in `keep`, then the folders that this left empty (never `outDir`).
+// Entries whose name begins with "." (.keep, .git) stay, with what is below
+// them. A link is removed itself, and kept when something kept lies beyond
+// it. With `dryRun`, lists and removes nothing.
+CleanResult CleanOutput(const std::string& outDir, const std::set<std::string>& keep, bool dryRun);
+
+}  // namespace prsloom
+
+#endif  // PRSLOOM_SITE_WATCH_SITE_FILES_H_
