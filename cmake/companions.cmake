@@ -43,3 +43,36 @@ else()
   message(STATUS "prsloom-serve is left out: cpp-httplib was not found "
                  "(Debian: apt-get install libcpp-httplib-dev pkg-config)")
 endif()
+
+# prsloom-site, the one command for a whole site. Its check parses HTML with
+# gumbo; without libgumbo-dev prsloom-site is left out.
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(GUMBO QUIET IMPORTED_TARGET gumbo)
+endif()
+if(GUMBO_FOUND)
+  file(GLOB PRSLOOM_STARTER_FILES CONFIGURE_DEPENDS LIST_DIRECTORIES false
+       ${CMAKE_CURRENT_SOURCE_DIR}/examples/site/* ${CMAKE_CURRENT_SOURCE_DIR}/examples/site/*/*
+       ${CMAKE_CURRENT_SOURCE_DIR}/examples/site/.*  ${CMAKE_CURRENT_SOURCE_DIR}/examples/blog/*
+       ${CMAKE_CURRENT_SOURCE_DIR}/examples/blog/*/* ${CMAKE_CURRENT_SOURCE_DIR}/examples/blog/.*)
+  set(PRSLOOM_STARTERS_CPP ${CMAKE_CURRENT_BINARY_DIR}/generated/site/starter_files.cpp)
+  add_custom_command(OUTPUT ${PRSLOOM_STARTERS_CPP}
+    COMMAND ${CMAKE_COMMAND} -DSITE=${CMAKE_CURRENT_SOURCE_DIR}/examples/site
+            -DBLOG=${CMAKE_CURRENT_SOURCE_DIR}/examples/blog -DOUTPUT=${PRSLOOM_STARTERS_CPP}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/embed_starters.cmake
+    DEPENDS ${PRSLOOM_STARTER_FILES} cmake/embed_starters.cmake
+    COMMENT "Building the starting sites into prsloom-site")
+  add_library(prsloom_site STATIC
+    src/site/html_scan.cpp
+    src/site/css_urls.cpp
+    src/site/site_check.cpp
+    src/site/site_new.cpp
+    src/site/site_program.cpp
+    ${PRSLOOM_STARTERS_CPP})
+  target_include_directories(prsloom_site PUBLIC src)
+  target_link_libraries(prsloom_site PUBLIC prsloom_site_watch PRIVATE PkgConfig::GUMBO)
+  add_executable(prsloom-site src/site/main.cpp)
+  target_link_libraries(prsloom-site PRIVATE prsloom_site)
+else()
+  message(STATUS "prsloom-site is left out: gumbo, the HTML parser of its check, was not found "
+                 "(Debian: apt-get install libgumbo-dev pkg-config)")
+endif()

@@ -41,13 +41,24 @@ bool NameAfterVerb(std::string_view line, std::string_view verb, std::string_vie
 
 }  // namespace
 
+std::vector<PageLine> PageLines(std::string_view log) {
+  std::vector<PageLine> pages;
+  size_t number = 0;
+  for (std::string_view line : LogLines(log)) {
+    ++number;
+    std::string_view text = WithoutIndent(line);
+    std::string_view name;
+    if (!NameAfterVerb(text, PageVerb, &name) || name.empty()) continue;
+    pages.push_back({std::string(name), number, line.size() - text.size() + PageVerb.size() + 1});
+  }
+  return pages;
+}
+
 std::vector<std::string> PagesMade(std::string_view log) {
   std::vector<std::string> pages;
   std::set<std::string, std::less<>> seen;
-  for (std::string_view line : LogLines(log)) {
-    std::string_view name;
-    if (!NameAfterVerb(WithoutIndent(line), PageVerb, &name) || name.empty()) continue;
-    if (seen.insert(std::string(name)).second) pages.emplace_back(name);
+  for (PageLine& page : PageLines(log)) {
+    if (seen.insert(page.Name).second) pages.push_back(std::move(page.Name));
   }
   return pages;
 }

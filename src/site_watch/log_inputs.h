@@ -20,6 +20,15 @@ std::vector<std::string> LogInputs(std::string_view log);
 // the empty name of a page sent to standard output is left out.
 std::vector<std::string> PagesMade(std::string_view log);
 
+struct PageLine {
+  std::string Name;
+  size_t Line = 0;    // 1-based line of the log
+  size_t Column = 0;  // 1-based byte column where the name starts
+};
+
+// Every "Making" line with a name, repeats included, in the order of the log.
+std::vector<PageLine> PageLines(std::string_view log);
+
 // Returns the last line of the log without its line end and indentation: for
 // a failed run, the line that says why.
 std::string LastLogLine(std::string_view log);

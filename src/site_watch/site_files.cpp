@@ -126,7 +126,7 @@ StaticFiles ListStaticFiles(const std::string& staticDir) {
   for (fs::recursive_directory_iterator it(top, error), end; !error && it != end;
        it.increment(error)) {
     std::error_code kind;
-    if (it->is_symlink(kind) && fs::is_directory(it->path(), kind)) {
+    if (Hidden(it->path()) || (it->is_symlink(kind) && fs::is_directory(it->path(), kind))) {
       it.disable_recursion_pending();
       continue;
     }

@@ -24,8 +24,8 @@ struct StaticFiles {
   std::vector<std::string> Folders;  // the static folder and every folder below it
 };
 
-// Lists the regular files under `staticDir`, following no folder link;
-// none when it does not exist.
+// Lists the regular files under `staticDir`, following no folder link and
+// leaving out names that begin with "." (.keep, .git); none when it does not exist.
 StaticFiles ListStaticFiles(const std::string& staticDir);
 
 struct StaticCopy {

@@ -1,0 +1,118 @@
+// The tree is walked with a stack of our own, not by recursion, and freed
+// through our own record of what the parser allocated rather than by its
+// recursive destroy, so that a page nested without end exhausts no stack.
+#include "site/html_scan.h"
+
+#include <gumbo.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+namespace prsloom {
+namespace {
+
+constexpr const char* LinkAttributes[] = {"href", "src", "srcset", "poster"};
+
+bool IsLinkAttribute(const char* name) {
+  for (const char* link : LinkAttributes)
+    if (std::strcmp(name, link) == 0) return true;
+  return false;
+}
+
+HtmlValue ValueOf(const GumboAttribute& attribute, std::string_view page) {
+  HtmlValue value;
+  value.Attribute = attribute.name;
+  value.Value = attribute.value;
+  std::string_view raw(attribute.original_value.data, attribute.original_value.length);
+  if (!raw.empty() && (raw.front() == '"' || raw.front() == '\'')) {
+    raw.remove_prefix(1);
+    if (!raw.empty()) raw.remove_suffix(1);
+  }
+  if (raw.data() != nullptr && raw.data() >= page.data() &&
+      raw.data() <= page.data() + page.size())
+    value.Offset = static_cast<std::size_t>(raw.data() - page.data());
+  else
+    value.Offset = attribute.value_start.offset;
+  value.Verbatim = raw == value.Value;
+  return value;
+}
+
+void ScanElement(const GumboElement& element, std::string_view page, HtmlScan* scan) {
+  for (unsigned i = 0; i < element.attributes.length; ++i) {
+    const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+    const char* name = attribute->name;
+    if (std::strcmp(name, "id") == 0 ||
+        (element.tag == GUMBO_TAG_A && std::strcmp(name, "name") == 0))
+      scan->Ids.emplace_back(attribute->value);
+    else if (std::strcmp(name, "style") == 0)
+      scan->Styles.push_back(ValueOf(*attribute, page));
+    else if (IsLinkAttribute(name) && element.tag != GUMBO_TAG_BASE)
+      scan->Links.push_back(ValueOf(*attribute, page));
+  }
+  if (element.tag != GUMBO_TAG_STYLE) return;
+  for (unsigned i = 0; i < element.children.length; ++i) {
+    const auto* child = static_cast<const GumboNode*>(element.children.data[i]);
+    if (child->type != GUMBO_NODE_TEXT && child->type != GUMBO_NODE_WHITESPACE) continue;
+    HtmlValue style;
+    style.Attribute = "style";
+    style.Value = child->v.text.text;
+    style.Offset = child->v.text.start_pos.offset;
+    style.Verbatim = true;  // the text of a <style> element decodes no reference
+    scan->Styles.push_back(std::move(style));
+  }
+}
+
+// Every block that the parser holds; what it frees is freed at once.
+struct ParserMemory {
+  std::unordered_set<void*> Live;
+  ~ParserMemory() {
+    for (void* block : Live) std::free(block);
+  }
+};
+
+void* Allocate(void* userdata, size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) std::abort();  // as the parser's own malloc would fail
+  static_cast<ParserMemory*>(userdata)->Live.insert(block);
+  return block;
+}
+
+void Deallocate(void* userdata, void* block) {
+  if (block == nullptr) return;
+  static_cast<ParserMemory*>(userdata)->Live.erase(block);
+  std::free(block);
+}
+
+}  // namespace
+
+HtmlScan ScanHtml(std::string_view page) {
+  HtmlScan scan;
+  ParserMemory memory;
+  GumboOptions options = kGumboDefaultOptions;
+  options.allocator = Allocate;
+  options.deallocator = Deallocate;
+  options.userdata = &memory;
+  options.max_errors = 0;  // the errors of the page are not ours to report
+  GumboOutput* output = gumbo_parse_with_options(&options, page.data(), page.size());
+  if (output == nullptr) return scan;
+  std::vector<const GumboNode*> stack = {output->document};
+  while (!stack.empty()) {
+    const GumboNode* node = stack.back();
+    stack.pop_back();
+    const GumboVector* children = nullptr;
+    if (node->type == GUMBO_NODE_DOCUMENT) {
+      children = &node->v.document.children;
+    } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+      ScanElement(node->v.element, page, &scan);
+      children = &node->v.element.children;
+    }
+    if (children == nullptr) continue;
+    // Last child first on the stack, so the page is taken in its order.
+    for (unsigned i = children->length; i-- > 0;)
+      stack.push_back(static_cast<const GumboNode*>(children->data[i]));
+  }
+  return scan;  // `memory` frees the tree
+}
+
+}  // namespace prsloom

@@ -1,0 +1,208 @@
+#include "site/site_program.h"
+
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+#include "site/site_check.h"
+#include "site/site_new.h"
+#include "site_watch/child_process.h"
+#include "site_watch/companion_options.h"
+#include "site_watch/site_build.h"
+
+namespace prsloom {
+namespace {
+
+constexpr const char* Me = "prsloom-site";
+
+constexpr const char* Usage =
+    "usage: prsloom-site VERB [options] [-- prsloom arguments]\n"
+    "  new DIR [--blog]   make a starting site (the small site, or the blog) in a new\n"
+    "                     or empty folder\n"
+    "  build              prsloom-md when the site has prsloom-md.args, then prsloom,\n"
+    "                     then the files of static/ copied into the output folder\n"
+    "      --out DIR        the output folder (default out)\n"
+    "      --static DIR     the folder of files copied unchanged (default static)\n"
+    "      --clean          remove the files of the output folder that the build did\n"
+    "                       not make; --dry-run lists them instead\n"
+    "      --verbose        show prsloom's log\n"
+    "  check              report broken local links, missing anchors and pages\n"
+    "                     written twice in the built output; --orphans also reports\n"
+    "                     pages that no other page links to; --out DIR as for build\n"
+    "  serve              build, serve on 127.0.0.1 and rebuild on every change\n"
+    "                     (prsloom-serve, with its options)\n"
+    "  watch              build and rebuild on every change (prsloom-watch, with\n"
+    "                     its options)\n"
+    "--help and --version print this and the version.";
+
+void Say(const std::string& text) { WriteLine(STDOUT_FILENO, text); }
+void Complain(const std::string& text) { WriteLine(STDERR_FILENO, std::string(Me) + ": " + text); }
+
+int Refuse(const std::string& why) {
+  Complain(why + " (see prsloom-site --help)");
+  return 1;
+}
+
+struct Options {
+  CompanionOptions Common;
+  bool Blog = false;
+  bool DryRun = false;
+  bool Verbose = false;
+  bool Orphans = false;
+  std::vector<std::string> Operands;     // new's folder
+  std::vector<std::string> PrsloomArgs;  // after "--"
+};
+
+// Parses the options of `verb`; returns "" or why they are wrong.
+std::string ParseOptions(const std::string& verb, const std::vector<std::string>& args,
+                         Options* options) {
+  for (size_t at = 0; at < args.size(); ++at) {
+    const std::string& arg = args[at];
+    std::string why;
+    if (arg == "--") {
+      options->PrsloomArgs.assign(args.begin() + static_cast<long>(at) + 1, args.end());
+      break;
+    }
+    if (TakeCompanionOption(args, &at, &options->Common, &why)) {
+      if (!why.empty()) return why;
+    } else if (verb == "new" && arg == "--blog") {
+      options->Blog = true;
+    } else if (verb == "build" && arg == "--dry-run") {
+      options->DryRun = true;
+    } else if (verb == "build" && (arg == "--verbose" || arg == "-v")) {
+      options->Verbose = true;
+    } else if (verb == "check" && arg == "--orphans") {
+      options->Orphans = true;
+    } else if (verb == "new" && !arg.empty() && arg[0] != '-') {
+      options->Operands.push_back(arg);
+    } else if (!arg.empty() && arg[0] != '-') {
+      return "\"" + arg + "\": prsloom's arguments go after \"--\"";
+    } else {
+      return "unknown option \"" + arg + "\" for " + verb;
+    }
+  }
+  if (options->Common.OutDir.empty()) options->Common.OutDir = "out";
+  if (verb == "new" && options->Operands.size() != 1 && !options->Common.Help &&
+      !options->Common.Version)
+    return "new needs one folder";
+  if (options->DryRun && !options->Common.Clean) return "--dry-run goes with --clean";
+  return std::string();
+}
+
+int RunNew(const Options& options) {
+  const std::string& folder = options.Operands[0];
+  std::string why = NewSite(folder, options.Blog);
+  if (!why.empty()) {
+    Complain(why);
+    return 1;
+  }
+  Say(std::string("made ") + (options.Blog ? "a blog" : "a small site") + " in " + folder +
+      "; build it with: cd " + folder + " && prsloom-site build");
+  return 0;
+}
+
+long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
+int RunBuild(const Options& options) {
+  const auto clock = std::chrono::steady_clock::now();
+  SiteBuildSettings settings;
+  settings.Prsloom = FindProgram("PRSLOOM", "prsloom");
+  settings.Markdown = FindProgram("PRSLOOM_MD", "prsloom-md");
+  settings.Args = options.PrsloomArgs;
+  settings.EchoLog = options.Verbose;
+  settings.Explain = true;
+  ApplySiteSteps(options.Common, &settings);
+  settings.DryRun = options.DryRun;
+  SiteInputs inputs;
+  SiteBuild build = BuildSite(settings, &inputs);
+  for (const std::string& line : StepLines(settings, build)) Say(line);
+  if (!build.Ok) {
+    Complain("the build failed:");
+    WriteLine(STDERR_FILENO, build.Report);
+    return 1;
+  }
+  Say("built: " + SummaryLine(build, MillisecondsSince(clock)));
+  return 0;
+}
+
+int RunCheck(const Options& options) {
+  CheckSettings settings;
+  settings.OutDir = options.Common.OutDir;
+  settings.Orphans = options.Orphans;
+  std::ifstream log(SiteLogFile, std::ios::binary);
+  if (!log) {
+    Complain(std::string("no ") + SiteLogFile + " here: run prsloom-site build first");
+    return 1;
+  }
+  settings.Log.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+  const CheckReport report = CheckSite(settings);
+  for (const std::string& error : report.Errors) WriteLine(STDERR_FILENO, error);
+  const std::string counts = std::to_string(report.Pages) + " pages, " +
+                             std::to_string(report.Links) + " local links";
+  if (!report.Errors.empty()) {
+    Complain(std::to_string(report.Errors.size()) + (report.Errors.size() == 1 ? " error" : " errors") +
+             " in " + counts);
+    return 1;
+  }
+  Say("checked: " + counts + ", no error");
+  return 0;
+}
+
+// Runs prsloom-serve or prsloom-watch in our place, with the site's steps
+// before the options given.
+int RunCompanion(const std::string& name, const char* envVar, const std::vector<std::string>& args) {
+  const std::string program = FindProgram(envVar, name);
+  std::vector<std::string> all = {program, "--out", "out"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  execvp(program.c_str(), argv.data());
+  Complain("cannot run " + program + ": " + strerror(errno));
+  return 1;
+}
+
+}  // namespace
+
+int RunSiteProgram(const std::vector<std::string>& args) {
+  if (args.empty()) return Refuse("a verb is needed: new, build, check, serve or watch");
+  const std::string& verb = args[0];
+  if (verb == "--help" || verb == "-h" || verb == "help") {
+    Say(Usage);
+    return 0;
+  }
+  if (verb == "--version") {
+    Say(VersionLine(Me));
+    return 0;
+  }
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  // serve and watch take the options of the program they run.
+  if (verb == "serve") return RunCompanion("prsloom-serve", "PRSLOOM_SERVE", rest);
+  if (verb == "watch") return RunCompanion("prsloom-watch", "PRSLOOM_WATCH", rest);
+  if (verb != "new" && verb != "build" && verb != "check")
+    return Refuse("unknown verb \"" + verb + "\"");
+  Options options;
+  std::string why = ParseOptions(verb, rest, &options);
+  if (!why.empty()) return Refuse(why);
+  if (options.Common.Help) {
+    Say(Usage);
+    return 0;
+  }
+  if (options.Common.Version) {
+    Say(VersionLine(Me));
+    return 0;
+  }
+  if (verb == "new") return RunNew(options);
+  if (verb == "build") return RunBuild(options);
+  return RunCheck(options);
+}
+
+}  // namespace prsloom
