@@ -35,6 +35,7 @@ void MakePage(const std::string& templateName, const std::string& outputName) {
     } handOver(filter);
     ProcessTemplateInto(templateName, text);
     FilterWhatIsMade(filter, text);
+    NoteCompressedPage(outputName, text);
   }
   if (toStandardOutput) {
     WriteOut(text);

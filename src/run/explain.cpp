@@ -735,6 +735,25 @@ void NearFiles(Explanation& out, const std::string& name) {
   }
 }
 
+// A name such as "site.var ; the values" holds a comment written after the
+// directive: ";" starts a comment only at the start of a line. Notes it and
+// returns true when the name before the comment is a file, or ends with a blank.
+bool CommentAfterName(Explanation& out, const std::string& name) {
+  const std::size_t semicolon = name.find(';');
+  if (semicolon == std::string::npos || semicolon == 0) return false;
+  std::string before = name.substr(0, semicolon);
+  const bool blank = IsBlank(before.back());
+  while (!before.empty() && IsBlank(before.back())) before.pop_back();
+  const bool exists = !before.empty() && IsRegularFile(before);
+  if (before.empty() || (!blank && !exists)) return false;
+  Note(out, "the name holds " + Quoted(name.substr(before.size())) +
+                ", a comment after the directive:\n  \";\" starts a comment only in column 1, "
+                "so the rest of the line is part of the name");
+  Note(out, (exists ? Quoted(before) + " exists: " : std::string()) +
+                "put the comment on a line of its own, above the directive");
+  return true;
+}
+
 void ExplainFileNotFound(Explanation& out) {
   const StopRecord& stop = State.Stop;
   const std::string& name = stop.Subject;
@@ -762,6 +781,7 @@ void ExplainFileNotFound(Explanation& out) {
          "the name holds a byte-order mark, which does not show:\n"
          "  it came from a file saved with one; save that file without it");
   }
+  if (CommentAfterName(out, name)) return;
   if (IsBlank(name.back())) Note(out, "the name ends with a blank, which is part of the name");
   if (IsBlank(name.front())) Note(out, "the name starts with a blank, which is part of the name");
   NearFiles(out, name);
@@ -878,6 +898,22 @@ void ExplainUnknownOption(Explanation& out) {
 
 // ----- Failures of the system -----
 
+// A page name that starts with a blank came from "~template > page": the
+// blanks belong to the names, and the line without them is what was meant.
+void BlanksAroundPageSign(Explanation& out, const OperationPlace* asker) {
+  Note(out, "the page name starts with a blank, which is part of the name");
+  if (asker == nullptr || asker->Line == 0) return;
+  const std::string_view line = asker->LineText;
+  const std::size_t sep = line.find('>');
+  if (line.empty() || line[0] != '~' || sep == std::string_view::npos) return;
+  std::string_view templateName = line.substr(1, sep - 1);
+  std::string_view pageName = line.substr(sep + 1);
+  while (!templateName.empty() && IsBlank(templateName.back())) templateName.remove_suffix(1);
+  while (!pageName.empty() && IsBlank(pageName.front())) pageName.remove_prefix(1);
+  Note(out, "blanks around \">\" belong to the names: write the line as " +
+                Quoted("~" + std::string(templateName) + ">" + std::string(pageName)));
+}
+
 void ExplainOsFailure(Explanation& out, std::string_view report) {
   // The stack has unwound: the places hold names and line numbers, and the
   // lines are read again.
@@ -922,7 +958,9 @@ void ExplainOsFailure(Explanation& out, std::string_view report) {
   Requester(out, stop.Depth, true, "note", doing + ", asked for here");
   if (op->Verb == 'M' && IsFolderName(op->Name))
     Note(out, Quoted(op->Name) + " is a folder: a page needs a file name");
-  if (op->Verb == 'M' && report.find("cannot create") != std::string_view::npos) {
+  if (op->Verb == 'M' && !op->Name.empty() && IsBlank(op->Name.front())) {
+    BlanksAroundPageSign(out, OperationAt(stop.Depth - 1));
+  } else if (op->Verb == 'M' && report.find("cannot create") != std::string_view::npos) {
     const std::size_t slash = op->Name.find_last_of("/\\");
     if (slash != std::string::npos && !IsFolderName(op->Name.substr(0, slash))) {
       Note(out, "the folder " + Quoted(op->Name.substr(0, slash)) +
@@ -1038,6 +1076,25 @@ void WarnAboutFile(const std::string& name) {
            "the listing runs once more with an empty entry; end the file with a single line end");
     }
   }
+}
+
+void WarnAboutCompressedPre(const std::string& page, std::string_view text) {
+  std::size_t at = 0;
+  for (;; ++at) {
+    at = text.find('<', at);
+    if (at == std::string_view::npos || at + 4 > text.size()) return;
+    if (!EqualIgnoringAsciiCase(text.substr(at + 1, 3), "pre")) continue;
+    const char after = at + 4 < text.size() ? text[at + 4] : '>';
+    if (after == '>' || after == '/' || IsBlank(after) || after == '\r' || after == '\n') break;
+  }
+  if (!FirstWarning('p', std::string())) return;
+  Explanation out;
+  Where where = page.empty() ? Where{} : PlaceInText(page, text, at);
+  const std::string level = "/c" + DecimalText(State.CompressLevel);
+  Head(out, where, "warning", level + " squeezes the indentation inside the <pre> of this page");
+  Note(out, "compression takes the whole page, <pre> included: build pages that show code without " +
+                level + "\n  (this warning is given once per run)");
+  Emit(out);
 }
 
 void WarnAboutName(const std::string& varFile, std::uint64_t line, std::uint64_t column,

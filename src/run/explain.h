@@ -34,6 +34,10 @@ void WarnAboutFile(const std::string& name);
 void WarnAboutName(const std::string& varFile, std::uint64_t line, std::uint64_t column,
                    std::string_view name);
 
+// Warns, once per run, that compression squeezes the indentation inside the
+// <pre> of the page `page` (empty: standard output), whose text is `text`.
+void WarnAboutCompressedPre(const std::string& page, std::string_view text);
+
 // `text` with the bytes that do not show made visible: a byte-order mark as
 // <BOM>, a tab as <TAB>, a CR as <CR>, a NUL as <NUL>, other control bytes
 // and bytes that are no UTF-8 as <0xNN>, and blanks at either end as <SP>.

@@ -50,6 +50,10 @@ void NoteLineNow(const std::string& line, std::uint64_t lineNumber) {
 
 void NoteInputFileNow(const std::string& name) { WarnAboutFile(name); }
 
+void NoteCompressedPageNow(const std::string& page, std::string_view text) {
+  WarnAboutCompressedPre(page, text);
+}
+
 void NoteDefinitionNameNow(const std::string& varFile, std::uint64_t line, std::uint64_t column,
                            std::string_view name) {
   WarnAboutName(varFile, line, column, name);

@@ -30,10 +30,11 @@ void WritePlainLine(std::string_view text);
 // the run and where (`subject`: the file or variable concerned).
 [[noreturn]] void StopWithError(StopKind kind, std::string_view text, std::string_view subject);
 
-// The four routines below do nothing while explanations are off, at the cost
+// The five routines below do nothing while explanations are off, at the cost
 // of one test on the way of a good run.
 void NoteLineNow(const std::string& line, std::uint64_t lineNumber);
 void NoteInputFileNow(const std::string& name);
+void NoteCompressedPageNow(const std::string& page, std::string_view text);
 void NoteDefinitionNameNow(const std::string& varFile, std::uint64_t line, std::uint64_t column,
                            std::string_view name);
 std::uint32_t SourceNumberNow(const std::string& file);
@@ -48,6 +49,12 @@ inline void NoteLine(const std::string& line, std::uint64_t lineNumber) {
 // the operation at the current depth, starts or ends with.
 inline void NoteInputFile(const std::string& name) {
   if (State.Explain) NoteInputFileNow(name);
+}
+
+// While explanations are on and pages are compressed: warns, once per run,
+// when the page `page`, made as `text`, holds <pre>, whose indentation is lost.
+inline void NoteCompressedPage(const std::string& page, std::string_view text) {
+  if (State.Explain && State.CompressLevel != 0) NoteCompressedPageNow(page, text);
 }
 
 // While explanations are on: warns about a definition whose name begins or

@@ -1,0 +1,3 @@
+%site.var
+~code.tpl>first.html
+~code.tpl>second.html

@@ -1,0 +1,4 @@
+<h1>^title^</h1>
+<pre>
+  indented code
+</pre>

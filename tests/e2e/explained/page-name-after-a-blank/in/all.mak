@@ -1,0 +1,1 @@
+~post.tpl > out/x.html
