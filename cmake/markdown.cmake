@@ -26,8 +26,14 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
     src/md/front_matter.cpp
     src/md/var_text.cpp
     src/md/md_disk.cpp
-    src/md/md_program.cpp)
+    src/md/md_program.cpp
+    src/md/highlight_style.cpp
+    src/md/headings.cpp
+    src/md/post_date.cpp
+    src/md/stale_files.cpp
+    src/md/taxonomy.cpp)
   target_link_libraries(prsloom_md PUBLIC prsloom_core)
+  include(cmake/highlight.cmake)
   configure_file(src/md/md_version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/md/md_version.h @ONLY)
   target_include_directories(prsloom_md PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
   # Only markdown.cpp includes the library's headers.

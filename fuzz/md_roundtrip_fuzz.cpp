@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Finding("prsloom stops on the written file", ignored);
     }
     const prsloom::SplitPost split = prsloom::SplitFrontMatter("p.md", post);
-    const std::string html = prsloom::RenderMarkdown(split.Body, false).Html;
+    const std::string html = prsloom::RenderMarkdown(split.Body, prsloom::MarkdownOptions{}).Html;
     if (Expand("body") != Protected(html, true)) Finding("the body differs", html);
     for (const prsloom::FrontField& field : split.Fields) {
       if (Expand(field.Key) != Protected(prsloom::EscapeHtml(field.Value), false)) {

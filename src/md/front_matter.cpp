@@ -7,8 +7,13 @@ namespace prsloom {
 
 namespace {
 
-const char* const ReservedKeys[] = {"body", "slug", "source",    "summary",
-                                    "prev", "next", "prev_link", "next_link"};
+const char* const ReservedKeys[] = {
+    "body", "slug",  "source",          "prev",     "next",        "prev_link", "next_link",
+    "toc",  "words", "reading_minutes", "date_iso", "date_display"};
+
+const char* const TakenForms =
+    "is YAML that prsloom-md does not take: it takes \"key: value\" lines, and lists "
+    "written \"key: a, b\", \"key: [a, b]\" or \"key:\" over lines \"- a\"";
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -52,6 +57,61 @@ TextLine LineAt(std::string_view text, std::size_t start) {
   return line;
 }
 
+// Splits at the commas that are outside quotes; each item trimmed and unquoted.
+std::vector<std::string> SplitItems(std::string_view text) {
+  std::vector<std::string> items;
+  char quote = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ',';
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      if (i < text.size()) continue;
+    } else if (c == '"' || c == '\'') {
+      if (TrimBlanks(text.substr(start, i - start)).empty()) quote = c;
+      continue;
+    }
+    if (c != ',') continue;
+    const std::string_view item = Unquote(TrimBlanks(text.substr(start, i - start)));
+    if (!item.empty()) items.emplace_back(item);
+    start = i + 1;
+  }
+  return items;
+}
+
+std::string JoinItems(const std::vector<std::string>& items) {
+  std::string joined;
+  for (const std::string& item : items) {
+    if (!joined.empty()) joined += ", ";
+    joined += item;
+  }
+  return joined;
+}
+
+bool IsBlockScalar(std::string_view value) {
+  return value == "|" || value == ">" || value == "|-" || value == ">-" || value == "|+" ||
+         value == ">+";
+}
+
+// "[a, b]" as a list; other YAML of a value that is not plain text stops.
+void TakeValue(const std::string& fileName, unsigned long lineNumber, std::string_view value,
+               FrontField& field) {
+  const bool flowList = !value.empty() && value.front() == '[';
+  if (IsBlockScalar(value) || (!value.empty() && value.front() == '{') ||
+      (flowList &&
+       (value.back() != ']' ||
+        value.substr(1, value.size() - 2).find_first_of("[]{}") != std::string_view::npos))) {
+    StopAtLine(fileName, lineNumber, TakenForms);
+  }
+  if (flowList) {
+    field.IsList = true;
+    field.Items = SplitItems(value.substr(1, value.size() - 2));
+    field.Value = JoinItems(field.Items);
+  } else {
+    field.Value = Unquote(value);
+  }
+}
+
 void AddField(const std::string& fileName, unsigned long lineNumber, std::string_view line,
               std::vector<FrontField>& fields) {
   const std::size_t colon = line.find(':');
@@ -77,8 +137,25 @@ void AddField(const std::string& fileName, unsigned long lineNumber, std::string
       StopAtLine(fileName, lineNumber, shownKey + " is given twice");
     }
   }
-  fields.push_back(
-      {std::string(key), std::string(Unquote(TrimBlanks(line.substr(colon + 1)))), lineNumber});
+  FrontField field;
+  field.Key = std::string(key);
+  field.Line = lineNumber;
+  TakeValue(fileName, lineNumber, TrimBlanks(line.substr(colon + 1)), field);
+  fields.push_back(std::move(field));
+}
+
+// A "- item" line adds to the list of the key above it, which has no value of
+// its own; an indented line of any other form would be nested YAML.
+void AddItem(const std::string& fileName, unsigned long lineNumber, std::string_view trimmed,
+             bool listOpen, std::vector<FrontField>& fields) {
+  const bool item =
+      trimmed == "-" || (trimmed.size() >= 2 && trimmed[0] == '-' && IsBlank(trimmed[1]));
+  if (!item || !listOpen) StopAtLine(fileName, lineNumber, TakenForms);
+  FrontField& field = fields.back();
+  const std::string_view value = Unquote(TrimBlanks(trimmed.substr(1)));
+  field.IsList = true;
+  if (!value.empty()) field.Items.emplace_back(value);
+  field.Value = JoinItems(field.Items);
 }
 
 }  // namespace
@@ -98,6 +175,10 @@ bool IsReservedKey(std::string_view key) {
   return false;
 }
 
+std::vector<std::string> ItemsOf(const FrontField& field) {
+  return field.IsList ? field.Items : SplitItems(field.Value);
+}
+
 SplitPost SplitFrontMatter(const std::string& fileName, std::string_view text) {
   SplitPost post{{}, text};
   std::string_view rest = text;
@@ -114,11 +195,18 @@ SplitPost SplitFrontMatter(const std::string& fileName, std::string_view text) {
     StopAtLine(fileName, 1, "the front matter opened here has no closing \"---\" line");
   }
   unsigned long lineNumber = 1;
+  bool listOpen = false;  // the last key had no value, or items so far
   for (std::size_t at = opening.Next; at < closing; at = LineAt(rest, at).Next) {
     const std::string_view line = LineAt(rest, at).Bytes;
     ++lineNumber;
     const std::string_view trimmed = TrimBlanks(line);
-    if (!trimmed.empty() && trimmed[0] != '#') AddField(fileName, lineNumber, line, post.Fields);
+    if (trimmed.empty() || trimmed[0] == '#') continue;
+    if (IsBlank(line[0]) || trimmed[0] == '-') {
+      AddItem(fileName, lineNumber, trimmed, listOpen, post.Fields);
+    } else {
+      AddField(fileName, lineNumber, line, post.Fields);
+      listOpen = post.Fields.back().Value.empty() && !post.Fields.back().IsList;
+    }
   }
   post.Body = rest.substr(LineAt(rest, closing).Next);
   return post;

@@ -7,6 +7,13 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+#include "md/headings.h"
+#include "md/highlight.h"
+#include "md/var_text.h"
 
 namespace prsloom {
 
@@ -34,7 +41,8 @@ struct Budget {
   std::jmp_buf Exceeded;
 };
 
-Budget* budget = nullptr;  // the rendering under way; one at a time
+// The rendering under way on this thread; each thread renders one at a time.
+thread_local Budget* budget = nullptr;
 
 // What a block costs beyond its bytes: our header and the C library's own,
 // so that the budget is the memory taken, not only the memory asked for.
@@ -108,6 +116,22 @@ void FreeAllBlocks(Budget& spent) {
   }
 }
 
+// What a rendering makes besides the library's tree. It lives in the frame of
+// RenderMarkdown: a jump out of the library skips the frames below, so they
+// hold no object that a destructor would have to release.
+struct Work {
+  const MarkdownOptions* Options = nullptr;
+  int LibraryOptions = 0;
+  cmark_llist* Extensions = nullptr;
+  std::vector<cmark_node*> Headings;
+  std::vector<cmark_node*> CodeBlocks;
+  std::vector<TocEntry> Toc;
+  std::unordered_set<std::string> TakenIds;
+  std::string Text;     // the plain text of the node at hand
+  std::string Html;     // the HTML of the node at hand
+  std::string Spanned;  // a code block's text, highlighted
+};
+
 // Blanks and line ends become one space; none at either end.
 void AppendFolded(std::string& folded, bool& blank, const char* text) {
   for (; *text != '\0'; ++text) {
@@ -122,13 +146,14 @@ void AppendFolded(std::string& folded, bool& blank, const char* text) {
   }
 }
 
-// The text of a paragraph: its text and code spans, with line breaks as
-// blanks and inline HTML left out. One walk, however deep the nesting (the
-// library's own plain-text renderer takes time with the square of the depth).
-std::string PlainTextOf(cmark_node* paragraph) {
-  std::string folded;
+// The text of a paragraph or heading into `folded`: its text and code spans,
+// with line breaks as blanks and inline HTML left out. One walk, however deep
+// the nesting (the library's own plain-text renderer takes time with the
+// square of the depth).
+void PlainTextOf(cmark_node* block, std::string& folded) {
+  folded.clear();
   bool blank = false;
-  cmark_iter* walk = cmark_iter_new(paragraph);
+  cmark_iter* walk = cmark_iter_new(block);
   for (cmark_event_type event; (event = cmark_iter_next(walk)) != CMARK_EVENT_DONE;) {
     if (event != CMARK_EVENT_ENTER) continue;
     cmark_node* node = cmark_iter_get_node(walk);
@@ -146,7 +171,6 @@ std::string PlainTextOf(cmark_node* paragraph) {
     }
   }
   cmark_iter_free(walk);
-  return folded;
 }
 
 cmark_node* FirstParagraph(cmark_node* document) {
@@ -157,41 +181,168 @@ cmark_node* FirstParagraph(cmark_node* document) {
   return nullptr;
 }
 
+std::size_t WordsIn(const char* text) {
+  std::size_t words = 0;
+  bool inWord = false;
+  for (; *text != '\0'; ++text) {
+    const bool blank = *text == ' ' || *text == '\t' || *text == '\n' || *text == '\r';
+    if (!blank && !inWord) ++words;
+    inWord = !blank;
+  }
+  return words;
+}
+
+// One walk over the document: the words of its text and code, and the
+// headings and fenced code blocks that the options change.
+void SurveyDocument(cmark_node* document, Work& work, RenderedPost& post) {
+  int length = 0, offset = 0;
+  char fence = 0;
+  cmark_iter* walk = cmark_iter_new(document);
+  for (cmark_event_type event; (event = cmark_iter_next(walk)) != CMARK_EVENT_DONE;) {
+    if (event != CMARK_EVENT_ENTER) continue;
+    cmark_node* node = cmark_iter_get_node(walk);
+    switch (cmark_node_get_type(node)) {
+      case CMARK_NODE_TEXT:
+      case CMARK_NODE_CODE:
+        post.Words += WordsIn(cmark_node_get_literal(node));
+        break;
+      case CMARK_NODE_CODE_BLOCK:
+        post.Words += WordsIn(cmark_node_get_literal(node));
+        if (cmark_node_get_fenced(node, &length, &offset, &fence) != 0) {
+          work.CodeBlocks.push_back(node);
+        }
+        break;
+      case CMARK_NODE_HEADING:
+        work.Headings.push_back(node);
+        break;
+      default:
+        break;
+    }
+  }
+  cmark_iter_free(walk);
+}
+
+// `node` gives way to a block of raw output holding `html`, which the
+// renderer writes as it stands, under --safe as well.
+void ReplaceWithHtml(cmark_node* node, const std::string& html) {
+  cmark_node* custom = cmark_node_new_with_mem(CMARK_NODE_CUSTOM_BLOCK, &BudgetAllocator);
+  cmark_node_set_on_enter(custom, html.c_str());
+  cmark_node_replace(node, custom);
+  cmark_node_free(node);
+}
+
+// The library's HTML for `node` alone, into work.Html.
+void RenderNode(cmark_node* node, Work& work) {
+  char* html =
+      cmark_render_html_with_mem(node, work.LibraryOptions, work.Extensions, &BudgetAllocator);
+  work.Html.assign(html);
+  BudgetFree(html);
+}
+
+// Gives the library's <hN>...</hN> of a heading its id and its link; false,
+// leaving it, for HTML of another form.
+bool AddHeadingId(std::string& html, int level, const std::string& id) {
+  const std::string open = "<h" + std::to_string(level) + ">";
+  const std::string close = "</h" + std::to_string(level) + ">\n";
+  if (html.size() < open.size() + close.size() || html.compare(0, open.size(), open) != 0 ||
+      html.compare(html.size() - close.size(), close.size(), close) != 0) {
+    return false;
+  }
+  const std::string escaped = EscapeHtml(id);
+  html.insert(html.size() - close.size(), "<a class=\"anchor\" href=\"#" + escaped + "\">#</a>");
+  html.insert(open.size() - 1, " id=\"" + escaped + "\"");
+  return true;
+}
+
+void GiveHeadingId(cmark_node* heading, Work& work) {
+  PlainTextOf(heading, work.Text);
+  const int level = cmark_node_get_heading_level(heading);
+  work.Toc.push_back({level, UniqueId(SlugOf(work.Text), work.TakenIds), work.Text});
+  RenderNode(heading, work);
+  if (AddHeadingId(work.Html, level, work.Toc.back().Id)) ReplaceWithHtml(heading, work.Html);
+}
+
+// Puts `spanned` in place of the escaped text of the library's
+// <pre><code ...>...</code></pre> of a code block; false for another form.
+bool SpliceCode(std::string& html, const std::string& spanned) {
+  const std::string_view close = "</code></pre>\n";
+  const std::size_t open = html.find("\">");
+  if (html.compare(0, 11, "<pre><code ") != 0 || open == std::string::npos ||
+      html.size() < open + 2 + close.size() ||
+      html.compare(html.size() - close.size(), close.size(), close) != 0) {
+    return false;
+  }
+  html.replace(open + 2, html.size() - close.size() - (open + 2), spanned);
+  return true;
+}
+
+// A fenced block in a language that the highlighter knows: the language is
+// the first word of the fence's info string.
+void HighlightBlock(cmark_node* block, Work& work) {
+  const char* info = cmark_node_get_fence_info(block);
+  std::size_t wordEnd = 0;
+  while (info[wordEnd] != '\0' && info[wordEnd] != ' ' && info[wordEnd] != '\t') ++wordEnd;
+  if (!HighlightCode(std::string_view(info, wordEnd), cmark_node_get_literal(block),
+                     work.Spanned)) {
+    return;
+  }
+  RenderNode(block, work);
+  if (SpliceCode(work.Html, work.Spanned)) ReplaceWithHtml(block, work.Html);
+}
+
 // The library's part, in plain pointers: a jump out of it skips this frame,
 // so it holds nothing that a destructor would have to release. Every block is
 // freed by the caller, the parser and the document among them.
-void RenderWithinBudget(std::string_view markdown, int options, RenderedPost& post) {
-  cmark_parser* parser = cmark_parser_new_with_mem(options, &BudgetAllocator);
+void RenderWithinBudget(std::string_view markdown, Work& work, RenderedPost& post) {
+  cmark_parser* parser = cmark_parser_new_with_mem(work.LibraryOptions, &BudgetAllocator);
   for (const char* name : ExtensionNames) {
     cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
   }
   cmark_parser_feed(parser, markdown.data(), markdown.size());
   cmark_node* document = cmark_parser_finish(parser);
-  const char* html = cmark_render_html_with_mem(
-      document, options, cmark_parser_get_syntax_extensions(parser), &BudgetAllocator);
-  post.Html.assign(html);
+  work.Extensions = cmark_parser_get_syntax_extensions(parser);
   cmark_node* paragraph = FirstParagraph(document);
-  if (paragraph != nullptr) post.Summary = PlainTextOf(paragraph);
+  if (paragraph != nullptr) PlainTextOf(paragraph, post.Summary);
+  SurveyDocument(document, work, post);
+  if (work.Options->Highlight) {
+    for (cmark_node* block : work.CodeBlocks) HighlightBlock(block, work);
+  }
+  if (work.Options->HeadingIds) {
+    for (cmark_node* heading : work.Headings) GiveHeadingId(heading, work);
+    post.Toc = TocHtml(work.Toc, work.Options->TocLowest, work.Options->TocHighest);
+  }
+  const char* html =
+      cmark_render_html_with_mem(document, work.LibraryOptions, work.Extensions, &BudgetAllocator);
+  post.Html.assign(html);
 }
 
-// The jump target. `spent` and `post` belong to the caller, so no automatic
-// object of this frame changes between the setjmp and a jump back to it.
-bool RenderOrRunOut(std::string_view markdown, int options, Budget& spent, RenderedPost& post) {
+// The jump target. `spent`, `work` and `post` belong to the caller, so no
+// automatic object of this frame changes between the setjmp and a jump back.
+bool RenderOrRunOut(std::string_view markdown, Budget& spent, Work& work, RenderedPost& post) {
   budget = &spent;
   if (setjmp(spent.Exceeded) != 0) return false;
-  RenderWithinBudget(markdown, options, post);
+  RenderWithinBudget(markdown, work, post);
   return true;
+}
+
+void EnsureExtensionsRegistered() {
+  static std::once_flag registered;
+  std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
 }
 
 }  // namespace
 
-RenderedPost RenderMarkdown(std::string_view markdown, bool safe, std::size_t limit) {
-  cmark_gfm_core_extensions_ensure_registered();
-  const int options = CMARK_OPT_VALIDATE_UTF8 | (safe ? CMARK_OPT_SAFE : CMARK_OPT_UNSAFE);
+RenderedPost RenderMarkdown(std::string_view markdown, const MarkdownOptions& options) {
+  EnsureExtensionsRegistered();
+  Work work;
+  work.Options = &options;
+  work.LibraryOptions =
+      CMARK_OPT_VALIDATE_UTF8 | (options.Safe ? CMARK_OPT_SAFE : CMARK_OPT_UNSAFE) |
+      (options.Footnotes ? CMARK_OPT_FOOTNOTES : 0) | (options.Smart ? CMARK_OPT_SMART : 0);
   RenderedPost post;
   Budget spent;
-  spent.Limit = limit;
-  if (!RenderOrRunOut(markdown, options, spent, post)) {
+  spent.Limit = options.Budget;
+  if (!RenderOrRunOut(markdown, spent, work, post)) {
     post = RenderedPost{};
     post.OverBudget = true;
   }

@@ -1,5 +1,6 @@
-// What prsloom-md needs of Markdown: a post's body rendered to HTML, and its
-// first paragraph as plain text. The one unit that sees the Markdown library.
+// What prsloom-md needs of Markdown: a post's body rendered to HTML, its
+// first paragraph as plain text, its words and its table of contents. The
+// one unit that sees the Markdown library.
 #ifndef PRSLOOM_MD_MARKDOWN_H_
 #define PRSLOOM_MD_MARKDOWN_H_
 
@@ -12,6 +13,8 @@ namespace prsloom {
 struct RenderedPost {
   std::string Html;         // the body as HTML, lines ended by LF
   std::string Summary;      // the first paragraph as plain text, blanks folded, not escaped
+  std::string Toc;          // the headings as a nested list (headings.h), or empty
+  std::size_t Words = 0;    // the words of its text and its code
   bool OverBudget = false;  // the library needed more memory than allowed: no HTML
 };
 
@@ -20,12 +23,25 @@ struct RenderedPost {
 // (a delimiter, a link), so this is a few megabytes of the densest text.
 constexpr std::size_t DefaultMemoryBudget = std::size_t{128} << 20;
 
+struct MarkdownOptions {
+  bool Safe = false;        // drop raw HTML and links to javascript: and similar URLs
+  bool HeadingIds = false;  // give headings ids and links to themselves
+  bool Footnotes = false;   // the library's footnotes
+  bool Smart = false;       // the library's typographic quotes and dashes
+  bool Highlight = false;   // highlight fenced code whose language is known
+  int TocLowest = 2;        // the heading levels that the table of contents shows
+  int TocHighest = 3;
+  std::size_t Budget = DefaultMemoryBudget;
+};
+
 // Renders `markdown` with GitHub's tables, strikethrough, autolinks and task
-// lists; bytes that are not UTF-8 become U+FFFD. Raw HTML is kept unless
-// `safe`, which drops it and links to javascript: and similar URLs. A text
-// whose rendering would take more than `budget` bytes gives OverBudget.
-RenderedPost RenderMarkdown(std::string_view markdown, bool safe,
-                            std::size_t budget = DefaultMemoryBudget);
+// lists; bytes that are not UTF-8 become U+FFFD. A text whose rendering would
+// take more than the budget gives OverBudget. The options change the
+// library's HTML in these ways only: a heading <hN> becomes
+// <hN id="ID"> and ends with <a class="anchor" href="#ID">#</a>; the text of a
+// highlighted code block is wrapped in <span class="hl-KIND"> elements; and
+// footnotes and smart punctuation are the library's own.
+RenderedPost RenderMarkdown(std::string_view markdown, const MarkdownOptions& options);
 
 // The name and version of the Markdown library, for --version.
 std::string MarkdownLibraryVersion();

@@ -116,13 +116,18 @@ std::vector<std::string> FolderEntries(const std::string& name) {
 }
 
 std::string ReadFileBytes(const std::string& name) {
+  return ReadFileStart(name, std::string::npos);
+}
+
+std::string ReadFileStart(const std::string& name, std::size_t limit) {
   if (HasNul(name)) StopWithOsError("open", name, ENOENT);
   Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.Fd < 0) StopWithOsError("open", name, errno);
   std::string bytes;
   char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(file.Fd, buffer, sizeof buffer);
+  while (bytes.size() < limit) {
+    const std::size_t room = std::min(sizeof buffer, limit - bytes.size());
+    const ssize_t got = ::read(file.Fd, buffer, room);
     if (got < 0) {
       if (errno == EINTR) continue;
       StopWithOsError("read", name, errno);
@@ -160,6 +165,11 @@ bool ReplaceFile(const std::string& name, const std::string& bytes) {
   if (::rename(temp.Name.c_str(), name.c_str()) != 0) StopWithOsError("replace", name, errno);
   temp.Renamed = true;
   return true;
+}
+
+void RemoveFile(const std::string& name) {
+  if (HasNul(name)) return;
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT) StopWithOsError("remove", name, errno);
 }
 
 }  // namespace prsloom

@@ -19,6 +19,9 @@ std::vector<std::string> FolderEntries(const std::string& name);
 // Reads `name` whole.
 std::string ReadFileBytes(const std::string& name);
 
+// Reads at most `limit` bytes from the start of `name`.
+std::string ReadFileStart(const std::string& name, std::size_t limit);
+
 // Makes folder `name` and the folders above it that are missing.
 void MakeFolders(const std::string& name);
 
@@ -26,6 +29,9 @@ void MakeFolders(const std::string& name);
 // otherwise writes a temporary file beside it and renames that over it, so a
 // reader sees the old file or the new one, never a part. True when written.
 bool ReplaceFile(const std::string& name, const std::string& bytes);
+
+// Removes file `name`; a file that is gone already is no failure.
+void RemoveFile(const std::string& name);
 
 }  // namespace prsloom
 

@@ -5,9 +5,13 @@
 #include <unordered_set>
 
 #include "md/front_matter.h"
+#include "md/highlight.h"
 #include "md/markdown.h"
 #include "md/md_disk.h"
 #include "md/md_version.h"
+#include "md/post_date.h"
+#include "md/stale_files.h"
+#include "md/taxonomy.h"
 #include "md/var_text.h"
 #include "text/console.h"
 #include "text/fatal_stop.h"
@@ -34,23 +38,45 @@ const char* const HelpText =
     "  --safe             drop raw HTML and javascript: links, for content from others\n"
     "  --raw-values       keep front-matter values as written, not HTML-escaped\n"
     "  --no-front-matter  take every file whole as Markdown\n"
+    "  --drafts           convert posts marked \"draft: true\" too (default: leave them out)\n"
+    "  --taxonomy KEY     with --list: a page's worth of lists per term of the list KEY,\n"
+    "                     in KEY.lst, KEY/TERM.var, KEY/TERM.lst and KEY/of/SLUG.lst\n"
+    "  --toc-levels N-M   the heading levels in \"toc\" (default 2-3)\n"
+    "  --date-format FMT  strftime format of \"date_display\" (default %-d %B %Y)\n"
+    "  --smart            typographic quotes, dashes and ellipses\n"
+    "  --no-highlight     leave code blocks plain\n"
+    "  --no-heading-ids   leave headings without ids and links\n"
+    "  --no-footnotes     take [^1] as text\n"
+    "  --style-sheet      print the CSS for highlighted code\n"
     "  --memory MIB       the memory one post may take while it is converted (default 128)\n"
     "  --inputs           print the Markdown files that would be converted; write nothing\n"
     "  --help, --version\n";
+
+// Words a minute of the reading time.
+constexpr std::size_t ReadingSpeed = 230;
 
 struct MdOptions {
   std::vector<std::string> Inputs;
   std::string OutDir;
   std::string ListFile;
   std::string SortKey = "date";
+  std::vector<std::string> Taxonomies;
+  std::string DateFormat = "%-d %B %Y";
   bool Ascending = false;
-  bool Safe = false;
   bool RawValues = false;
   bool FrontMatter = true;
+  bool Drafts = false;
   bool ListInputs = false;
-  std::size_t MemoryBudget = DefaultMemoryBudget;
+  MarkdownOptions Markdown = DefaultMarkdown();
   bool Help = false;
   bool Version = false;
+  bool StyleSheet = false;
+
+  static MarkdownOptions DefaultMarkdown() {
+    MarkdownOptions markdown;
+    markdown.HeadingIds = markdown.Footnotes = markdown.Highlight = true;
+    return markdown;
+  }
 };
 
 struct Post {
@@ -58,7 +84,9 @@ struct Post {
   std::string VarName;  // the variable file it gives
   std::string Slug;
   std::vector<FrontField> Fields;
-  std::string Body;  // the Markdown after the front matter
+  std::string Body;    // the Markdown after the front matter
+  bool Draft = false;  // "draft: true"
+  bool Listed = true;  // not "list: false"
 };
 
 [[noreturn]] void Stop(std::string_view text) {
@@ -119,6 +147,19 @@ std::size_t MebibytesOf(const std::string& text) {
   return mebibytes << 20;
 }
 
+// "N-M" or "N", levels from 1 to 6.
+void ParseTocLevels(const std::string& text, MarkdownOptions& markdown) {
+  const bool one = text.size() == 1;
+  const bool range = text.size() == 3 && text[1] == '-';
+  const int lowest = text.empty() ? 0 : text[0] - '0';
+  const int highest = range ? text[2] - '0' : lowest;
+  if ((!one && !range) || lowest < 1 || highest > 6 || lowest > highest) {
+    Stop("--toc-levels " + Printable(text) + ": not N or N-M with levels from 1 to 6");
+  }
+  markdown.TocLowest = lowest;
+  markdown.TocHighest = highest;
+}
+
 MdOptions ParseOptions(const std::vector<std::string>& args) {
   MdOptions options;
   bool optionsDone = false;
@@ -138,11 +179,32 @@ MdOptions ParseOptions(const std::vector<std::string>& args) {
         Stop("--sort " + Printable(options.SortKey) + ": not a front-matter key");
       }
     } else if (arg == "--memory") {
-      options.MemoryBudget = MebibytesOf(OptionValue(args, i));
+      options.Markdown.Budget = MebibytesOf(OptionValue(args, i));
+    } else if (arg == "--taxonomy") {
+      options.Taxonomies.push_back(OptionValue(args, i));
+      if (!IsUsableKey(options.Taxonomies.back())) {
+        Stop("--taxonomy " + Printable(options.Taxonomies.back()) + ": not a front-matter key");
+      }
+    } else if (arg == "--toc-levels") {
+      ParseTocLevels(OptionValue(args, i), options.Markdown);
+    } else if (arg == "--date-format") {
+      options.DateFormat = OptionValue(args, i);
+    } else if (arg == "--drafts") {
+      options.Drafts = true;
+    } else if (arg == "--smart") {
+      options.Markdown.Smart = true;
+    } else if (arg == "--no-highlight") {
+      options.Markdown.Highlight = false;
+    } else if (arg == "--no-heading-ids") {
+      options.Markdown.HeadingIds = false;
+    } else if (arg == "--no-footnotes") {
+      options.Markdown.Footnotes = false;
+    } else if (arg == "--style-sheet") {
+      options.StyleSheet = true;
     } else if (arg == "--ascending") {
       options.Ascending = true;
     } else if (arg == "--safe") {
-      options.Safe = true;
+      options.Markdown.Safe = true;
     } else if (arg == "--raw-values") {
       options.RawValues = true;
     } else if (arg == "--no-front-matter") {
@@ -156,6 +218,9 @@ MdOptions ParseOptions(const std::vector<std::string>& args) {
     } else {
       Stop("unknown option " + Printable(arg) + " (see prsloom-md --help)");
     }
+  }
+  if (!options.Taxonomies.empty() && options.ListFile.empty()) {
+    Stop("--taxonomy needs --list: its pages list the posts of the list");
   }
   return options;
 }
@@ -216,6 +281,34 @@ std::string VarNameOf(const std::string& source, const MdOptions& options) {
   return (EndsWith(source, ".md") ? source.substr(0, source.size() - 3) : source) + ".var";
 }
 
+const FrontField* FindField(const Post& post, std::string_view key) {
+  for (const FrontField& field : post.Fields) {
+    if (EqualIgnoringAsciiCase(field.Key, key)) return &field;
+  }
+  return nullptr;
+}
+
+[[noreturn]] void StopAtField(const Post& post, const FrontField& field, std::string_view why) {
+  std::string report =
+      Printable(post.Source) + ":" + DecimalText(field.Line) + ": \"" + field.Key + "\" ";
+  report += why;
+  throw FatalStop{report};
+}
+
+// A yes-or-no key: true, yes or 1; false, no or 0; any case; empty or
+// missing gives `absent`.
+bool FlagOf(const Post& post, std::string_view key, bool absent) {
+  const FrontField* field = FindField(post, key);
+  if (field == nullptr || field->Value.empty()) return absent;
+  for (const char* yes : {"true", "yes", "1"}) {
+    if (EqualIgnoringAsciiCase(field->Value, yes)) return true;
+  }
+  for (const char* no : {"false", "no", "0"}) {
+    if (EqualIgnoringAsciiCase(field->Value, no)) return false;
+  }
+  StopAtField(post, *field, "takes true, yes or 1, or false, no or 0");
+}
+
 Post ReadPost(const std::string& source, const MdOptions& options) {
   Post post;
   post.Source = source;
@@ -228,6 +321,8 @@ Post ReadPost(const std::string& source, const MdOptions& options) {
     // The body is the end of the text: cut the front matter off in place.
     post.Body.erase(0, post.Body.size() - split.Body.size());
   }
+  post.Draft = FlagOf(post, "draft", false);
+  post.Listed = FlagOf(post, "list", true);
   return post;
 }
 
@@ -244,6 +339,20 @@ void RequireDistinctVarNames(const std::vector<Post>& posts) {
   }
 }
 
+// Two posts of one run would make the same page.
+void RequireDistinctSlugs(const std::vector<Post>& posts) {
+  std::vector<const Post*> bySlug;
+  for (const Post& post : posts) bySlug.push_back(&post);
+  std::stable_sort(bySlug.begin(), bySlug.end(),
+                   [](const Post* a, const Post* b) { return a->Slug < b->Slug; });
+  for (std::size_t i = 1; i < bySlug.size(); ++i) {
+    if (bySlug[i]->Slug == bySlug[i - 1]->Slug) {
+      Stop(Printable(bySlug[i - 1]->Source) + " and " + Printable(bySlug[i]->Source) +
+           " have the same slug, " + Printable(bySlug[i]->Slug));
+    }
+  }
+}
+
 // Every key that any post has, in the order first met, spelled as first met.
 std::vector<std::string> KeysOfRun(const std::vector<Post>& posts) {
   std::vector<std::string> keys;
@@ -256,13 +365,6 @@ std::vector<std::string> KeysOfRun(const std::vector<Post>& posts) {
     }
   }
   return keys;
-}
-
-const FrontField* FindField(const Post& post, std::string_view key) {
-  for (const FrontField& field : post.Fields) {
-    if (EqualIgnoringAsciiCase(field.Key, key)) return &field;
-  }
-  return nullptr;
 }
 
 // What a value costs once escaped and protected, byte by byte of the text.
@@ -321,17 +423,36 @@ struct Neighbours {
   const Post* Next = nullptr;
 };
 
+// The date values: an ISO date as RFC 3339 and as --date-format says; both
+// empty for a post without a date.
+void AddDateValues(const Post& post, const MdOptions& options, std::vector<VarLine>& values) {
+  const FrontField* field = FindField(post, "date");
+  PostDate date;
+  const bool dated = field != nullptr && !field->Value.empty();
+  if (dated && !ParsePostDate(field->Value, date)) {
+    StopAtField(post, *field,
+                "is not an ISO date: YYYY-MM-DD, maybe followed by THH:MM or THH:MM:SS and Z "
+                "or +HH:MM");
+  }
+  values.push_back({"date_iso", dated ? Rfc3339Text(date) : ""});
+  values.push_back({"date_display",
+                    dated ? NamedValue(post, "date", DisplayText(date, options.DateFormat)) : ""});
+}
+
+// The one routine from a post to the text of its variable file.
 std::string PostText(const Post& post, const std::vector<std::string>& keys,
                      const Neighbours* neighbours, const MdOptions& options) {
-  const RenderedPost rendered = RenderMarkdown(post.Body, options.Safe, options.MemoryBudget);
+  const RenderedPost rendered = RenderMarkdown(post.Body, options.Markdown);
   if (rendered.OverBudget) {
     Stop(Printable(post.Source) + ": converting it takes more than " +
-         DecimalText(options.MemoryBudget >> 20) + " MiB (see --memory)");
+         DecimalText(options.Markdown.Budget >> 20) + " MiB (see --memory)");
   }
   std::vector<VarLine> values;
   values.push_back({"slug", NamedValue(post, "slug", post.Slug)});
   values.push_back({"source", NamedValue(post, "file name", post.Source)});
-  values.push_back({"summary", SummaryValue(rendered.Summary)});
+  const FrontField* summary = FindField(post, "summary");
+  values.push_back({"summary", summary ? FieldValue(post.Source, *summary, options)
+                                       : SummaryValue(rendered.Summary)});
   if (neighbours != nullptr) {
     values.push_back(
         {"prev", neighbours->Prev ? NamedValue(post, "slug", neighbours->Prev->Slug) : ""});
@@ -340,11 +461,17 @@ std::string PostText(const Post& post, const std::vector<std::string>& keys,
     values.push_back({"prev_link", NeighbourLink(neighbours->Prev, "prev")});
     values.push_back({"next_link", NeighbourLink(neighbours->Next, "next")});
   }
+  values.push_back({"words", std::to_string(rendered.Words)});
+  values.push_back(
+      {"reading_minutes", std::to_string(std::max<std::size_t>(
+                              1, (rendered.Words + ReadingSpeed - 1) / ReadingSpeed))});
+  AddDateValues(post, options, values);
   for (const std::string& key : keys) {
+    if (EqualIgnoringAsciiCase(key, "summary")) continue;
     const FrontField* field = FindField(post, key);
     values.push_back({key, field ? FieldValue(post.Source, *field, options) : ""});
   }
-  return VarFileText(post.Source, values, rendered.Html);
+  return VarFileText(post.Source, values, {{"toc", rendered.Toc}, {"body", rendered.Html}});
 }
 
 // Every value that must fit a line is tried before any file is written, so a
@@ -354,6 +481,8 @@ void RequireOneLineValues(const std::vector<Post>& posts, const MdOptions& optio
     NamedValue(post, "slug", post.Slug);
     NamedValue(post, "file name", post.Source);
     for (const FrontField& field : post.Fields) FieldValue(post.Source, field, options);
+    std::vector<VarLine> dates;
+    AddDateValues(post, options, dates);
   }
 }
 
@@ -361,7 +490,9 @@ void RequireOneLineValues(const std::vector<Post>& posts, const MdOptions& optio
 // byte; posts with equal values keep the order in which they were named.
 std::vector<const Post*> ListOrder(const std::vector<Post>& posts, const MdOptions& options) {
   std::vector<const Post*> order;
-  for (const Post& post : posts) order.push_back(&post);
+  for (const Post& post : posts) {
+    if (post.Listed) order.push_back(&post);
+  }
   auto keyOf = [&](const Post* post) {
     const FrontField* field = FindField(*post, options.SortKey);
     return field ? std::string_view(field->Value) : std::string_view();
@@ -382,6 +513,43 @@ void RequireListableName(const std::string& name) {
   }
 }
 
+std::string FolderOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+// The list files of every taxonomy, beside the main list: the listed posts
+// in list order, then the others.
+std::vector<OutputFile> TaxonomyOutputs(const std::vector<Post>& posts,
+                                        const std::vector<const Post*>& order,
+                                        const MdOptions& options) {
+  std::vector<OutputFile> files;
+  for (const std::string& key : options.Taxonomies) {
+    std::vector<TaxonomyPost> members;
+    auto add = [&](const Post& post) {
+      TaxonomyPost member{post.Source, post.VarName, post.Slug, {}, 0, post.Listed};
+      if (const FrontField* field = FindField(post, key)) {
+        member.Terms = ItemsOf(*field);
+        member.Line = field->Line;
+      }
+      members.push_back(std::move(member));
+    };
+    for (const Post* post : order) add(*post);
+    for (const Post& post : posts) {
+      if (!post.Listed) add(post);
+    }
+    for (OutputFile& file : TaxonomyFiles(key, FolderOf(options.ListFile), members)) {
+      files.push_back(std::move(file));
+    }
+  }
+  return files;
+}
+
+void WriteOutputFile(const OutputFile& file) {
+  MakeFolders(FolderOf(file.Name));
+  ReplaceFile(file.Name, file.Bytes);
+}
+
 void ConvertPosts(const std::vector<Post>& posts, const MdOptions& options) {
   const std::vector<std::string> keys = KeysOfRun(posts);
   if (!options.OutDir.empty()) MakeFolders(options.OutDir);
@@ -397,12 +565,53 @@ void ConvertPosts(const std::vector<Post>& posts, const MdOptions& options) {
     list += post->VarName;
     list += "\r\n";
   }
+  const std::vector<OutputFile> taxonomies = TaxonomyOutputs(posts, order, options);
   for (std::size_t i = 0; i < order.size(); ++i) {
     const Neighbours neighbours{i > 0 ? order[i - 1] : nullptr,
                                 i + 1 < order.size() ? order[i + 1] : nullptr};
     ReplaceFile(order[i]->VarName, PostText(*order[i], keys, &neighbours, options));
   }
+  const Neighbours none;
+  for (const Post& post : posts) {
+    if (!post.Listed) ReplaceFile(post.VarName, PostText(post, keys, &none, options));
+  }
   ReplaceFile(options.ListFile, list);
+  for (const OutputFile& file : taxonomies) WriteOutputFile(file);
+}
+
+bool IsUnderFolderInput(const std::string& source, const MdOptions& options) {
+  for (const std::string& input : options.Inputs) {
+    const std::string prefix = JoinPath(input, "");
+    if (source.compare(0, prefix.size(), prefix) == 0 && KindOfPath(input) == PathKind::Folder) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A variable file that this program wrote for a post is removed once the
+// post is a draft, or once it is gone from a folder that the run was given.
+// Only a file at the very name that its post would write is ever removed.
+void RemoveStaleVarFiles(const std::vector<std::string>& drafts, const MdOptions& options) {
+  for (const std::string& draft : drafts) {
+    const std::string name = VarNameOf(draft, options);
+    if (SourceOfVarFile(name) == draft) RemoveFile(name);
+  }
+  std::vector<OwnVarFile> own;
+  if (!options.OutDir.empty()) {
+    own = OwnVarFiles(options.OutDir, false);
+  } else {
+    for (const std::string& input : options.Inputs) {
+      if (KindOfPath(input) != PathKind::Folder) continue;
+      for (OwnVarFile& file : OwnVarFiles(input, true)) own.push_back(std::move(file));
+    }
+  }
+  for (const OwnVarFile& file : own) {
+    if (VarNameOf(file.Source, options) == file.Name && IsUnderFolderInput(file.Source, options) &&
+        KindOfPath(file.Source) == PathKind::Missing) {
+      RemoveFile(file.Name);
+    }
+  }
 }
 
 void RunMd(const std::vector<std::string>& args) {
@@ -412,7 +621,12 @@ void RunMd(const std::vector<std::string>& args) {
     return;
   }
   if (options.Version) {
-    WriteOut({"prsloom-md ", MdVersion, " (", MarkdownLibraryVersion(), ")\n"});
+    WriteOut({"prsloom-md ", MdVersion, " (", MarkdownLibraryVersion(), "; ", HighlighterVersion(),
+              ")\n"});
+    return;
+  }
+  if (options.StyleSheet) {
+    WriteOut(HighlightStyleSheet());
     return;
   }
   if (options.Inputs.empty()) Stop("no Markdown file or folder named (see prsloom-md --help)");
@@ -422,11 +636,21 @@ void RunMd(const std::vector<std::string>& args) {
     return;
   }
   std::vector<Post> posts;
+  std::vector<std::string> drafts;
   posts.reserve(files.size());
-  for (const std::string& file : files) posts.push_back(ReadPost(file, options));
+  for (const std::string& file : files) {
+    Post post = ReadPost(file, options);
+    if (post.Draft && !options.Drafts) {
+      drafts.push_back(file);
+    } else {
+      posts.push_back(std::move(post));
+    }
+  }
   RequireDistinctVarNames(posts);
+  RequireDistinctSlugs(posts);
   RequireOneLineValues(posts, options);
   ConvertPosts(posts, options);
+  RemoveStaleVarFiles(drafts, options);
 }
 
 }  // namespace

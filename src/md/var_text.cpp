@@ -96,29 +96,38 @@ std::string ProtectValue(std::string_view html) {
   return out;
 }
 
-std::string VarFileText(std::string_view source, const std::vector<VarLine>& values,
-                        std::string_view bodyHtml) {
-  std::string out;
-  out.reserve(bodyHtml.size() + bodyHtml.size() / 16 + 256);
-  out += "; Written by prsloom-md from ";
+std::string VarFileHeader(std::string_view source) {
   // A comment is one line whatever the name holds.
-  out += ProtectValue(source);
-  out += "; edits here are lost at its next run.\r\n";
+  return "; Written by prsloom-md from " + ProtectValue(source) +
+         "; edits here are lost at its next run.\r\n";
+}
+
+std::string VarFileText(std::string_view source, const std::vector<VarLine>& values,
+                        const std::vector<VarLine>& blocks) {
+  std::string out = VarFileHeader(source);
+  std::size_t size = out.size() + 256;
+  for (const VarLine& block : blocks) size += block.Value.size() + block.Value.size() / 16;
+  out.reserve(size);
   for (const VarLine& value : values) {
     out += value.Name;
     out += '=';
     out += value.Value;
     out += "\r\n";
   }
-  out += "$body\r\n";
-  std::size_t start = 0;
-  while (start < bodyHtml.size()) {
-    std::size_t end = bodyHtml.find('\n', start);
-    if (end == std::string_view::npos) end = bodyHtml.size();
-    AppendBodyLine(out, bodyHtml.substr(start, end - start));
-    start = end + 1;
+  for (const VarLine& block : blocks) {
+    out += '$';
+    out += block.Name;
+    out += "\r\n";
+    const std::string_view html = block.Value;
+    std::size_t start = 0;
+    while (start < html.size()) {
+      std::size_t end = html.find('\n', start);
+      if (end == std::string_view::npos) end = html.size();
+      AppendBodyLine(out, html.substr(start, end - start));
+      start = end + 1;
+    }
+    out += "$\r\n";
   }
-  out += "$\r\n";
   return out;
 }
 

@@ -23,11 +23,16 @@ std::string EscapeHtml(std::string_view text);
 // make the line an immediate definition.
 std::string ProtectValue(std::string_view html);
 
-// The variable file: a comment naming `source`, one "name=value" line per
-// entry of `values`, then `bodyHtml` as the multi-line value "body". Every
-// line ends with CR LF; a body line that would be exactly "$" becomes "&#36;".
+// The first line of every variable file written for `source`: the comment
+// that marks it as prsloom-md's own, CR LF included.
+std::string VarFileHeader(std::string_view source);
+
+// The variable file: the header for `source`, one "name=value" line per entry
+// of `values`, then each of `blocks` as a multi-line value, its Value being
+// HTML with lines ended by LF. Every line ends with CR LF; a line of a block
+// that would be exactly "$" becomes "&#36;".
 std::string VarFileText(std::string_view source, const std::vector<VarLine>& values,
-                        std::string_view bodyHtml);
+                        const std::vector<VarLine>& blocks);
 
 }  // namespace prsloom
 

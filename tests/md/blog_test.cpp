@@ -3,9 +3,9 @@
 // be the recorded bytes; the feed must parse as XML, and a browser must show
 // a post's carets, tildes and lone dollar line as the Markdown has them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
-#include <unistd.h>
 
 #include "md_support.h"
 
@@ -66,9 +66,13 @@ TEST_F(Blog, ABrowserShowsThePostAsWritten) {
   if (chromium.empty()) return SkipOrFailWithout("chromium, the browser of this test,");
   RunSpec launch;
   launch.Folder = temp_.Path;
-  launch.Args = {"--headless", "--disable-gpu", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--user-data-dir=" + temp_.Path + "/browser"};
+  launch.Args = {"--headless",
+                 "--disable-gpu",
+                 "--no-first-run",
+                 "--disable-background-networking",
+                 "--disable-component-update",
+                 "--disable-sync",
+                 "--user-data-dir=" + temp_.Path + "/browser"};
   // Chromium's sandbox refuses to start as root; a user keeps it.
   if (::geteuid() == 0) launch.Args.push_back("--no-sandbox");
   launch.Args.push_back("--dump-dom");

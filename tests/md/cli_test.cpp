@@ -16,6 +16,8 @@ namespace {
 
 const std::string Header = "; Written by prsloom-md from ";
 const std::string HeaderEnd = "; edits here are lost at its next run.\r\n";
+// The values that every post has, for an empty undated one.
+const std::string NoText = "words=0\r\nreading_minutes=1\r\ndate_iso=\r\ndate_display=\r\n";
 
 class MdCli : public testing::Test {
  protected:
@@ -40,8 +42,13 @@ TEST_F(MdCli, WritesTheVariableFileBesideThePost) {
                             "slug=bees\r\n"
                             "source=posts/bees.md\r\n"
                             "summary=Bees &#94;make&#94; honey &#126; a&#58;=b.\r\n"
+                            "words=7\r\n"
+                            "reading_minutes=1\r\n"
+                            "date_iso=2024-05-01T00:00:00Z\r\n"
+                            "date_display=1 May 2024\r\n"
                             "title=Bees &amp; &lt;wasps&gt;\r\n"
                             "date=2024-05-01\r\n"
+                            "$toc\r\n$\r\n"
                             "$body\r\n"
                             "<p>Bees &#94;make&#94; honey &#126; a:=b.</p>\r\n"
                             "<pre><code>$\r\n\r\n&#36;\r\n</code></pre>\r\n"
@@ -53,14 +60,12 @@ TEST_F(MdCli, EveryFileOfARunDefinesEveryKey) {
   Put("a.md", "---\ntitle: A\n---\n");
   Put("b.md", "---\nTags: x\n---\n");
   ASSERT_TRUE(ExitedWith(Run({"a.md", "b.md"}), 0));
-  EXPECT_TRUE(
-      SameBytes(Header + "a.md" + HeaderEnd +
-                    "slug=a\r\nsource=a.md\r\nsummary=\r\ntitle=A\r\nTags=\r\n$body\r\n$\r\n",
-                Read("a.var")));
-  EXPECT_TRUE(
-      SameBytes(Header + "b.md" + HeaderEnd +
-                    "slug=b\r\nsource=b.md\r\nsummary=\r\ntitle=\r\nTags=x\r\n$body\r\n$\r\n",
-                Read("b.var")));
+  EXPECT_TRUE(SameBytes(Header + "a.md" + HeaderEnd + "slug=a\r\nsource=a.md\r\nsummary=\r\n" +
+                            NoText + "title=A\r\nTags=\r\n$toc\r\n$\r\n$body\r\n$\r\n",
+                        Read("a.var")));
+  EXPECT_TRUE(SameBytes(Header + "b.md" + HeaderEnd + "slug=b\r\nsource=b.md\r\nsummary=\r\n" +
+                            NoText + "title=\r\nTags=x\r\n$toc\r\n$\r\n$body\r\n$\r\n",
+                        Read("b.var")));
 }
 
 TEST_F(MdCli, ResponseFilesAndInputsListWhatWouldBeConverted) {
@@ -91,7 +96,9 @@ TEST_F(MdCli, TheListIsNewestFirstWithNeighbours) {
                             "slug=mid\r\nsource=p/mid.md\r\nsummary=\r\nprev=new\r\nnext=old\r\n"
                             "prev_link=<a rel=\"prev\" href=\"new.html\">New &lt;1&gt;</a>\r\n"
                             "next_link=<a rel=\"next\" href=\"old.html\">Old</a>\r\n"
-                            "date=2023-06-01\r\ntitle=\r\n$body\r\n$\r\n",
+                            "words=0\r\nreading_minutes=1\r\ndate_iso=2023-06-01T00:00:00Z\r\n"
+                            "date_display=1 June 2023\r\n"
+                            "date=2023-06-01\r\ntitle=\r\n$toc\r\n$\r\n$body\r\n$\r\n",
                         Read("p/mid.var")));
   EXPECT_NE(std::string::npos, Read("p/old.var").find("\r\nnext=a-undated\r\n"));
   EXPECT_NE(std::string::npos, Read("p/new.var").find("\r\nprev=\r\nnext=mid\r\nprev_link=\r\n"));

@@ -93,7 +93,9 @@ TEST(RoundTrip, EveryExampleComesBackAsTheLibrarysHtml) {
   WriteBytes(temp.Path + "/all.mak", script);
   WriteBytes(temp.Path + "/page.tpl", "^body^");
   WriteBytes(temp.Path + "/out/.keep", "");
-  ASSERT_TRUE(ExitedWith(RunMdIn(temp.Path, {"--no-front-matter", "ex"}), 0));
+  ASSERT_TRUE(ExitedWith(RunMdIn(temp.Path, {"--no-front-matter", "--no-highlight",
+                                             "--no-heading-ids", "--no-footnotes", "ex"}),
+                         0));
   ASSERT_TRUE(ExitedWith(RunCoreIn(temp.Path, {}), 0));
 
   int same = 0;

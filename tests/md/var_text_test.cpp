@@ -46,17 +46,19 @@ TEST(VarFileText, LinesEndWithCrLfAndALoneDollarIsKeptApart) {
       "; Written by prsloom-md from a.md; edits here are lost at its next run.\r\n"
       "slug=a\r\n"
       "$body\r\n<pre>x\r\n&#36;\r\n$ \r\n</pre>\r\n$\r\n",
-      VarFileText("a.md", {{"slug", "a"}}, "<pre>x\n$\n$ \n</pre>\n"));
+      VarFileText("a.md", {{"slug", "a"}}, {{"body", "<pre>x\n$\n$ \n</pre>\n"}}));
   EXPECT_EQ(
-      "; Written by prsloom-md from a.md; edits here are lost at its next run.\r\n$body\r\n$\r\n",
-      VarFileText("a.md", {}, ""));
+      "; Written by prsloom-md from a.md; edits here are lost at its next run.\r\n"
+      "$toc\r\n$\r\n$body\r\n$\r\n",
+      VarFileText("a.md", {}, {{"toc", ""}, {"body", ""}}));
 }
 
 // What prsloom itself makes of a written file: "^body^" and every value
 // expand back to the HTML, once the escapes are undone.
 TEST_F(RunTest, WrittenFileLoadsBackInPrsloom) {
-  const std::string html = RenderMarkdown("Caret ^ tilde ~ \x1A\n\n```\n$\n\n$\n```\n", false).Html;
-  WriteFile("a.var", VarFileText("a.md", {{"title", ProtectValue("x:=^y^\r")}}, html));
+  const std::string html =
+      RenderMarkdown("Caret ^ tilde ~ \x1A\n\n```\n$\n\n$\n```\n", MarkdownOptions{}).Html;
+  WriteFile("a.var", VarFileText("a.md", {{"title", ProtectValue("x:=^y^\r")}}, {{"body", html}}));
   LoadVarFile("a.var");
   EXPECT_EQ("x&#58;=&#94;y&#94;&#13;", ExpandText("t", "^title^"));
   std::string body = ExpandText("t", "^body^");

@@ -1,0 +1,99 @@
+#include "md/headings.h"
+
+#include "md/var_text.h"
+
+namespace prsloom {
+
+namespace {
+
+bool IsWordByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// The length of the UTF-8 punctuation that starts `text`, or 0: U+00A1 to
+// U+00BF but U+00AA, U+00B2, U+00B3, U+00B5, U+00B9, U+00BA (letters and
+// digits), U+00D7, U+00F7, U+2000 to U+206F and U+3000 to U+303F.
+std::size_t PunctuationLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (text.size() >= 2 && byte(0) == 0xC2 && byte(1) >= 0xA0 && byte(1) <= 0xBF) {
+    const unsigned char low = byte(1);
+    const bool letterOrDigit =
+        low == 0xAA || low == 0xB2 || low == 0xB3 || low == 0xB5 || low == 0xB9 || low == 0xBA;
+    return letterOrDigit ? 0 : 2;
+  }
+  if (text.size() >= 2 && byte(0) == 0xC3 && (byte(1) == 0x97 || byte(1) == 0xB7)) return 2;
+  if (text.size() >= 3 && byte(0) == 0xE2 && byte(1) >= 0x80 && byte(1) <= 0x81) return 3;
+  if (text.size() >= 3 && byte(0) == 0xE3 && byte(1) == 0x80) return 3;
+  return 0;
+}
+
+}  // namespace
+
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+std::string SlugOf(std::string_view text) {
+  std::string slug;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      const std::size_t skip = PunctuationLength(text.substr(i));
+      if (skip == 0) slug += c;
+      i += skip == 0 ? 1 : skip;
+      continue;
+    }
+    if (c >= 'A' && c <= 'Z') {
+      slug += static_cast<char>(c - 'A' + 'a');
+    } else if (c == ' ') {
+      slug += '-';
+    } else if (IsWordByte(c)) {
+      slug += c;
+    }
+    ++i;
+  }
+  return slug;
+}
+
+std::string UniqueId(const std::string& slug, std::unordered_set<std::string>& taken) {
+  std::string id = slug;
+  for (unsigned long n = 1; taken.count(id) != 0; ++n) id = slug + "-" + std::to_string(n);
+  taken.insert(id);
+  return id;
+}
+
+std::string TocHtml(const std::vector<TocEntry>& entries, int lowest, int highest) {
+  std::vector<const TocEntry*> shown;
+  for (const TocEntry& entry : entries) {
+    if (entry.Level >= lowest && entry.Level <= highest) shown.push_back(&entry);
+  }
+  if (shown.size() < 2) return {};
+  // One list per level open, each with its last item open; a deeper entry
+  // opens a list inside that item, a shallower one closes down to its level.
+  std::string html;
+  std::vector<int> open;
+  for (const TocEntry* entry : shown) {
+    if (open.empty()) {
+      html += "<ul>\n<li>";
+      open.push_back(entry->Level);
+    } else if (entry->Level > open.back()) {
+      html += "\n<ul>\n<li>";
+      open.push_back(entry->Level);
+    } else {
+      while (open.size() > 1 && entry->Level < open.back()) {
+        html += "</li>\n</ul>\n";
+        open.pop_back();
+      }
+      html += "</li>\n<li>";
+    }
+    html += "<a href=\"#" + EscapeHtml(entry->Id) + "\">" + EscapeHtml(entry->Text) + "</a>";
+  }
+  for (std::size_t i = 0; i < open.size(); ++i) html += "</li>\n</ul>\n";
+  return html;
+}
+
+}  // namespace prsloom

@@ -1,0 +1,38 @@
+// The ids of a page's headings, made as GitHub makes them, and the page's
+// table of contents built from them. Plain text in, HTML out; no library.
+#ifndef PRSLOOM_MD_HEADINGS_H_
+#define PRSLOOM_MD_HEADINGS_H_
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace prsloom {
+
+// `text` with its ASCII letters lowered, for names compared without regard to case.
+std::string LowerAscii(std::string_view text);
+
+// `text` lowered (ASCII letters), blanks made "-", and punctuation dropped:
+// ASCII other than letters, digits, "-" and "_", and the common Unicode
+// punctuation (general punctuation such as dashes and curly quotes, and the
+// Latin-1 signs). Other bytes of UTF-8 are kept as they are.
+std::string SlugOf(std::string_view text);
+
+// `slug` if no heading of the page has it yet, else the first of slug-1,
+// slug-2, ... that is free; records the one returned in `taken`.
+std::string UniqueId(const std::string& slug, std::unordered_set<std::string>& taken);
+
+struct TocEntry {
+  int Level = 0;     // 1 to 6
+  std::string Id;    // as given to the heading
+  std::string Text;  // plain text, not escaped
+};
+
+// A nested <ul> of links to the entries whose level is from `lowest` to
+// `highest`, one element a line; empty when fewer than two such entries.
+std::string TocHtml(const std::vector<TocEntry>& entries, int lowest, int highest);
+
+}  // namespace prsloom
+
+#endif  // PRSLOOM_MD_HEADINGS_H_

@@ -1,0 +1,233 @@
+#include "md/highlight.h"
+
+#include <srchilite/formatter.h>
+#include <srchilite/formattermanager.h>
+#include <srchilite/langdefmanager.h>
+#include <srchilite/langmap.h>
+#include <srchilite/regexrulefactory.h>
+#include <srchilite/settings.h>
+#include <srchilite/sourcehighlighter.h>
+#include <srchilite/versions.h>
+
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "md/headings.h"
+#include "md/md_disk.h"
+
+namespace prsloom {
+
+namespace {
+
+// The elements that the library's language definitions name and that get a
+// class of their own; the tokens of any other element stay plain text.
+const char* const Elements[] = {"keyword",     "type",       "usertype",    "string",    "regexp",
+                                "specialchar", "comment",    "number",      "preproc",   "symbol",
+                                "function",    "cbracket",   "todo",        "classname", "variable",
+                                "label",       "predef_var", "predef_func", "property",  "selector",
+                                "value",       "url",        "atom",        "path"};
+
+// Beyond these sizes a block stays plain: the library searches each line with
+// every rule of its language, so a very long line costs time with its square.
+constexpr std::size_t MaxBlockBytes = std::size_t{256} << 10;
+constexpr std::size_t MaxLineBytes = 2000;
+
+// Escapes as the Markdown library escapes the text of a code block.
+void AppendEscaped(std::string& out, std::string_view text) {
+  std::size_t runStart = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char* reference = nullptr;
+    switch (text[i]) {
+      case '&':
+        reference = "&amp;";
+        break;
+      case '<':
+        reference = "&lt;";
+        break;
+      case '>':
+        reference = "&gt;";
+        break;
+      case '"':
+        reference = "&quot;";
+        break;
+      default:
+        continue;
+    }
+    out.append(text.data() + runStart, i - runStart);
+    out += reference;
+    runStart = i + 1;
+  }
+  out.append(text.data() + runStart, text.size() - runStart);
+}
+
+// The library hands each token to the formatter of its element; ours append
+// to the text of the block being highlighted, named by `Out`.
+class SpanFormatter : public srchilite::Formatter {
+ public:
+  SpanFormatter(std::string** out, std::string open) : out_(out), open_(std::move(open)) {}
+  void format(const std::string& text, const srchilite::FormatterParams*) override {
+    if (text.empty()) return;
+    std::string& out = **out_;
+    out += open_;
+    AppendEscaped(out, text);
+    if (!open_.empty()) out += "</span>";
+  }
+
+ private:
+  std::string** out_;
+  std::string open_;
+};
+
+// What the library shares between calls: its reader of language definitions
+// keeps global state, so every definition is read under `Loading`; the
+// states built from it are each thread's own, as are the formatters.
+struct Library {
+  std::mutex Loading;
+  bool Ready = false;
+  std::string DataDir;
+  std::unique_ptr<srchilite::LangMap> Languages;
+  srchilite::RegexRuleFactory Rules;
+  std::unique_ptr<srchilite::LangDefManager> Definitions;
+};
+
+Library& SharedLibrary() {
+  static Library library;
+  static std::once_flag opened;
+  std::call_once(opened, [] {
+    try {
+      library.DataDir = srchilite::Settings::retrieveDataDir();
+      if (KindOfPath(library.DataDir + "/lang.map") != PathKind::File) return;
+      library.Languages = std::make_unique<srchilite::LangMap>(library.DataDir, "lang.map");
+      library.Languages->open();
+      library.Definitions = std::make_unique<srchilite::LangDefManager>(&library.Rules);
+      library.Ready = true;
+    } catch (const std::exception&) {
+      library.Ready = false;  // unreadable definitions: no highlighting
+    }
+  });
+  return library;
+}
+
+struct ThreadHighlighter {
+  std::string* Out = nullptr;
+  srchilite::FormatterManager Formatters;
+  std::map<std::string, srchilite::HighlightStatePtr, std::less<>> States;  // null: unknown
+
+  ThreadHighlighter() : Formatters(srchilite::FormatterPtr(new SpanFormatter(&Out, ""))) {
+    for (const char* element : Elements) {
+      Formatters.addFormatter(element,
+                              srchilite::FormatterPtr(new SpanFormatter(
+                                  &Out, std::string("<span class=\"hl-") + element + "\">")));
+    }
+  }
+};
+
+ThreadHighlighter& ThisThreadsHighlighter() {
+  thread_local ThreadHighlighter highlighter;
+  return highlighter;
+}
+
+bool IsLanguageName(std::string_view name) {
+  if (name.empty() || name.size() > 40) return false;
+  for (const char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                       c == '+' || c == '.' || c == '#';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+// The state machine of `language` for this thread, built on first use.
+srchilite::HighlightStatePtr StateFor(const std::string& language, ThreadHighlighter& local) {
+  const auto known = local.States.find(language);
+  if (known != local.States.end()) return known->second;
+  srchilite::HighlightStatePtr state;
+  Library& library = SharedLibrary();
+  if (library.Ready) {
+    std::lock_guard<std::mutex> hold(library.Loading);
+    try {
+      const std::string file = library.Languages->getMappedFileName(language);
+      if (!file.empty()) state = library.Definitions->buildHighlightState(library.DataDir, file);
+    } catch (const std::exception&) {
+      state.reset();  // a definition the library cannot read: plain
+    }
+  }
+  local.States.emplace(language, state);
+  return state;
+}
+
+bool FitsLimits(std::string_view code) {
+  if (code.size() > MaxBlockBytes) return false;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i <= code.size(); ++i) {
+    if (i == code.size() || code[i] == '\n') {
+      if (i - lineStart > MaxLineBytes) return false;
+      lineStart = i + 1;
+    }
+  }
+  return true;
+}
+
+// The text of `html` without its tags: the escaped code, if every byte of
+// the code went through a formatter.
+bool KeepsTheText(std::string_view html, std::string_view code) {
+  std::string escaped;
+  AppendEscaped(escaped, code);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < html.size(); ++i) {
+    if (html[i] == '<') {
+      i = html.find('>', i);
+      if (i == std::string_view::npos) return false;
+      continue;
+    }
+    if (at >= escaped.size() || escaped[at] != html[i]) return false;
+    ++at;
+  }
+  return at == escaped.size();
+}
+
+void HighlightLines(std::string_view code, srchilite::HighlightStatePtr state,
+                    ThreadHighlighter& local) {
+  srchilite::SourceHighlighter highlighter(state);
+  highlighter.setFormatterManager(&local.Formatters);
+  highlighter.setOptimize(true);
+  std::size_t start = 0;
+  while (start < code.size()) {
+    std::size_t end = code.find('\n', start);
+    const bool ended = end != std::string_view::npos;
+    if (!ended) end = code.size();
+    highlighter.highlightParagraph(std::string(code.substr(start, end - start)));
+    if (ended) *local.Out += '\n';
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+bool HighlightCode(std::string_view language, std::string_view code, std::string& html) {
+  const std::string name = LowerAscii(language);
+  if (!IsLanguageName(name) || !FitsLimits(code)) return false;
+  ThreadHighlighter& local = ThisThreadsHighlighter();
+  const srchilite::HighlightStatePtr state = StateFor(name, local);
+  if (!state) return false;
+  html.clear();
+  local.Out = &html;
+  bool done = true;
+  try {
+    HighlightLines(code, state, local);
+  } catch (const std::exception&) {
+    done = false;  // the library gave up on a pattern: the block stays plain
+  }
+  local.Out = nullptr;
+  return done && KeepsTheText(html, code);
+}
+
+std::string HighlighterVersion() {
+  std::string version = "GNU source-highlight " + srchilite::Versions::getLibraryVersion();
+  if (!SharedLibrary().Ready) version += ", no language definitions found: code stays plain";
+  return version;
+}
+
+}  // namespace prsloom

@@ -1,0 +1,31 @@
+// The date of a post, read from its ISO 8601 "date" value and written for a
+// feed (RFC 3339) and for people (strftime in the C locale).
+#ifndef PRSLOOM_MD_POST_DATE_H_
+#define PRSLOOM_MD_POST_DATE_H_
+
+#include <string>
+#include <string_view>
+
+namespace prsloom {
+
+struct PostDate {
+  int Year = 0, Month = 0, Day = 0;
+  int Hour = 0, Minute = 0, Second = 0;
+  int OffsetMinutes = 0;  // east of UTC
+};
+
+// Reads "YYYY-MM-DD", optionally followed by "T" or a blank and "HH:MM" or
+// "HH:MM:SS", then optionally "Z" or "+HH:MM" / "-HH:MM"; a missing time is
+// midnight, a missing zone UTC. False for anything else or a day that does
+// not exist.
+bool ParsePostDate(std::string_view text, PostDate& date);
+
+// "YYYY-MM-DDTHH:MM:SSZ", or with "+HH:MM" for another zone.
+std::string Rfc3339Text(const PostDate& date);
+
+// `date` formatted by strftime with `format`, in the C locale.
+std::string DisplayText(const PostDate& date, const std::string& format);
+
+}  // namespace prsloom
+
+#endif  // PRSLOOM_MD_POST_DATE_H_

@@ -1,0 +1,57 @@
+#include "md/stale_files.h"
+
+#include <string_view>
+
+#include "md/md_disk.h"
+#include "md/var_text.h"
+
+namespace prsloom {
+
+namespace {
+
+constexpr std::size_t HeaderReadLimit = 4096;
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+}  // namespace
+
+std::string SourceOfVarFile(const std::string& name) {
+  if (KindOfPath(name) != PathKind::File) return {};
+  const std::string start = ReadFileStart(name, HeaderReadLimit);
+  const std::size_t lineEnd = start.find('\n');
+  if (lineEnd == std::string::npos) return {};
+  const std::string_view line = std::string_view(start).substr(0, lineEnd + 1);
+  // The header with an empty name, split where the name goes.
+  const std::string empty = VarFileHeader("");
+  const std::string_view head = std::string_view(empty).substr(0, empty.find(';', 1));
+  const std::string_view tail = std::string_view(empty).substr(head.size());
+  if (line.size() <= head.size() + tail.size() || line.substr(0, head.size()) != head ||
+      !EndsWith(line, tail)) {
+    return {};
+  }
+  const std::string_view source = line.substr(head.size(), line.size() - head.size() - tail.size());
+  if (source.find("&#") != std::string_view::npos) return {};
+  return std::string(source);
+}
+
+std::vector<OwnVarFile> OwnVarFiles(const std::string& folder, bool recursive) {
+  std::vector<OwnVarFile> files;
+  if (KindOfPath(folder) != PathKind::Folder) return files;
+  for (const std::string& entry : FolderEntries(folder)) {
+    if (entry[0] == '.') continue;
+    const std::string name =
+        folder.empty() || folder.back() == '/' ? folder + entry : folder + "/" + entry;
+    const PathKind kind = KindOfPath(name);
+    if (kind == PathKind::Folder && recursive) {
+      for (OwnVarFile& file : OwnVarFiles(name, true)) files.push_back(std::move(file));
+    } else if (kind == PathKind::File && EndsWith(entry, ".var")) {
+      std::string source = SourceOfVarFile(name);
+      if (!source.empty()) files.push_back({name, std::move(source)});
+    }
+  }
+  return files;
+}
+
+}  // namespace prsloom
