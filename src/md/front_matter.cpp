@@ -12,7 +12,7 @@ const char* const ReservedKeys[] = {
     "toc",  "words", "reading_minutes", "date_iso", "date_display"};
 
 const char* const TakenForms =
-    "is YAML that prsloom-md does not take: it takes \"key: value\" lines, and lists "
+    "this line is YAML that prsloom-md does not take: it takes \"key: value\" lines, and lists "
     "written \"key: a, b\", \"key: [a, b]\" or \"key:\" over lines \"- a\"";
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

@@ -181,9 +181,10 @@ cmark_node* FirstParagraph(cmark_node* document) {
   return nullptr;
 }
 
-std::size_t WordsIn(const char* text) {
+// Counts the words that start in `text`; `inWord` carries a word on from
+// the text before it in the same block, as in "*em*phasis".
+std::size_t WordsIn(const char* text, bool& inWord) {
   std::size_t words = 0;
-  bool inWord = false;
   for (; *text != '\0'; ++text) {
     const bool blank = *text == ' ' || *text == '\t' || *text == '\n' || *text == '\r';
     if (!blank && !inWord) ++words;
@@ -197,17 +198,23 @@ std::size_t WordsIn(const char* text) {
 void SurveyDocument(cmark_node* document, Work& work, RenderedPost& post) {
   int length = 0, offset = 0;
   char fence = 0;
+  bool inWord = false;
   cmark_iter* walk = cmark_iter_new(document);
   for (cmark_event_type event; (event = cmark_iter_next(walk)) != CMARK_EVENT_DONE;) {
     if (event != CMARK_EVENT_ENTER) continue;
     cmark_node* node = cmark_iter_get_node(walk);
-    switch (cmark_node_get_type(node)) {
+    const cmark_node_type type = cmark_node_get_type(node);
+    if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK ||
+        (type & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK) {
+      inWord = false;
+    }
+    switch (type) {
       case CMARK_NODE_TEXT:
       case CMARK_NODE_CODE:
-        post.Words += WordsIn(cmark_node_get_literal(node));
+        post.Words += WordsIn(cmark_node_get_literal(node), inWord);
         break;
       case CMARK_NODE_CODE_BLOCK:
-        post.Words += WordsIn(cmark_node_get_literal(node));
+        post.Words += WordsIn(cmark_node_get_literal(node), inWord);
         if (cmark_node_get_fenced(node, &length, &offset, &fence) != 0) {
           work.CodeBlocks.push_back(node);
         }
