@@ -36,3 +36,37 @@ td, th {
   border: 1px solid #ccc;
   padding: 0.2em 0.5em;
 }
+.tag {
+  font-style: normal;
+}
+.toc:empty {
+  display: none;
+}
+.toc {
+  border-left: 3px solid #b8860b;
+  padding-left: 0.5em;
+  font-size: 0.9em;
+}
+.anchor {
+  margin-left: 0.3em;
+  color: #ccc;
+  text-decoration: none;
+}
+pre {
+  background: #faf8f0;
+  padding: 0.5em;
+  overflow-x: auto;
+}
+/* Code highlighted by prsloom-md: one class per kind of token. */
+pre code .hl-keyword, pre code .hl-preproc { color: #0033b3; font-weight: bold; }
+pre code .hl-type, pre code .hl-classname, pre code .hl-usertype { color: #00627a; }
+pre code .hl-string, pre code .hl-regexp, pre code .hl-value { color: #067d17; }
+pre code .hl-specialchar { color: #0037a6; }
+pre code .hl-comment { color: #8c8c8c; font-style: italic; }
+pre code .hl-todo { color: #8c8c8c; font-weight: bold; }
+pre code .hl-number, pre code .hl-atom { color: #1750eb; }
+pre code .hl-function, pre code .hl-predef_func { color: #00627a; font-weight: bold; }
+pre code .hl-variable, pre code .hl-predef_var, pre code .hl-property { color: #871094; }
+pre code .hl-symbol, pre code .hl-cbracket { color: #5c3d00; }
+pre code .hl-label, pre code .hl-selector { color: #9e880d; }
+pre code .hl-url, pre code .hl-path { color: #0033b3; text-decoration: underline; }

@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
-const [prsloom, serve, example, outDir] = process.argv.slice(2);
+const [prsloom, serve, example, outDir] = process.argv.slice(2).map((arg) => path.resolve(arg));
 const ReloadWithinMs = 3000;
 const MedianUnderMs = 300;
 const Edits = 10;

@@ -1,7 +1,9 @@
 // The blog example, built as its README says: prsloom-md with the site's
-// argument file, then prsloom. Every page, variable file and the list must
-// be the recorded bytes; the feed must parse as XML, and a browser must show
-// a post's carets, tildes and lone dollar line as the Markdown has them.
+// argument file, then prsloom. Every page, variable file and list must be the
+// recorded bytes (so the draft is left out); the feed and the sitemap must
+// parse as XML, and a browser must show a post's carets, tildes and lone
+// dollar line as the Markdown has them. tests/browser/blog.test.mjs clicks
+// through a tag page and a post.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -40,7 +42,7 @@ TEST_F(Blog, BuildsEveryPageAsRecorded) {
   EXPECT_TRUE(SameTree(Overlay(source_, ListTree(expected + "/files")), ListTree(temp_.Path)));
 }
 
-TEST_F(Blog, TheFeedIsWellFormedAtom) {
+TEST_F(Blog, TheFeedAndTheSitemapAreWellFormed) {
   ASSERT_TRUE(made_);
   const std::string python = FindOnPath("python3");
   if (python.empty()) return SkipOrFailWithout("python3, which parses the feed,");
@@ -51,13 +53,24 @@ TEST_F(Blog, TheFeedIsWellFormedAtom) {
                  "d = m.parse('out/feed.xml').documentElement\n"
                  "assert d.namespaceURI == 'http://www.w3.org/2005/Atom', d.namespaceURI\n"
                  "for e in d.getElementsByTagName('entry'):\n"
-                 "    print(e.getElementsByTagName('title')[0].firstChild.data)\n"};
+                 "    print(e.getElementsByTagName('title')[0].firstChild.data)\n"
+                 "s = m.parse('out/sitemap.xml').documentElement\n"
+                 "assert s.namespaceURI == 'http://www.sitemaps.org/schemas/sitemap/0.9'\n"
+                 "print(len(s.getElementsByTagName('loc')), 'addresses')\n"};
   const RunResult parsed = RunProgramIn(python, launch);
   ASSERT_TRUE(ExitedWith(parsed, 0)) << parsed.Err;
   EXPECT_EQ(
       "Feeding for the winter\nHoney & wax, by the numbers\nSwarm season: a checklist\n"
-      "First inspection of the year\n",
+      "First inspection of the year\n14 addresses\n",
       parsed.Out);
+}
+
+// The blog's style sheet holds the one for highlighted code as printed.
+TEST_F(Blog, TheStyleSheetHoldsTheOneForCode) {
+  ASSERT_TRUE(made_);
+  const RunResult sheet = RunMdIn(temp_.Path, {"--style-sheet"});
+  ASSERT_TRUE(ExitedWith(sheet, 0));
+  EXPECT_NE(std::string::npos, ReadBytes(Out("style.css")).find(sheet.Out));
 }
 
 TEST_F(Blog, ABrowserShowsThePostAsWritten) {

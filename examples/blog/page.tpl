@@ -1,0 +1,5 @@
+~header~
+    <article>
+      <h1>^title^</h1>
+^body^    </article>
+~footer~

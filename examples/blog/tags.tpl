@@ -1,0 +1,5 @@
+~header~
+    <h1>Tags</h1>
+    <ul class="tags">
+^tagitems^    </ul>
+~footer~
