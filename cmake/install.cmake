@@ -49,11 +49,16 @@ if(NOT WIN32)
   set(PRSLOOM_INSTALL_EXTRAS ${PRSLOOM_CHANGELOG_GZ})
   install(FILES ${PRSLOOM_CHANGELOG_GZ} DESTINATION ${PRSLOOM_DOC_DIR})
 
-  # Man pages are compressed with -n (no name, no time stamp), so two builds
-  # give the same bytes; "@PROJECT_VERSION@" in them becomes the version.
+  # The man pages, with "@PROJECT_VERSION@" made the version, are written at
+  # configure time into man/ of the build folder (man build/default/man/NAME.1
+  # reads one before it is installed), and compressed with -n (no name, no time
+  # stamp), so two builds give the same bytes.
   set(PRSLOOM_MAN_PAGES docs/prsloom-watch.1 docs/prsloom-serve.1)
   if(PRSLOOM_MD_BUILT)
     list(APPEND PRSLOOM_MAN_PAGES docs/prsloom-md.1)
+  endif()
+  if(TARGET prsloom-site)
+    list(APPEND PRSLOOM_MAN_PAGES docs/prsloom-site.1)
   endif()
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/docs/prsloom.1)
     list(APPEND PRSLOOM_MAN_PAGES docs/prsloom.1)
@@ -63,23 +68,27 @@ if(NOT WIN32)
   endif()
   foreach(page IN LISTS PRSLOOM_MAN_PAGES)
     get_filename_component(name ${page} NAME)
+    set(versioned ${CMAKE_CURRENT_BINARY_DIR}/man/${name})
+    configure_file(${page} ${versioned} @ONLY)
     set(compressed ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
     add_custom_command(OUTPUT ${compressed}
-      COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_CURRENT_SOURCE_DIR}/${page}
-              -DOUTPUT=${compressed} -DVERSION=${PROJECT_VERSION}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${versioned} -DOUTPUT=${compressed}
               -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/gzip_file.cmake
-      DEPENDS ${page} cmake/gzip_file.cmake
+      DEPENDS ${versioned} cmake/gzip_file.cmake
       COMMENT "Compressing the man page ${name}")
     list(APPEND PRSLOOM_INSTALL_EXTRAS ${compressed})
     install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
   add_custom_target(install_extras ALL DEPENDS ${PRSLOOM_INSTALL_EXTRAS})
 
-  # The companions; prsloom-serve only where cpp-httplib was found.
+  # The companions; prsloom-serve only where cpp-httplib was found, and
+  # prsloom-site only where gumbo was.
   install(TARGETS prsloom-watch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  if(TARGET prsloom-serve)
-    install(TARGETS prsloom-serve RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
+  foreach(companion IN ITEMS prsloom-serve prsloom-site)
+    if(TARGET ${companion})
+      install(TARGETS ${companion} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
+  endforeach()
   install(FILES completions/prsloom.bash RENAME prsloom
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
   # bash-completion loads a completion by the command's name.

@@ -4,7 +4,7 @@
 option(PRSLOOM_REPRODUCIBLE "Keep build paths out of the binaries" OFF)
 if(PRSLOOM_REPRODUCIBLE)
   foreach(target IN ITEMS prsloom_core prsloom prsloom_site_watch prsloom-watch prsloom_serve_site
-                          prsloom_http prsloom-serve)
+                          prsloom_http prsloom-serve prsloom_site prsloom-site)
     if(NOT TARGET ${target})
       continue()
     endif()
@@ -46,8 +46,9 @@ shows the tree of the work, and the first error ends the run.
 The package also holds prsloom-watch, which rebuilds when an input changes,
 prsloom-serve, which previews the site in a browser on this machine and
 reloads it after every rebuild, prsloom-md, which turns Markdown posts with
-front matter into variable files, shell completions, and error formats for
-Vim and VS Code.")
+front matter into variable files, prsloom-site, one command that makes,
+builds, checks and previews a whole site with its static files, shell
+completions, and error formats for Vim and VS Code.")
 endif()
 
 include(CPack)

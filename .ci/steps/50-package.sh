@@ -8,8 +8,9 @@ cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 # dpkg-dev and file: CPack finds the shared libraries the program needs with them.
 ensure_packages lintian dpkg-dev file
-# prsloom-md goes into the package; it needs the Markdown library.
-ensure_packages libcmark-gfm-dev libcmark-gfm-extensions-dev
+# prsloom-md and prsloom-site go into the package; they need the Markdown
+# library and the HTML parser.
+ensure_packages libcmark-gfm-dev libcmark-gfm-extensions-dev libgumbo-dev
 
 # The time of the last commit, or the release date in the changelog.
 if epoch=$(git log -1 --format=%ct 2>/dev/null) && [ -n "$epoch" ]; then :; else
@@ -53,15 +54,18 @@ lintian --allow-root --fail-on error "$deb"
 root=$work/root
 dpkg -x "$deb" "$root"
 for path in usr/bin/prsloom usr/bin/PrsLoom usr/bin/prsloom-watch usr/bin/prsloom-serve \
-  usr/bin/prsloom-md usr/share/man/man1/prsloom-md.1.gz usr/share/doc/prsloom/examples/blog/all.mak \
+  usr/bin/prsloom-md usr/share/man/man1/prsloom-md.1.gz usr/bin/prsloom-site \
+  usr/share/man/man1/prsloom-site.1.gz usr/share/doc/prsloom/examples/blog/all.mak \
   usr/share/man/man1/prsloom.1.gz usr/share/man/man1/prsloom-watch.1.gz \
   usr/share/man/man1/prsloom-serve.1.gz usr/share/doc/prsloom/manual.md \
   usr/share/doc/prsloom/copyright usr/share/doc/prsloom/changelog.gz usr/share/doc/prsloom/CHANGELOG.md \
   usr/share/bash-completion/completions/prsloom usr/share/zsh/vendor-completions/_prsloom; do
   [ -e "$root/$path" ] || { echo "the package lacks /$path"; exit 1; }
 done
-zcat "$root/usr/share/man/man1/prsloom.1.gz" | grep -q "^\.TH PRSLOOM 1 .*\"prsloom $version\"" ||
-  { echo "the installed man page does not name version $version"; exit 1; }
+for page in "$root"/usr/share/man/man1/prsloom*.1.gz; do
+  zcat "$page" | grep -q "^\.TH PRSLOOM[-A-Z]* 1 .*\"prsloom $version\"" ||
+    { echo "the installed man page ${page##*/} does not name version $version"; exit 1; }
+done
 zcat "$root/usr/share/doc/prsloom/changelog.gz" | head -1 | grep -q "^prsloom ($version) " ||
   { echo "the Debian changelog does not start with version $version"; exit 1; }
 
@@ -90,3 +94,11 @@ cmp "$expected/stdout" "$work/blog-stdout" || { echo "the installed blog printed
   cmp "$expected/files/$page" "$blog/$page" || { echo "the installed programs made another blog $page"; exit 1; }
 done
 echo "the installed prsloom-md and prsloom built the installed blog: $(cd "$expected/files" && find . -type f | wc -l) files as expected"
+
+# A new blog from the installed prsloom-site, built with the installed
+# programs beside it and checked.
+(cd "$work" && "$root/usr/bin/prsloom-site" new new-blog --blog >/dev/null)
+(cd "$work/new-blog" && PATH="$root/usr/bin:$PATH" "$root/usr/bin/prsloom-site" build --clean >"$work/site-build" &&
+  "$root/usr/bin/prsloom-site" check --orphans >"$work/site-check") ||
+  { cat "$work/site-build" "$work/site-check" 2>/dev/null; echo "the installed prsloom-site failed"; exit 1; }
+echo "the installed prsloom-site made, built and checked a new blog: $(tail -1 "$work/site-build")"

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 ensure_packages groff-base
 
-for page in docs/prsloom.1 docs/prsloom-watch.1 docs/prsloom-serve.1 docs/prsloom-md.1; do
+for page in docs/prsloom.1 docs/prsloom-watch.1 docs/prsloom-serve.1 docs/prsloom-md.1 \
+  docs/prsloom-site.1; do
   warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
   if [ -n "$warnings" ]; then
     echo "$page renders with warnings:"; echo "$warnings"; exit 1
@@ -24,6 +25,14 @@ for link in $(grep -o '](\([^)#:]*\))' README.md | sed 's/^](\(.*\))$/\1/'); do
 done
 
 cmake --workflow --preset example
+# The build folder holds every man page with the version in its footer.
+for page in docs/*.1; do
+  grep -q "^\.TH .*\"prsloom $version\"" "build/default/man/${page#docs/}" ||
+    { echo "build/default/man/${page#docs/} does not name version $version"; exit 1; }
+done
+for program in prsloom prsloom-watch prsloom-serve prsloom-md prsloom-site; do
+  [ -x "build/default/$program" ] || { echo "the example preset did not build $program"; exit 1; }
+done
 index=build/default/example-site/out/index.html
 [ -s "$index" ] || { echo "the example did not make $index"; exit 1; }
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
