@@ -186,7 +186,8 @@ void CheckLink(Checker* checker, const std::string& page, std::string_view text,
   if (IsExternal(link)) return;
   ++checker->Links;
   const Target target = Resolve(checker->Out, page, link);
-  const std::string shown = "\"" + std::string(link) + "\"";
+  std::string shown(1, '"');
+  shown.append(link).push_back('"');
   if (target.Outside) {
     Report(checker, page, text, offset, shown + " leaves the output folder " + checker->Out.Top);
     return;
@@ -297,7 +298,10 @@ CheckReport CheckSite(const CheckSettings& settings) {
   CheckReport report;
   for (const Finding& finding : checker.Findings) {
     std::string line = finding.File;
-    if (finding.Line != 0) line += ":" + std::to_string(finding.Line) + ":" + std::to_string(finding.Column);
+    if (finding.Line != 0) {
+      line.append(":").append(std::to_string(finding.Line));
+      line.append(":").append(std::to_string(finding.Column));
+    }
     report.Errors.push_back(line + ": error: " + finding.Message);
   }
   report.Pages = static_cast<int>(checker.Pages.size());
