@@ -1,5 +1,6 @@
-// The blog example, built as its README says: prsloom-md with the site's
-// argument file, then prsloom. Every page, variable file and list must be the
+// The blog example, built with prsloom-site build --clean, over a stale page
+// (without prsloom-site, as its README says by hand: prsloom-md with the
+// site's argument file, then prsloom). Every page, variable file and list must be the
 // recorded bytes (so the draft is left out); the feed and the sitemap must
 // parse as XML, and a browser must show a post's carets, tildes and lone
 // dollar line as the Markdown has them. tests/browser/blog.test.mjs clicks
@@ -20,6 +21,15 @@ class Blog : public testing::Test {
   void SetUp() override {
     CopyTree(Md().Examples + "/blog", temp_.Path);
     source_ = ListTree(temp_.Path);
+    if (!Md().Site.empty()) {
+      // The clean must take a page that no post makes any more.
+      WriteBytes(Out("old-post.html"), "<p>gone</p>");
+      made_ = ExitedWith(RunSiteIn(temp_.Path, {"build", "--clean"}), 0);
+      if (!made_) return;
+      // prsloom's log, as the site command keeps it for its check.
+      core_.Out = ReadBytes(temp_.Path + "/" + SiteLog);
+      return;
+    }
     made_ = ExitedWith(RunMdIn(temp_.Path, {"@prsloom-md.args"}), 0);
     if (!made_) return;
     core_ = RunCoreIn(temp_.Path, {});
@@ -28,18 +38,29 @@ class Blog : public testing::Test {
 
   std::string Out(const std::string& name) { return temp_.Path + "/out/" + name; }
 
+  static constexpr const char* SiteLog = ".prsloom-site.log";
+
   TempFolder temp_;
   Tree source_;
   RunResult core_;
   testing::AssertionResult made_ = testing::AssertionFailure();
 };
 
+TEST_F(Blog, IsBuiltWithTheSiteCommand) {
+  if (Md().Site.empty()) return SkipOrFailWithout("prsloom-site (libgumbo-dev)");
+  ASSERT_TRUE(made_);
+  const RunResult checked = RunSiteIn(temp_.Path, {"check", "--orphans"});
+  EXPECT_TRUE(ExitedWith(checked, 0)) << checked.Err;
+}
+
 TEST_F(Blog, BuildsEveryPageAsRecorded) {
   ASSERT_TRUE(made_);
   const std::string expected = Paths().ExpectedExamples + "/expect";
   EXPECT_TRUE(SameBytes(ReadBytes(expected + "/stdout"), core_.Out));
   EXPECT_EQ("", core_.Err);
-  EXPECT_TRUE(SameTree(Overlay(source_, ListTree(expected + "/files")), ListTree(temp_.Path)));
+  Tree want = Overlay(source_, ListTree(expected + "/files"));
+  if (!Md().Site.empty()) want[SiteLog] = ReadBytes(expected + "/stdout");
+  EXPECT_TRUE(SameTree(want, ListTree(temp_.Path)));
 }
 
 TEST_F(Blog, TheFeedAndTheSitemapAreWellFormed) {

@@ -8,7 +8,7 @@ namespace prsloom::e2e {
 
 const MdPaths& Md() {
   static const MdPaths paths{PRSLOOM_MD_PROGRAM, PRSLOOM_E2E_PROGRAM, PRSLOOM_E2E_EXAMPLES,
-                             PRSLOOM_MD_SHARED};
+                             PRSLOOM_MD_SHARED, PRSLOOM_SITE_PROGRAM};
   return paths;
 }
 
@@ -35,6 +35,16 @@ RunResult RunCoreIn(const std::string& folder, const std::vector<std::string>& a
   launch.Folder = folder;
   launch.Args = args;
   return RunProgramIn(Md().Core, launch);
+}
+
+RunResult RunSiteIn(const std::string& folder, const std::vector<std::string>& args) {
+  RunSpec launch;
+  launch.Folder = folder;
+  launch.Args = args;
+  // The programs that prsloom-site runs are those under test.
+  launch.Env.push_back("PRSLOOM=" + Md().Core);
+  launch.Env.push_back("PRSLOOM_MD=" + Md().Md);
+  return RunProgramIn(Md().Site, launch);
 }
 
 std::string FindOnPath(const std::string& name) {

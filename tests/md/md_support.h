@@ -15,6 +15,7 @@ struct MdPaths {
   std::string Core;      // prsloom
   std::string Examples;  // the examples/ folder of the project
   std::string Shared;    // ../shared/commonmark beside the project
+  std::string Site;      // prsloom-site; "" when it was left out (no gumbo)
 };
 const MdPaths& Md();
 
@@ -22,6 +23,7 @@ const MdPaths& Md();
 RunResult RunProgramIn(const std::string& program, RunSpec launch);
 RunResult RunMdIn(const std::string& folder, const std::vector<std::string>& args);
 RunResult RunCoreIn(const std::string& folder, const std::vector<std::string>& args);
+RunResult RunSiteIn(const std::string& folder, const std::vector<std::string>& args);
 
 // The path of a program on PATH, or "" when there is none.
 std::string FindOnPath(const std::string& name);
