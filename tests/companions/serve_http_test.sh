@@ -33,8 +33,18 @@ check() {  # check WHAT WANT GOT
 }
 
 cp -r "$example/." "$work/site"
-printf 'secret' >"$work/secret.txt"
+printf 'secret-7f3a9c' >"$work/secret.txt"
 ln -s ../secret.txt "$work/site/leak.txt"
+# Outside the root: a folder that a link inside may point to, and a folder
+# that is swapped, during requests, for a link to it.
+mkdir "$work/outside" "$work/site/swap" "$work/site/.git"
+cp "$work/secret.txt" "$work/outside/data.txt"
+ln -s ../outside "$work/site/linked"
+printf 'inside' >"$work/site/swap/data.txt"
+# Names that begin with a dot are not served.
+printf 'dotted-secret' >"$work/site/.git/config"
+printf 'dotted-secret' >"$work/site/.hidden.txt"
+printf 'dotted-secret' >"$work/site/out/.env"
 mkdir "$work/site/files"
 for f in a.svg a.json a.woff2 feed.xml a.png a.js a.jpg a.ico; do printf 'x' >"$work/site/files/$f"; done
 # A file too large to read whole is streamed: every byte value, 3 MB.
@@ -131,15 +141,18 @@ done <<'TARGETS'
 /out/index.html%00.css
 /leak.txt
 /./leak.txt
+/linked/data.txt
+/linked/../secret.txt
 TARGETS
 check "an absolute URL" 404 \
   "$(status_of --request-target "http://127.0.0.1:$port/out/index.html" "$base/")"
 check "a request for /" 404 "$(status_of "$base/")"
 if grep -rq secret "$work/got" "$work/part"; then echo "FAILED: the secret was served"; failures=$((failures + 1)); fi
 
-# Clients that try to hold the server; each is bounded by the helper.
-for kind in big-headers idle slow; do
-  timeout 60 python3 "$here/hostile_clients.py" 127.0.0.1 "$port" "$kind" ||
+# Hostile clients, each bounded by the helper: they must not stop, hold or
+# mislead the server, and a normal GET must be answered during each.
+for kind in big-headers idle slow at-cap non-reading range-crash ranges host swap strict streams; do
+  timeout 60 python3 "$here/hostile_clients.py" 127.0.0.1 "$port" "$work/site" "$server" "$kind" ||
     { echo "FAILED: $kind"; failures=$((failures + 1)); }
 done
 
