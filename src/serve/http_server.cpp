@@ -1,10 +1,15 @@
 // cpp-httplib parses requests and writes responses; this unit decides who gets
-// a thread and for how long. The library's own pool has a fixed number of
-// threads and a read timeout that restarts with every byte, so idle, slow and
-// event-stream clients could hold all of them. Instead: a thread per
-// connection up to a cap (the rest closed at once), our own socket stream
-// with a deadline and a size limit for each request's head, a short idle
-// time between requests, and a cap on event streams.
+// a thread and for how long, and what the library is trusted with. The
+// library's own pool has a fixed number of threads and a read timeout that
+// restarts with every byte, so idle, slow and event-stream clients could hold
+// all of them. Instead: a thread per connection up to a cap (idle connections
+// give way near it), our own socket stream with a deadline and a size limit
+// for each request's head, a short idle time between requests, and a cap on
+// event streams, which notice a client that has gone. Each head is checked
+// before the library reads it (a malformed one gets 400 and a close), and its
+// Range header is taken out: the library's range parser recurses once per
+// byte and overflows a thread's stack, so ranges are parsed by the handler and
+// their bodies written here, part by part.
 #include "serve/http_server.h"
 
 #include <arpa/inet.h>
@@ -25,9 +30,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
+#include <string_view>
 #include <thread>
 
 namespace prsloom {
@@ -53,39 +62,193 @@ bool WaitFor(int fd, short events, int ms) {
   }
 }
 
-// A connection's socket as the library reads and writes it. While a request's
-// head is read, reads end at the head's deadline or after MaxHeadBytes.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+// A byte that may be part of a header's name.
+bool IsNameByte(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return c != 0 &&
+         std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// A byte that may be part of a value or the request line: no controls but a
+// tab, so no NUL and no CR other than the one before the line's LF.
+bool IsTextByte(unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7f); }
+
+bool IsTextLine(std::string_view line) {
+  for (char c : line)
+    if (!IsTextByte(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// Method, target and version, one blank apart.
+bool IsRequestLine(std::string_view line) {
+  size_t first = line.find(' ');
+  size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+  if (first == 0 || second == std::string_view::npos || second == first + 1) return false;
+  std::string_view version = line.substr(second + 1);
+  return IsTextLine(line) && (version == "HTTP/1.1" || version == "HTTP/1.0");
+}
+
+// The values of a Content-Length header, all the same digits.
+bool SameLengths(std::string_view value, std::string* length) {
+  size_t start = 0;
+  while (start <= value.size()) {
+    size_t comma = std::min(value.find(',', start), value.size());
+    std::string_view item = value.substr(start, comma - start);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+    if (item.empty() || item.find_first_not_of("0123456789") != std::string_view::npos)
+      return false;
+    if (!length->empty() && *length != item) return false;
+    *length = std::string(item);
+    start = comma + 1;
+  }
+  return true;
+}
+
+// The end of a request's head in `text` from `from` (after its blank line),
+// or npos. Lines end in LF, with or without a CR before it.
+size_t HeadEnd(std::string_view text, size_t from) {
+  for (size_t at = text.find('\n', from); at != std::string_view::npos;
+       at = text.find('\n', at + 1)) {
+    if (at + 1 < text.size() && text[at + 1] == '\n') return at + 2;
+    if (at + 2 < text.size() && text[at + 1] == '\r' && text[at + 2] == '\n') return at + 3;
+  }
+  return std::string_view::npos;
+}
+
+// Checks a request's head and writes it again, without its Range header, for
+// the library; `*range` gets the Range header's value. False when the head is
+// malformed: a bad request line, a header line without a colon or with a
+// blank before it, a folded line, a control byte in a value, no Host in
+// HTTP/1.1 or two of them, Content-Length values that differ.
+bool CheckHead(std::string_view head, std::string* rewritten, std::string* range) {
+  rewritten->clear();
+  range->clear();
+  std::vector<std::string_view> lines;
+  for (size_t start = 0; start < head.size();) {
+    size_t end = head.find('\n', start);
+    std::string_view line = head.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    start = end + 1;
+    if (!line.empty()) lines.push_back(line);
+  }
+  if (lines.empty() || !IsRequestLine(lines[0])) return false;
+  *rewritten = std::string(lines[0]) + "\r\n";
+  int hosts = 0;
+  std::string length;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos) return false;
+    std::string_view name = line.substr(0, colon);
+    for (char c : name)
+      if (!IsNameByte(static_cast<unsigned char>(c))) return false;
+    std::string_view value = line.substr(colon + 1);
+    if (!IsTextLine(value)) return false;
+    if (SameIgnoringCase(name, "Host")) ++hosts;
+    if (SameIgnoringCase(name, "Content-Length") && !SameLengths(value, &length)) return false;
+    if (SameIgnoringCase(name, "Range")) {
+      if (!range->empty()) *range += ',';
+      *range += value;
+      continue;
+    }
+    *rewritten += line;
+    *rewritten += "\r\n";
+  }
+  *rewritten += "\r\n";
+  bool oneOne = lines[0].substr(lines[0].size() - 3) == "1.1";
+  return hosts == 1 || (hosts == 0 && !oneOne);
+}
+
+enum class HeadResult { Ready, Gone, TooLarge, Malformed };
+
+// A connection's socket as the library reads and writes it. Each request's
+// head is read here first, within a deadline and a size limit, and checked;
+// the library then reads the checked head, and what follows it.
 class LimitedStream : public httplib::Stream {
  public:
   LimitedStream(int fd, const HttpSettings& settings) : fd_(fd), settings_(settings) {}
 
   // Waits up to the idle time for the next request; true when it has begun.
+  // Meanwhile the connection may be closed to make room (Evict).
   bool WaitForRequest() {
-    if (start_ < end_) return true;
-    return WaitFor(fd_, POLLIN, settings_.IdleMs);
+    if (at_ < pending_.size()) return true;
+    int64_t since = Clock::now().time_since_epoch().count();
+    IdleSince.store(since);
+    bool ready = WaitFor(fd_, POLLIN, settings_.IdleMs);
+    // Whoever clears IdleSince first owns the connection: here, or Evict.
+    return IdleSince.compare_exchange_strong(since, 0) && ready;
   }
 
-  void StartHead() {
-    inHead_ = true;
-    headBytes_ = 0;
-    headDeadline_ = Clock::now() + std::chrono::milliseconds(settings_.HeadDeadlineMs);
+  HeadResult ReadHead() {
+    auto deadline = Clock::now() + std::chrono::milliseconds(settings_.HeadDeadlineMs);
+    pending_.erase(0, at_);
+    at_ = 0;
+    // Blank lines before a request are allowed.
+    while (at_ < pending_.size() && (pending_[at_] == '\r' || pending_[at_] == '\n')) ++at_;
+    size_t end = std::string::npos;
+    size_t scanned = at_;
+    for (;;) {
+      end = HeadEnd(pending_, std::max(scanned, at_));
+      if (end != std::string::npos) break;
+      if (pending_.size() - at_ > settings_.MaxHeadBytes) return HeadResult::TooLarge;
+      scanned = pending_.size() > at_ + 2 ? pending_.size() - 2 : at_;
+      if (!Fill(MillisecondsUntil(deadline))) return HeadResult::Gone;
+      while (at_ < pending_.size() && (pending_[at_] == '\r' || pending_[at_] == '\n')) ++at_;
+    }
+    if (end - at_ > settings_.MaxHeadBytes) return HeadResult::TooLarge;
+    std::string_view head(pending_.data() + at_, end - at_);
+    at_ = end;
+    headAt_ = 0;
+    if (!CheckHead(head, &head_, &RangeHeader)) return HeadResult::Malformed;
+    return HeadResult::Ready;
   }
-  void EndHead() { inHead_ = false; }
-  bool CloseAfter = false;  // the request left something unread, or asked to close
 
-  bool is_readable() const override { return start_ < end_ || WaitFor(fd_, POLLIN, ReadWaitMs()); }
+  // Answers a head that the library never saw, and ends the connection.
+  void Refuse(HeadResult why) {
+    std::string_view answer =
+        why == HeadResult::TooLarge
+            ? "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: text/plain\r\n"
+              "Content-Length: 32\r\nConnection: close\r\n\r\nRequest Header Fields Too Large\n"
+            : "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\n"
+              "Content-Length: 12\r\nConnection: close\r\n\r\nBad Request\n";
+    write(answer.data(), answer.size());
+  }
+
+  std::atomic<int64_t> IdleSince{0};  // when it began to wait for a request; 0: busy
+  std::string RangeHeader;            // the request's Range, which the library never sees
+  bool CloseAfter = false;            // the request left something unread, or asked to close
+
+  bool is_readable() const override {
+    return headAt_ < head_.size() || at_ < pending_.size() ||
+           WaitFor(fd_, POLLIN, settings_.WriteTimeoutMs);
+  }
   bool is_writable() const override { return WaitFor(fd_, POLLOUT, settings_.WriteTimeoutMs); }
 
   ssize_t read(char* ptr, size_t size) override {
-    if (inHead_) {
-      if (headBytes_ >= settings_.MaxHeadBytes) return -1;
-      size = std::min(size, settings_.MaxHeadBytes - headBytes_);
+    if (headAt_ < head_.size()) {
+      size_t count = std::min(size, head_.size() - headAt_);
+      memcpy(ptr, head_.data() + headAt_, count);
+      headAt_ += count;
+      return static_cast<ssize_t>(count);
     }
-    if (start_ == end_ && !Fill()) return -1;
-    size_t count = std::min(size, end_ - start_);
-    memcpy(ptr, buffer_ + start_, count);
-    start_ += count;
-    if (inHead_) headBytes_ += count;
+    if (at_ == pending_.size()) {
+      pending_.clear();
+      at_ = 0;
+      if (!Fill(settings_.WriteTimeoutMs)) return -1;
+    }
+    size_t count = std::min(size, pending_.size() - at_);
+    memcpy(ptr, pending_.data() + at_, count);
+    at_ += count;
     return static_cast<ssize_t>(count);
   }
 
@@ -113,18 +276,15 @@ class LimitedStream : public httplib::Stream {
   int socket() const override { return fd_; }
 
  private:
-  int ReadWaitMs() const {
-    return inHead_ ? MillisecondsUntil(headDeadline_) : settings_.WriteTimeoutMs;
-  }
-
-  bool Fill() {
-    if (!WaitFor(fd_, POLLIN, ReadWaitMs())) return false;
+  // Reads more of the socket into pending_, waiting up to `ms`.
+  bool Fill(int ms) {
+    if (!WaitFor(fd_, POLLIN, ms)) return false;
+    char buffer[ReadBufferSize];
     for (;;) {
-      ssize_t got = recv(fd_, buffer_, sizeof buffer_, 0);
+      ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return false;
-      start_ = 0;
-      end_ = static_cast<size_t>(got);
+      pending_.append(buffer, static_cast<size_t>(got));
       return true;
     }
   }
@@ -145,27 +305,60 @@ class LimitedStream : public httplib::Stream {
 
   int fd_;
   const HttpSettings& settings_;
-  char buffer_[ReadBufferSize];
-  size_t start_ = 0;
-  size_t end_ = 0;
-  bool inHead_ = false;
-  size_t headBytes_ = 0;
-  Clock::time_point headDeadline_;
+  std::string pending_;  // read from the socket, not yet taken from pending_[at_]
+  size_t at_ = 0;
+  std::string head_;  // the checked head, which the library reads first
+  size_t headAt_ = 0;
 };
+
+// Waits for a client that ends the connection after a refusal, so that the
+// answer is not lost to a reset; bounded in time and bytes.
+void LingerAndClose(int fd) {
+  ::shutdown(fd, SHUT_WR);
+  auto deadline = Clock::now() + std::chrono::milliseconds(1000);
+  char buffer[ReadBufferSize];
+  for (size_t drained = 0; drained < 1024 * 1024;) {
+    if (!WaitFor(fd, POLLIN, MillisecondsUntil(deadline))) break;
+    ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    drained += static_cast<size_t>(got);
+  }
+}
+
+// True when the client of `fd` has closed its side or the connection broke.
+bool ClientHasGone(int fd) {
+  pollfd entry{fd, POLLIN | POLLRDHUP, 0};
+  if (poll(&entry, 1, 0) <= 0) return false;
+  if (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) return true;
+  char byte;
+  return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
 
 // The connection that the current thread serves, for the request handler.
 thread_local LimitedStream* CurrentStream = nullptr;
 // Set while the accepting thread itself runs a connection that is over the cap.
 thread_local bool RefuseConnection = false;
 
-// A thread for each connection, up to the cap.
+// A thread for each connection, up to the cap. Near it, each new connection
+// first closes the connection that has waited longest for a request, so that
+// idle clients cannot keep the slots from others.
 class ConnectionThreads : public httplib::TaskQueue {
  public:
-  explicit ConnectionThreads(int cap) : cap_(cap) {}
+  ConnectionThreads(int cap, std::function<bool()> evictIdle)
+      : cap_(cap), evictIdle_(std::move(evictIdle)) {}
 
   void enqueue(std::function<void()> fn) override {
     {
-      std::lock_guard<std::mutex> hold(lock_);
+      std::unique_lock<std::mutex> hold(lock_);
+      if (active_ >= cap_ - std::min(cap_ / 8, EvictionRoom)) {
+        hold.unlock();
+        bool evicted = evictIdle_();
+        hold.lock();
+        // The closed connection's thread ends at once: wait for its slot.
+        if (evicted)
+          idle_.wait_for(hold, std::chrono::milliseconds(200), [this] { return active_ < cap_; });
+      }
       if (active_ < cap_) {
         ++active_;
         auto* job = new Job{this, std::move(fn)};
@@ -194,6 +387,9 @@ class ConnectionThreads : public httplib::TaskQueue {
   }
 
  private:
+  // How far below the cap idle connections begin to give way.
+  static constexpr int EvictionRoom = 64;
+
   struct Job {
     ConnectionThreads* Queue;
     std::function<void()> Fn;
@@ -211,6 +407,7 @@ class ConnectionThreads : public httplib::TaskQueue {
   }
 
   int cap_;
+  std::function<bool()> evictIdle_;
   int active_ = 0;
   std::mutex lock_;
   std::condition_variable idle_;
@@ -229,12 +426,35 @@ class LimitedServer : public httplib::Server {
   void DropConnections() {
     std::lock_guard<std::mutex> hold(lock_);
     stopping_ = true;
-    for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
+    for (const auto& [fd, stream] : open_) ::shutdown(fd, SHUT_RDWR);
+  }
+
+  // Closes the connection that has waited longest for its next request;
+  // false when none waits.
+  bool EvictIdle() {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (;;) {
+      int oldestFd = -1;
+      int64_t oldest = 0;
+      for (const auto& [fd, stream] : open_) {
+        int64_t since = stream->IdleSince.load();
+        if (since != 0 && (oldestFd < 0 || since < oldest)) {
+          oldestFd = fd;
+          oldest = since;
+        }
+      }
+      if (oldestFd < 0) return false;
+      // Taken only if it still waits: a request may have begun meanwhile.
+      if (open_[oldestFd]->IdleSince.compare_exchange_strong(oldest, 0)) {
+        ::shutdown(oldestFd, SHUT_RDWR);
+        return true;
+      }
+    }
   }
 
  private:
   bool process_and_close_socket(int fd) override {
-    if (RefuseConnection || !Register(fd)) {
+    if (RefuseConnection) {
       close(fd);
       return false;
     }
@@ -244,26 +464,37 @@ class LimitedServer : public httplib::Server {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     {
       LimitedStream stream(fd, settings_);
+      if (!Register(fd, &stream)) {
+        close(fd);
+        return false;
+      }
       CurrentStream = &stream;
       for (int count = 0; count < settings_.MaxRequestsPerConnection; ++count) {
         if (!stream.WaitForRequest()) break;
-        stream.StartHead();
+        HeadResult head = stream.ReadHead();
+        if (head != HeadResult::Ready) {
+          if (head != HeadResult::Gone) {
+            stream.Refuse(head);
+            LingerAndClose(fd);
+          }
+          break;
+        }
         bool last = count + 1 == settings_.MaxRequestsPerConnection;
         bool closed = false;
         if (!process_request(stream, last, closed, nullptr) || closed || stream.CloseAfter) break;
       }
       CurrentStream = nullptr;
+      Unregister(fd);
     }
-    Unregister(fd);
     ::shutdown(fd, SHUT_RDWR);
     close(fd);
     return true;
   }
 
-  bool Register(int fd) {
+  bool Register(int fd, LimitedStream* stream) {
     std::lock_guard<std::mutex> hold(lock_);
     if (stopping_) return false;
-    open_.insert(fd);
+    open_[fd] = stream;
     return true;
   }
   void Unregister(int fd) {
@@ -273,8 +504,15 @@ class LimitedServer : public httplib::Server {
 
   const HttpSettings& settings_;
   std::mutex lock_;
-  std::set<int> open_;
+  std::map<int, LimitedStream*> open_;
   bool stopping_ = false;
+};
+
+// The slot of one event stream, given back once: by the stream when it
+// ends, or earlier by a sweep that finds its client gone.
+struct StreamSlot {
+  int Fd = -1;
+  std::atomic<bool> Released{false};
 };
 
 struct HttpService {
@@ -284,21 +522,12 @@ struct HttpService {
   std::unique_ptr<LimitedServer> Server;
   std::thread Listener;
   int Port = 0;
-  std::atomic<int> EventStreams{0};
+  std::mutex StreamLock;
+  std::set<std::shared_ptr<StreamSlot>> Streams;
+  int StreamsHeld = 0;  // slots not yet given back
 };
 
 namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // A request that could carry a body, or that asks to close: the connection is
 // closed after the answer, since bodies are never read.
@@ -311,34 +540,157 @@ bool EndsTheConnection(const httplib::Request& request) {
          !SameIgnoringCase(request.get_header_value("Connection"), "keep-alive");
 }
 
-void SetFileBody(httplib::Response& out, const HttpResponse& answer) {
-  int fd = open(answer.BodyFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat info;
-  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-    close(fd);
-    fd = -1;
+// A body as a list of pieces: text of our own (the frame of a multipart body)
+// or a span of the source, which is the answer's text or its open file.
+struct BodyPiece {
+  std::string Text;
+  uint64_t From = 0;
+  uint64_t Length = 0;  // for a span of the source
+};
+
+struct BodyPlan {
+  std::string Source;
+  std::shared_ptr<OpenFd> File;
+  std::vector<BodyPiece> Pieces;
+  uint64_t Size = 0;
+};
+
+void AddSpan(BodyPlan* plan, uint64_t from, uint64_t length) {
+  BodyPiece piece;
+  piece.From = from;
+  piece.Length = length;
+  plan->Pieces.push_back(std::move(piece));
+  plan->Size += length;
+}
+
+void AddText(BodyPlan* plan, std::string text) {
+  plan->Size += text.size();
+  BodyPiece piece;
+  piece.Text = std::move(text);
+  plan->Pieces.push_back(std::move(piece));
+}
+
+std::string ContentRange(const ByteRange& range, uint64_t size) {
+  return "bytes " + std::to_string(range.First) + "-" + std::to_string(range.Last) + "/" +
+         std::to_string(size);
+}
+
+std::string NewBoundary() {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  char text[40];
+  std::snprintf(text, sizeof text, "prsloom-%016llx", static_cast<unsigned long long>(random()));
+  return text;
+}
+
+// Writes what the plan holds from `offset`, at most `length` bytes; false when
+// the file fails or has shrunk (the connection then ends).
+bool WritePlanned(const BodyPlan& plan, size_t offset, size_t length, httplib::DataSink& sink) {
+  uint64_t start = 0;
+  for (const BodyPiece& piece : plan.Pieces) {
+    uint64_t size = piece.Text.empty() ? piece.Length : piece.Text.size();
+    if (offset >= start + size) {
+      start += size;
+      continue;
+    }
+    uint64_t within = offset - start;
+    size_t count = static_cast<size_t>(std::min<uint64_t>(size - within, length));
+    if (!piece.Text.empty()) return sink.write(piece.Text.data() + within, count);
+    if (!plan.File) return sink.write(plan.Source.data() + piece.From + within, count);
+    char buffer[65536];
+    ssize_t got = pread(plan.File->Fd, buffer, std::min(count, sizeof buffer),
+                        static_cast<off_t>(piece.From + within));
+    if (got <= 0) return false;
+    return sink.write(buffer, static_cast<size_t>(got));
   }
-  if (fd < 0) {
-    out.status = 404;
-    out.set_content("Not Found\n", "text/plain");
-    return;
+  return false;
+}
+
+// Sets the body of `out`: the whole text or file, or, for a 206, its ranges,
+// one alone or each in a part of a multipart body, written as it is sent.
+void SetBody(httplib::Response& out, HttpResponse& answer) {
+  auto plan = std::make_shared<BodyPlan>();
+  plan->File = answer.BodyFile;
+  uint64_t whole = plan->File ? answer.BodyFileSize : answer.Body.size();
+  if (!plan->File) plan->Source = std::move(answer.Body);
+  std::string type = answer.ContentType;
+  if (answer.Status != 206 || answer.Ranges.empty()) {
+    if (!plan->File) {
+      out.set_content(plan->Source, type);
+      return;
+    }
+    AddSpan(plan.get(), 0, whole);
+  } else if (answer.Ranges.size() == 1) {
+    const ByteRange& range = answer.Ranges.front();
+    out.set_header("Content-Range", ContentRange(range, whole));
+    AddSpan(plan.get(), range.First, range.Last - range.First + 1);
+  } else {
+    std::string boundary = NewBoundary();
+    for (const ByteRange& range : answer.Ranges) {
+      AddText(plan.get(), "--" + boundary + "\r\nContent-Type: " + type +
+                              "\r\nContent-Range: " + ContentRange(range, whole) + "\r\n\r\n");
+      AddSpan(plan.get(), range.First, range.Last - range.First + 1);
+      AddText(plan.get(), "\r\n");
+    }
+    AddText(plan.get(), "--" + boundary + "--\r\n");
+    type = "multipart/byteranges; boundary=" + boundary;
   }
-  auto file = std::make_shared<int>(fd);
-  out.set_content_provider(
-      static_cast<size_t>(answer.BodyFileSize), answer.ContentType,
-      [file](size_t offset, size_t length, httplib::DataSink& sink) {
-        char buffer[65536];
-        ssize_t got =
-            pread(*file, buffer, std::min(length, sizeof buffer), static_cast<off_t>(offset));
-        if (got <= 0) return false;  // the file shrank or failed: the connection ends
-        return sink.write(buffer, static_cast<size_t>(got));
-      },
-      [file](bool) { close(*file); });
+  out.set_content_provider(static_cast<size_t>(plan->Size), type,
+                           [plan](size_t offset, size_t length, httplib::DataSink& sink) {
+                             return WritePlanned(*plan, offset, length, sink);
+                           });
+}
+
+// Writes the events of one stream as they come, and a comment when it has
+// been quiet for a while; ends at once when its client has gone.
+bool WriteEvents(HttpService* service, EventCursor* cursor, int fd, httplib::DataSink& sink) {
+  auto quietSince = Clock::now();
+  auto check = std::chrono::milliseconds(service->Settings.EventCheckMs);
+  auto heartbeat = std::chrono::milliseconds(service->Settings.HeartbeatMs);
+  for (;;) {
+    std::string event;
+    if (!service->Feed(cursor, check, &event)) {
+      sink.done();
+      return true;
+    }
+    if (!event.empty()) return sink.write(event.data(), event.size());
+    if (ClientHasGone(fd)) return false;
+    if (Clock::now() - quietSince >= heartbeat) {
+      constexpr std::string_view Comment = ": still here\n\n";
+      return sink.write(Comment.data(), Comment.size());
+    }
+  }
+}
+
+void ReleaseSlot(HttpService* service, StreamSlot* slot) {
+  if (!slot->Released.exchange(true)) --service->StreamsHeld;
+}
+
+// Takes a slot for a stream on `fd`; at the cap, first gives back the slots
+// of streams whose clients have gone, which their threads notice a little later.
+std::shared_ptr<StreamSlot> TakeSlot(HttpService* service, int fd) {
+  std::lock_guard<std::mutex> hold(service->StreamLock);
+  if (service->StreamsHeld >= service->Settings.MaxEventStreams) {
+    for (const auto& slot : service->Streams)
+      if (!slot->Released && ClientHasGone(slot->Fd)) ReleaseSlot(service, slot.get());
+    if (service->StreamsHeld >= service->Settings.MaxEventStreams) return nullptr;
+  }
+  auto slot = std::make_shared<StreamSlot>();
+  slot->Fd = fd;
+  service->Streams.insert(slot);
+  ++service->StreamsHeld;
+  return slot;
+}
+
+void GiveBackSlot(HttpService* service, const std::shared_ptr<StreamSlot>& slot) {
+  std::lock_guard<std::mutex> hold(service->StreamLock);
+  ReleaseSlot(service, slot.get());
+  service->Streams.erase(slot);
 }
 
 void SetEventStream(HttpService* service, httplib::Response& out, const HttpResponse& answer) {
-  if (service->EventStreams.fetch_add(1) >= service->Settings.MaxEventStreams) {
-    service->EventStreams.fetch_sub(1);
+  int fd = CurrentStream != nullptr ? CurrentStream->socket() : -1;
+  std::shared_ptr<StreamSlot> slot = TakeSlot(service, fd);
+  if (!slot) {
     out.status = 503;
     out.set_content("Too many open pages\n", "text/plain");
     return;
@@ -347,48 +699,43 @@ void SetEventStream(HttpService* service, httplib::Response& out, const HttpResp
   cursor->Seen = answer.EventsAfter;
   out.set_chunked_content_provider(
       answer.ContentType,
-      [service, cursor](size_t, httplib::DataSink& sink) {
-        std::string event;
-        if (!service->Feed(cursor.get(), &event)) {
-          sink.done();
-          return true;
-        }
-        if (event.empty()) event = ": still here\n\n";
-        return sink.write(event.data(), event.size());
+      [service, cursor, fd](size_t, httplib::DataSink& sink) {
+        return WriteEvents(service, cursor.get(), fd, sink);
       },
-      [service](bool) { service->EventStreams.fetch_sub(1); });
+      [service, slot](bool) { GiveBackSlot(service, slot); });
 }
 
 // Answers every request before the library routes it.
 httplib::Server::HandlerResponse Answer(HttpService* service, const httplib::Request& in,
                                         httplib::Response& out) {
+  HttpRequest ours{in.method, in.target, {}, service->Port};
+  for (const auto& [name, value] : in.headers) ours.Headers.emplace_back(name, value);
   if (CurrentStream != nullptr) {
-    CurrentStream->EndHead();
     if (EndsTheConnection(in)) CurrentStream->CloseAfter = true;
+    if (!CurrentStream->RangeHeader.empty())
+      ours.Headers.emplace_back("Range", CurrentStream->RangeHeader);
   }
   // The files are served as they are: the library would otherwise compress
-  // them for a client that offers to decode, and slice error pages by a Range.
+  // them for a client that offers to decode.
   auto& request = const_cast<httplib::Request&>(in);
   request.headers.erase("Accept-Encoding");
 
-  HttpRequest ours{in.method, in.target, {}};
-  for (const auto& [name, value] : in.headers) ours.Headers.emplace_back(name, value);
   HttpResponse answer = service->Handler(ours);
   for (const auto& [name, value] : answer.Headers) out.set_header(name, value);
-  // Left at -1, the library picks 200, or 206 when it applies a Range.
-  if (answer.Status != 200) {
-    out.status = answer.Status;
-    request.ranges.clear();
-  }
-  if (answer.EventStream) {
-    request.ranges.clear();
+  out.status = answer.Status;
+  if (answer.EventStream)
     SetEventStream(service, out, answer);
-  } else if (!answer.BodyFile.empty()) {
-    SetFileBody(out, answer);
-  } else if (answer.Status != 304) {
-    out.set_content(answer.Body, answer.ContentType);
-  }
+  else if (answer.Status != 304)
+    SetBody(out, answer);
   return httplib::Server::HandlerResponse::Handled;
+}
+
+// After every answer, the library's own included: one that says the request
+// was malformed ends the connection, so that its rest is never read as another.
+void CloseAfterRefusal(const httplib::Request&, const httplib::Response& out) {
+  bool refused = out.status == 400 || out.status == 413 || out.status == 414 || out.status == 431 ||
+                 out.status >= 500;
+  if (refused && CurrentStream != nullptr) CurrentStream->CloseAfter = true;
 }
 
 // A listening socket with room for many connections at once (the library's
@@ -449,7 +796,10 @@ HttpService* StartHttpService(const HttpSettings& settings, RequestHandler handl
   service->Server = std::make_unique<LimitedServer>(service->Settings);
   LimitedServer& server = *service->Server;
   int cap = settings.MaxConnections;
-  server.new_task_queue = [cap] { return new ConnectionThreads(cap); };
+  server.new_task_queue = [cap, &server] {
+    return new ConnectionThreads(cap, [&server] { return server.EvictIdle(); });
+  };
+  server.set_logger(CloseAfterRefusal);
   // The Keep-Alive header that the library writes says what the loop does.
   server.set_keep_alive_timeout(std::max(1, settings.IdleMs / 1000));
   server.set_keep_alive_max_count(static_cast<size_t>(settings.MaxRequestsPerConnection));

@@ -4,8 +4,10 @@
 #ifndef PRSLOOM_SERVE_HTTP_SERVER_H_
 #define PRSLOOM_SERVE_HTTP_SERVER_H_
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,21 +21,40 @@ struct HttpRequest {
   std::string Method;
   std::string Target;  // as sent: the path and query, still percent-encoded
   HeaderList Headers;
+  int LocalPort = 0;  // the port that the request came in on
 };
 
 // The value of the first header named `name` (ASCII case ignored), or "".
 // Defined with the handler (site_handler.cpp), which needs no HTTP library.
 std::string HeaderValue(const HttpRequest& request, std::string_view name);
 
+// An open file descriptor, closed with the last owner. Defined with the
+// handler (site_handler.cpp).
+struct OpenFd {
+  int Fd = -1;
+  explicit OpenFd(int fd) : Fd(fd) {}
+  OpenFd(const OpenFd&) = delete;
+  OpenFd& operator=(const OpenFd&) = delete;
+  ~OpenFd();
+};
+
+// Bytes First to Last of a body, both counted from 0 and included.
+struct ByteRange {
+  uint64_t First = 0;
+  uint64_t Last = 0;
+};
+
 struct HttpResponse {
   int Status = 200;
   std::string ContentType;
   HeaderList Headers;
   std::string Body;
-  std::string BodyFile;       // when set: the body is this file's first BodyFileSize bytes
-  uint64_t BodyFileSize = 0;  // (a large file is streamed, not read whole)
-  bool EventStream = false;   // a stream of Server-Sent Events from the EventFeed
-  uint64_t EventsAfter = 0;   // the stream starts after this build
+  std::shared_ptr<OpenFd> BodyFile;  // when set: the body is this file's first BodyFileSize
+  uint64_t BodyFileSize = 0;         // bytes (a large file is streamed, not read whole)
+  std::vector<ByteRange> Ranges;     // with Status 206: the parts of the body sent, in order,
+                                     // apart and not touching; two or more make a multipart body
+  bool EventStream = false;          // a stream of Server-Sent Events from the EventFeed
+  uint64_t EventsAfter = 0;          // the stream starts after this build
 };
 
 // Where one event stream stands: the last build it reported.
@@ -42,16 +63,20 @@ struct EventCursor {
   bool Greeted = false;
 };
 
-// Waits for the next event of a stream; returns false once the service stops.
-// An empty `*event` asks for a keep-alive comment.
-using EventFeed = std::function<bool(EventCursor* cursor, std::string* event)>;
+// Waits up to `wait` for the next event of a stream; returns false once the
+// service stops. An empty `*event`: nothing happened.
+using EventFeed =
+    std::function<bool(EventCursor* cursor, std::chrono::milliseconds wait, std::string* event)>;
 using RequestHandler = std::function<HttpResponse(const HttpRequest&)>;
 
 struct HttpSettings {
   std::string Address = "127.0.0.1";
   int Port = 0;                     // 0: any free port
-  int MaxConnections = 2048;        // open at once; more are closed at once
-  int MaxEventStreams = 64;         // event streams at once; more get 503
+  int MaxConnections = 2048;        // open at once; near it, idle ones are closed first,
+                                    // and more are closed at once
+  int MaxEventStreams = 1536;       // event streams at once; more get 503
+  int EventCheckMs = 250;           // how often a stream looks whether its client has gone
+  int HeartbeatMs = 10000;          // a quiet stream writes a comment this often
   int IdleMs = 2000;                // a connection waiting for a request is closed after this
   int HeadDeadlineMs = 2000;        // a request's line and headers must arrive within this
   size_t MaxHeadBytes = 64 * 1024;  // ... and be no longer than this

@@ -40,7 +40,6 @@ using namespace prsloom;
 
 constexpr int SettleMs = 30;
 constexpr int MaxSettleMs = 500;
-constexpr std::chrono::milliseconds KeepAliveEvery{10000};
 
 // A write to a client that has gone must fail, not end the server.
 bool IgnoreBrokenPipes() {
@@ -148,11 +147,12 @@ int Serve(const ServeOptions& options, const std::string& root) {
   HttpSettings http;
   http.Address = options.Bind;
   http.Port = options.Port;
+  SiteConfig site = OpenSite(root, options.Bind, options.Dotfiles);
   RequestHandler handler = [&](const HttpRequest& request) {
-    return AnswerRequest(request, root, CurrentVersion(&live));
+    return AnswerRequest(request, site, CurrentVersion(&live));
   };
-  EventFeed feed = [&](EventCursor* cursor, std::string* event) {
-    return NextEvent(&live, cursor, KeepAliveEvery, event);
+  EventFeed feed = [&](EventCursor* cursor, std::chrono::milliseconds wait, std::string* event) {
+    return NextEvent(&live, cursor, wait, event);
   };
   std::string error;
   bool inUse = false;

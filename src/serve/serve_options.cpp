@@ -38,6 +38,8 @@ std::string ParseServeOptions(const std::vector<std::string>& args, ServeOptions
     std::string why;
     if (TakeCompanionOption(args, &at, &options->Common, &why)) {
       if (!why.empty()) return why;
+    } else if (args[at] == "--dotfiles") {
+      options->Dotfiles = true;
     } else if (OptionValue(args, &at, "--port", &value, &missing)) {
       if (missing || !ParsePort(value, &options->Port))
         return "--port needs a number from 0 (any free port) to 65535";

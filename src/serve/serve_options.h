@@ -20,6 +20,7 @@ struct ServeOptions {
   std::string Open;  // the page to open in a browser, if any
   std::string Bind = "127.0.0.1";
   bool BindGiven = false;
+  bool Dotfiles = false;    // serve names that begin with a dot
   CompanionOptions Common;  // --help, --version, --quiet and the site steps
   std::vector<std::string> PrsloomArgs;
 };
@@ -37,12 +38,14 @@ std::string PageUrl(const std::string& host, int port, const std::string& root,
                     const std::string& page);
 
 inline constexpr const char* ServeUsage =
-    "usage: prsloom-serve [--port N] [--root DIR] [--open PAGE] [--bind ADDRESS] [--quiet]\n"
-    "                     [--out DIR [--static DIR] [--clean]] [--] [prsloom arguments...]\n"
+    "usage: prsloom-serve [--port N] [--root DIR] [--open PAGE] [--bind ADDRESS]\n"
+    "                     [--dotfiles] [--quiet] [--out DIR [--static DIR] [--clean]]\n"
+    "                     [--] [prsloom arguments...]\n"
     "Builds the site with prsloom, serves it on 127.0.0.1 and reloads the open pages\n"
     "after every rebuild. --quiet prints only the lines about rebuilds and failures;\n"
     "--out copies the files of --static DIR (default static) into the output folder\n"
     "DIR after each build, and --clean removes what the build no longer makes.\n"
+    "--dotfiles serves names that begin with a dot, which are otherwise not found.\n"
     "--help and --version print this and the version.";
 
 }  // namespace prsloom

@@ -395,6 +395,8 @@ def swap():
     took = normal_get_is_answered()
     for t in threads:
         t.join()
+    if answers["inside"] == 0:
+        note("no answer came from the folder inside")
     normal_get_is_answered()
     report(f"swap: {swaps[0]} swaps, {answers['inside']} answers from inside, {answers['other']} not found, "
           f"no byte from outside; a normal GET in {took:.2f} s")
@@ -418,14 +420,18 @@ def strict():
         statuses = [a[0] for a in answers]
         if statuses != [400] or not closed:
             note(f"{why}: answers {statuses} and {'closed' if closed else 'left open'}, wanted [400] and closed")
+    # Well-formed requests sent together are each answered, in order.
+    answers, _ = exchange(request(page) + b"\r\n" + request("/out/none.html") + request(page), count=3)
+    if [a[0] for a in answers] != [200, 404, 200]:
+        note(f"three requests sent together: answers {[a[0] for a in answers]}, wanted [200, 404, 200]")
     # If-Modified-Since in all three forms, and a date in the future.
     modified = get(page)[1]["last-modified"]
     when = time.strptime(modified, "%a, %d %b %Y %H:%M:%S GMT")
-    later = time.gmtime(calendar.timegm(when) + 3600)
+    earlier = time.gmtime(calendar.timegm(when) - 3600)
     forms = [("the usual form", modified, 304),
              ("the old form", time.strftime("%A, %d-%b-%y %H:%M:%S GMT", when), 304),
              ("the C form", time.strftime("%a %b ", when) + f"{when.tm_mday:2d}" + time.strftime(" %H:%M:%S %Y", when), 304),
-             ("an hour later", time.strftime("%a, %d %b %Y %H:%M:%S GMT", later), 304),
+             ("an hour before", time.strftime("%a, %d %b %Y %H:%M:%S GMT", earlier), 200),
              ("in the future", time.strftime("%a, %d %b %Y %H:%M:%S GMT", time.gmtime(time.time() + 86400 * 400)), 200),
              ("not a date", "yesterday", 200)]
     for why, value, status in forms:

@@ -3,8 +3,11 @@
 # the example site on a free loopback port and checks it with curl: every page
 # is the file's bytes plus the reload script, content types, 404, HEAD,
 # conditional GET, ranges, every traversal form, the refusal of other methods;
-# then hostile clients (1 MB of headers, 1,000 idle connections, a byte a
-# second) that must not keep the next request from an answer; a rebuild that
+# then hostile clients (hostile_clients.py: oversized and malformed heads,
+# idle, slow and non-reading clients, connections past the cap, Range
+# headers, foreign Host names, dotted names, a folder swapped for a link
+# during requests, a thousand reload streams) that must not stop, hold or
+# mislead it, nor get a byte from outside the root; a rebuild that
 # reaches an event stream; a second server on the same port; and SIGTERM,
 # which ends it with status 0. Exit 77 (skipped) without curl or python3,
 # except in CI (CI=true).

@@ -14,9 +14,10 @@ using Args = std::vector<std::string>;
 
 TEST(ParseServeOptions, OwnOptionsFirstThenPrsloomsArguments) {
   ServeOptions options;
-  EXPECT_EQ("", ParseServeOptions({"--port", "9000", "--root=site", "--bind", "0.0.0.0", "/c1",
-                                   "--port", "a.mak"},
+  EXPECT_EQ("", ParseServeOptions({"--port", "9000", "--root=site", "--bind", "0.0.0.0",
+                                   "--dotfiles", "/c1", "--port", "a.mak"},
                                   &options));
+  EXPECT_TRUE(options.Dotfiles);
   EXPECT_EQ(9000, options.Port);
   EXPECT_EQ("site", options.Root);
   EXPECT_EQ("0.0.0.0", options.Bind);
@@ -28,6 +29,7 @@ TEST(ParseServeOptions, OwnOptionsFirstThenPrsloomsArguments) {
   EXPECT_EQ(DefaultPort, defaults.Port);
   EXPECT_EQ("127.0.0.1", defaults.Bind);
   EXPECT_FALSE(defaults.BindGiven);
+  EXPECT_FALSE(defaults.Dotfiles);
   EXPECT_EQ((Args{"--open", "x"}), defaults.PrsloomArgs);
 }
 
