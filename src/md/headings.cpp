@@ -59,10 +59,17 @@ std::string SlugOf(std::string_view text) {
   return slug;
 }
 
-std::string UniqueId(const std::string& slug, std::unordered_set<std::string>& taken) {
+std::string UniqueId(const std::string& slug, TakenIds& taken) {
   std::string id = slug;
-  for (unsigned long n = 1; taken.count(id) != 0; ++n) id = slug + "-" + std::to_string(n);
-  taken.insert(id);
+  if (taken.Ids.count(id) != 0) {
+    // Counting on from the last number given to this slug keeps a page of
+    // many equal headings linear.
+    unsigned long& next = taken.Next[slug];
+    do {
+      id = slug + "-" + std::to_string(++next);
+    } while (taken.Ids.count(id) != 0);
+  }
+  taken.Ids.insert(id);
   return id;
 }
 

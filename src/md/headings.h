@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -19,9 +20,15 @@ std::string LowerAscii(std::string_view text);
 // Latin-1 signs). Other bytes of UTF-8 are kept as they are.
 std::string SlugOf(std::string_view text);
 
+// The ids given so far on a page, and for each slug the number to try next.
+struct TakenIds {
+  std::unordered_set<std::string> Ids;
+  std::unordered_map<std::string, unsigned long> Next;
+};
+
 // `slug` if no heading of the page has it yet, else the first of slug-1,
 // slug-2, ... that is free; records the one returned in `taken`.
-std::string UniqueId(const std::string& slug, std::unordered_set<std::string>& taken);
+std::string UniqueId(const std::string& slug, TakenIds& taken);
 
 struct TocEntry {
   int Level = 0;     // 1 to 6

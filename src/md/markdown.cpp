@@ -126,7 +126,7 @@ struct Work {
   std::vector<cmark_node*> Headings;
   std::vector<cmark_node*> CodeBlocks;
   std::vector<TocEntry> Toc;
-  std::unordered_set<std::string> TakenIds;
+  TakenIds Taken;
   std::string Text;     // the plain text of the node at hand
   std::string Html;     // the HTML of the node at hand
   std::string Spanned;  // a code block's text, highlighted
@@ -264,7 +264,7 @@ bool AddHeadingId(std::string& html, int level, const std::string& id) {
 void GiveHeadingId(cmark_node* heading, Work& work) {
   PlainTextOf(heading, work.Text);
   const int level = cmark_node_get_heading_level(heading);
-  work.Toc.push_back({level, UniqueId(SlugOf(work.Text), work.TakenIds), work.Text});
+  work.Toc.push_back({level, UniqueId(SlugOf(work.Text), work.Taken), work.Text});
   RenderNode(heading, work);
   if (AddHeadingId(work.Html, level, work.Toc.back().Id)) ReplaceWithHtml(heading, work.Html);
 }

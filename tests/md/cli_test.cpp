@@ -136,6 +136,24 @@ TEST_F(MdCli, AnUnchangedFileIsNotRewritten) {
   EXPECT_EQ(2u, Files().size()) << "no temporary file is left";
 }
 
+// The library's language definitions may be missing or moved: code is then
+// plain, with no error, as with --no-highlight.
+TEST_F(MdCli, WithoutLanguageDefinitionsCodeStaysPlain) {
+  Put("a.md", "```c\nint x = 1; /* ^ */\n```\n");
+  ASSERT_TRUE(ExitedWith(Run({"--no-highlight", "a.md"}), 0));
+  const std::string plain = Read("a.var");
+  RunSpec launch;
+  launch.Folder = temp_.Path;
+  launch.Args = {"a.md"};
+  launch.Env = {"SOURCE_HIGHLIGHT_DATADIR=" + temp_.Path + "/no-such-folder"};
+  const RunResult result = RunProgramIn(Md().Md, launch);
+  ASSERT_TRUE(ExitedWith(result, 0));
+  EXPECT_EQ("", result.Out + result.Err);
+  EXPECT_TRUE(SameBytes(plain, Read("a.var")));
+  launch.Args = {"--version"};
+  EXPECT_NE(std::string::npos, RunProgramIn(Md().Md, launch).Out.find("code stays plain"));
+}
+
 struct FailCase {
   const char* why;
   std::vector<std::pair<std::string, std::string>> files;

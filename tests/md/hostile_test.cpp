@@ -39,6 +39,19 @@ std::string NestedLists(std::size_t depth) {
   return text;
 }
 
+// A small block of code in each language that the highlighter might know.
+std::string EveryLanguage() {
+  const char* const names[] = {"c",    "cpp",      "java",    "js",      "python", "ruby",
+                               "sh",   "sql",      "css",     "html",    "xml",    "perl",
+                               "php",  "go",       "haskell", "lua",     "tcl",    "latex",
+                               "diff", "makefile", "pascal",  "fortran", "ada",    "lisp"};
+  std::string text;
+  for (const char* name : names) {
+    text += std::string("```") + name + "\nint x = \"a\" /* b */; // c\n<a href='x'>\\</a>\n```\n";
+  }
+  return text;
+}
+
 struct HostileCase {
   const char* why;
   std::string markdown;
@@ -81,6 +94,16 @@ const HostileCase HostileCases[] = {
     {"many strikethroughs", Repeat("~~a ", 200000) + "\n", 0},
     {"many autolinks", Repeat("www.a.example ", 100000) + "\n", 0},
     {"many lone dollars", Repeat("```\n$\n```\n", 100000), 0},
+    {"many equal headings", Repeat("## a\n\n## a-1\n\n", 50000), 0},
+    {"a 10 MB heading", "## " + Repeat("\xE2\x80\x94 a ", 10 * 1000 * 1000 / 6) + "\n", 0},
+    {"a quarter of a MB of C to highlight",
+     "```c\n" + Repeat("/* \"x\\\" */ int a = 'b'; // ~^ \"\n", 7000) + "```\n", 0},
+    {"a 2,000-byte line of quotes and escapes to highlight",
+     "```js\n" + Repeat("\"\\'/", 500) + "\n```\n", 0},
+    {"an unclosed comment across 20,000 lines", "```c\n/*\n" + Repeat("x */ y\n", 20000) + "```\n",
+     0},
+    {"many highlighted blocks", Repeat("```js\nvar x = 1;\n```\n", 30000), 0},
+    {"a block in every language there is", EveryLanguage(), 0},
 };
 
 TEST(HostileMarkdown, EndsInTimeAndLoadsInPrsloom) {

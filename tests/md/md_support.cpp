@@ -69,6 +69,13 @@ void SkipOrFailWithout(const std::string& what) {
   GTEST_SKIP() << what << " is missing";
 }
 
+bool HighlightsCode() {
+  TempFolder temp;
+  const RunResult version = RunMdIn(temp.Path, {"--version"});
+  return version.Out.find("source-highlight") != std::string::npos &&
+         version.Out.find("no language definitions") == std::string::npos;
+}
+
 std::string UndoEscapes(std::string_view written) {
   std::string lf;
   for (std::size_t i = 0; i < written.size(); ++i) {

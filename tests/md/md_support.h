@@ -32,6 +32,10 @@ std::string FindOnPath(const std::string& name);
 // (CI=true), which installs every tool.
 void SkipOrFailWithout(const std::string& what);
 
+// True when the prsloom-md under test highlights code: built with the
+// highlighting library, whose language definitions it finds.
+bool HighlightsCode();
+
 // `html` as written into a variable file with its escapes undone and CR LF
 // read as LF: what prsloom gives back for ^body^ must come out as the HTML.
 std::string UndoEscapes(std::string_view written);

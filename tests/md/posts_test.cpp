@@ -246,16 +246,8 @@ const PostsCase PostsCases[] = {
        {}}}},
 };
 
-// True when this build highlights code; else the test is skipped, or fails in CI.
-bool Highlights() {
-  TempFolder temp;
-  const RunResult version = RunMdIn(temp.Path, {"--version"});
-  return version.Out.find("source-highlight") != std::string::npos &&
-         version.Out.find("no language definitions") == std::string::npos;
-}
-
 TEST(Posts, FrontMatterInVariableFilesAndListsOut) {
-  const bool highlights = Highlights();
+  const bool highlights = HighlightsCode();
   for (const PostsCase& c : PostsCases) {
     SCOPED_TRACE(c.why);
     if (c.highlights && !highlights) {
