@@ -9,7 +9,7 @@ cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 ensure_packages clang libclang-rt-14-dev cmake ninja-build
 # prsloom-md's target needs the Markdown library.
-ensure_packages libcmark-gfm-dev libcmark-gfm-extensions-dev
+ensure_packages libcmark-gfm-dev libcmark-gfm-extensions-dev libsource-highlight-dev
 
 targets=(expand_text line_reader output_filters run_program md_roundtrip)
 seconds=${PRSLOOM_FUZZ_SECONDS:-60}

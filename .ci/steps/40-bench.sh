@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 ensure_packages cmake g++ ninja-build libbenchmark-dev
 # prsloom-md and the Markdown library's own program, for md_compare.py.
-ensure_packages libcmark-gfm-dev libcmark-gfm-extensions-dev cmark-gfm python3
+ensure_packages libcmark-gfm-dev libcmark-gfm-extensions-dev cmark-gfm python3 libsource-highlight-dev
 
 cmake --preset bench
 cmake --build --preset bench

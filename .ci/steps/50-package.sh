@@ -9,8 +9,8 @@ source .ci/lib.sh
 # dpkg-dev and file: CPack finds the shared libraries the program needs with them.
 ensure_packages lintian dpkg-dev file
 # prsloom-md and prsloom-site go into the package; they need the Markdown
-# library and the HTML parser.
-ensure_packages libcmark-gfm-dev libcmark-gfm-extensions-dev libgumbo-dev
+# library, the code highlighter and the HTML parser.
+ensure_packages libcmark-gfm-dev libcmark-gfm-extensions-dev libsource-highlight-dev libgumbo-dev
 
 # The time of the last commit, or the release date in the changelog.
 if epoch=$(git log -1 --format=%ct 2>/dev/null) && [ -n "$epoch" ]; then :; else
