@@ -80,7 +80,14 @@ try {
   await followsToItsTarget(page, 'a.footnote-backref', 'fnref-water', 'footnote back link');
 
   // Highlighted code: keywords, strings and comments each have a colour of
-  // their own, none that of the plain code around them.
+  // their own, none that of the plain code around them. A prsloom-md without
+  // the highlighting library leaves code plain: skipped, but failed in CI.
+  const version = execFileSync(md, ['--version'], { encoding: 'utf8' });
+  if (version.includes('code stays plain')) {
+    console.log(`no code highlighting in this prsloom-md (${version.trim()}); colours skipped`);
+    process.exitCode = process.env.CI === 'true' ? 1 : 77;
+    throw new Error('skip');
+  }
   const colours = await page.evaluate(() => {
     const colour = (selector) => {
       const element = document.querySelector(selector);
@@ -101,7 +108,7 @@ try {
   await page.locator('pre code.language-python').screenshot({ path: path.join(outDir, 'blog-code.png') });
   console.log(`code colours ${JSON.stringify(colours)}; screenshots in ${outDir}`);
 } catch (error) {
-  fail(error.message);
+  if (error.message !== 'skip') fail(error.message);
 } finally {
   await browser.close();
   fs.rmSync(work, { recursive: true, force: true });

@@ -55,6 +55,8 @@ TEST_F(Blog, IsBuiltWithTheSiteCommand) {
 
 TEST_F(Blog, BuildsEveryPageAsRecorded) {
   ASSERT_TRUE(made_);
+  // The recorded pages hold highlighted code.
+  if (!HighlightsCode()) return SkipOrFailWithout("code highlighting (libsource-highlight-dev)");
   const std::string expected = Paths().ExpectedExamples + "/expect";
   EXPECT_TRUE(SameBytes(ReadBytes(expected + "/stdout"), core_.Out));
   EXPECT_EQ("", core_.Err);
