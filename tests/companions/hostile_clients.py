@@ -8,6 +8,7 @@ secret.txt beside SITE)."""
 import calendar
 import ctypes
 import os
+import multiprocessing
 import re
 import resource
 import socket
@@ -362,43 +363,50 @@ def swap():
     link = os.path.join(site, "swap.link")
     os.symlink(os.path.join("..", "outside"), link)
     stop = time.monotonic() + 3
-    swaps = [0]
     answers = {"inside": 0, "other": 0}
     lock = threading.Lock()
 
-    libc = ctypes.CDLL(None, use_errno=True)
-    at_cwd, exchange_names = -100, 2  # AT_FDCWD, RENAME_EXCHANGE
-
-    def swapper():
-        # The folder and the link trade places in one step, over and over.
+    def swapper(count):
+        # The folder and the link trade places in one step, over and over, in
+        # a process of its own so that it never waits for the askers.
+        libc = ctypes.CDLL(None, use_errno=True)
+        at_cwd, exchange_names = -100, 2  # AT_FDCWD, RENAME_EXCHANGE
         while time.monotonic() < stop:
             if libc.renameat2(at_cwd, inside.encode(), at_cwd, link.encode(), exchange_names) != 0:
-                fail(f"cannot swap: {os.strerror(ctypes.get_errno())}")
-            swaps[0] += 1
+                sys.exit(f"cannot swap: {os.strerror(ctypes.get_errno())}")
+            count.value += 1
         if os.path.islink(inside):
             libc.renameat2(at_cwd, inside.encode(), at_cwd, link.encode(), exchange_names)
         os.unlink(link)
 
     def asker():
-        with socket.create_connection((host, port), timeout=5) as sock:
-            while time.monotonic() < stop:
-                sock.sendall(request("/swap/data.txt"))
-                got, closed = read_responses(sock, 5, count=1)  # fails on the secret
-                if not got or closed:
-                    return
-                with lock:
-                    answers["inside" if got[0][0] == 200 else "other"] += 1
+        while time.monotonic() < stop:
+            with socket.create_connection((host, port), timeout=5) as sock:
+                while time.monotonic() < stop:
+                    sock.sendall(request("/swap/data.txt"))
+                    got, closed = read_responses(sock, 5, count=1)  # notes the secret
+                    if got:
+                        with lock:
+                            answers["inside" if got[0][0] == 200 else "other"] += 1
+                    if not got or closed:
+                        break
 
-    threads = [threading.Thread(target=swapper)] + [threading.Thread(target=asker) for _ in range(4)]
+    swaps = multiprocessing.Value("l", 0, lock=False)
+    swapping = multiprocessing.Process(target=swapper, args=(swaps,))
+    swapping.start()
+    threads = [threading.Thread(target=asker) for _ in range(4)]
     for t in threads:
         t.start()
     took = normal_get_is_answered()
     for t in threads:
         t.join()
+    swapping.join()
+    if swapping.exitcode != 0:
+        fail("the folder could not be swapped")
     if answers["inside"] == 0:
         note("no answer came from the folder inside")
     normal_get_is_answered()
-    report(f"swap: {swaps[0]} swaps, {answers['inside']} answers from inside, {answers['other']} not found, "
+    report(f"swap: {swaps.value} swaps, {answers['inside']} answers from inside, {answers['other']} not found, "
           f"no byte from outside; a normal GET in {took:.2f} s")
 
 
