@@ -75,7 +75,7 @@ struct HttpSettings {
   int MaxConnections = 2048;        // open at once; near it, idle ones are closed first,
                                     // and more are closed at once
   int MaxEventStreams = 1536;       // event streams at once; more get 503
-  int EventCheckMs = 250;           // how often a stream looks whether its client has gone
+  int EventCheckMs = 1000;          // how often a quiet stream looks whether its client has gone
   int HeartbeatMs = 10000;          // a quiet stream writes a comment this often
   int IdleMs = 2000;                // a connection waiting for a request is closed after this
   int HeadDeadlineMs = 2000;        // a request's line and headers must arrive within this
