@@ -16,10 +16,18 @@ Workloads:
   W2  one big expansion: a 64 MB template with about 1.3 million references
       to 20 variables.
   W3  output filters on a 64 MB page: /c2, /l, and both.
-  W4  growth: time against pages, distinct variables, template size and
-      nesting of file references, with the fitted exponent of each series.
+  W4  growth: time against pages, distinct variables, template size,
+      nesting of file references and items appended to an index one by one
+      (items:=^items^^item^), with the fitted exponent of each series.
+  W5  a Markdown blog (bench/blog_sites.py): N generated posts of 4 to 7 KB,
+      a page each and an index newest first, made as examples/blog makes
+      them (prsloom-md, then prsloom), beside hugo on every core and on one,
+      eleventy, jekyll (at 1,000 posts) and a C floor with the same Markdown
+      library on one core; and a rebuild after one post is edited.
+  W2 and W3 run again on a busy machine: before each run, another program
+  takes and frees a few GB in small pieces (busy_memory).
 
-Usage: bench/compare.py [--quick] [--seed N] [--scratch DIR] [--only W1,W2,W3,W4]
+Usage: bench/compare.py [--quick] [--seed N] [--scratch DIR] [--only W1,W2,W3,W4,W5]
                         [--peers all|none|NAME,...] [--report FILE] [--plot FILE.png]
 """
 
@@ -34,6 +42,8 @@ import subprocess
 import sys
 import time
 
+import blog_sites
+
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PEER_DIR = os.path.join(REPO, "bench", "peers")
 
@@ -47,6 +57,8 @@ PACKAGES = {
     "gpp": "gpp",
     "perl": "perl",
     "gnuplot": "gnuplot-nox",
+    "jekyll": "jekyll",
+    "taskset": "util-linux",
 }
 
 WORDS_ALPHABET = "abcdefghijklmnopqrstuvwxyz"
@@ -122,8 +134,11 @@ def fit_exponent(points):
 class Tool:
     """One command of a workload: a name, a shell command and the folder it runs in."""
 
-    def __init__(self, name, command, cwd, output=None, floor=False, fresh=False, old_floor=False):
+    def __init__(self, name, command, cwd, output=None, floor=False, fresh=False, old_floor=False,
+                 setup=None):
         self.name, self.command, self.cwd = name, command, cwd
+        # A shell command that brings the tool's folder to the state a run starts from.
+        self.setup = setup
         self.output = output  # file or folder the check compares
         # The strongest floor, which the ratios are taken against, and the
         # first floor, which reads its input into a buffer of its own.
@@ -133,6 +148,8 @@ class Tool:
         self.fresh = fresh
 
     def prepare(self):
+        if self.setup:
+            return "cd '%s' && %s" % (self.cwd, self.setup)
         if self.fresh:
             return "rm -rf '%s' && mkdir '%s'" % (self.output, self.output)
         # The last run's output file is removed before the timing, so that no
@@ -559,6 +576,191 @@ def make_growth_nesting(base, levels, seed, prsloom):
         expand(1).encode()
 
 
+def make_growth_appends(base, count, prsloom):
+    """An index built as the manual shows, one item appended per entry of a
+    listing with items:=^items^^item^, then written as one page."""
+    folder = os.path.join(base, "w4-appends-%d" % count)
+    shutil.rmtree(folder, ignore_errors=True)
+    names = ["p%06d" % k for k in range(1, count + 1)]
+    item = '<li><a href="%s.html">Notes on %s, the hives in the spring</a></li>\r\n'
+    write(os.path.join(folder, "all.mak"), "%site.var\n@post=posts.lst#add.mak\n~index.tpl>out.html\n")
+    write(os.path.join(folder, "site.var"), "items=\n$item\n" + item.replace("%s", "^post^")[:-2] + "\n$\n")
+    write(os.path.join(folder, "add.mak"), "%add.var\n")
+    write(os.path.join(folder, "add.var"), "items:=^items^^item^\n")
+    write(os.path.join(folder, "index.tpl"), "<ul>\r\n^items^</ul>\r\n")
+    write(os.path.join(folder, "posts.lst"), "".join(n + "\n" for n in names))
+    expected = ("<ul>\r\n" + "".join(item % (n, n) for n in names) + "</ul>\r\n").encode()
+    return Tool("prsloom", "'%s' > /dev/null" % prsloom, folder, os.path.join(folder, "out.html")), expected
+
+
+# ---------------------------------------------------------------- W5: a Markdown blog
+
+def make_w5(base, count, seed, wanted, programs):
+    """The blog of `count` posts in each tool's form; returns the tools, the
+    posts and the tool that rebuilds after one post is edited."""
+    root = os.path.join(base, "w5-%d" % count)
+    shutil.rmtree(root, ignore_errors=True)
+    source = os.path.join(root, "posts")
+    posts = blog_sites.make_posts(source, count, seed)
+    floor = blog_sites.floor_site(root, posts, source)
+    ours = blog_sites.prsloom_site(root, posts, source)
+    build = "'%s' @prsloom-md.args && '%s' > /dev/null" % (programs["md"], programs["prsloom"])
+    tools = [
+        Tool("floor", "'%s' slugs.txt posts out header.html footer.html" % programs["floor_blog"], floor,
+             os.path.join(floor, "out"), floor=True, fresh=True),
+        Tool("prsloom", build, ours, os.path.join(ours, "out"), setup="sh clean.sh"),
+    ]
+    if "hugo" in wanted:
+        site = blog_sites.hugo_site(root, posts, source)
+        tools.append(Tool("hugo", "hugo --quiet", site, os.path.join(site, "out"), fresh=True))
+        if "taskset" in wanted and count < 100000:
+            tools.append(Tool("hugo-1core", "GOMAXPROCS=1 taskset -c 0 hugo --quiet", site,
+                              os.path.join(site, "out"), fresh=True))
+    if programs.get("eleventy") and count < 100000:
+        site = blog_sites.eleventy_site(root, posts, source)
+        tools.append(Tool("eleventy", "'%s' --quiet > /dev/null" % programs["eleventy"], site,
+                          os.path.join(site, "out"), fresh=True))
+    if "jekyll" in wanted and count <= 1000:
+        site = blog_sites.jekyll_site(root, posts, source)
+        tools.append(Tool("jekyll", "jekyll build --quiet", site, os.path.join(site, "out"), fresh=True))
+    edited = posts[len(posts) // 2].slug
+    rebuild = Tool("rebuild", build, ours, os.path.join(ours, "out"),
+                   setup="printf '\\nOne more line, edited.\\n' >> posts/%s.md" % edited)
+    return tools, posts, rebuild
+
+
+def check_blogs(tools, posts):
+    for tool in tools:
+        fault = blog_sites.check_blog(tool.name, tool.output, posts)
+        if fault:
+            sys.exit(fault)
+
+
+def run_within(tool, seconds):
+    """Runs `tool` once; False when it takes longer than `seconds` (it is stopped then)."""
+    subprocess.run(["bash", "-c", tool.prepare()], check=True)
+    try:
+        subprocess.run(["bash", "-c", tool.command], cwd=tool.cwd, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=seconds, start_new_session=True)
+    except subprocess.TimeoutExpired:
+        return False
+    return True
+
+
+def peak_memory_of(command, cwd):
+    out = os.path.join(cwd, ".peak-memory")
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out, "bash", "-c", command],
+                   cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    with open(out) as f:
+        kb = int(f.read().split()[-1])
+    os.remove(out)
+    return kb / 1024.0
+
+
+def measure_w5(count, tools, posts, rebuild, args, scratch, results, programs):
+    """Times W5 at `count` posts; returns the times, the peak memory of
+    prsloom-md and of prsloom apart, and the rebuild's median (or None)."""
+    kept = []
+    for tool in tools:
+        # A peer that needs more than ten minutes at this size is left out.
+        if is_peer(tool) and not run_within(tool, 600):
+            print("# %s took over 10 minutes at %d posts: left out" % (tool.name, count))
+            continue
+        if not is_peer(tool):
+            run_once(tool)
+        kept.append(tool)
+    check_blogs(kept, posts)
+    big = count >= 100000
+    runs = 3 if count >= 10000 else args.runs
+    times = time_apart(kept, runs, os.path.join(scratch, "w5-%d.json" % count), peer_runs=1 if big else runs)
+    memory = {t.name: peak_memory_mb(t) for t in kept if not (big and is_peer(t))}
+    ours = next(t for t in kept if t.name == "prsloom")
+    subprocess.run(["bash", "-c", ours.prepare()], check=True)
+    parts = {"prsloom-md": peak_memory_of("'%s' @prsloom-md.args" % programs["md"], ours.cwd),
+             "prsloom alone": peak_memory_of("'%s' > /dev/null" % programs["prsloom"], ours.cwd)}
+    check_blogs(kept, posts)
+    print_table("W5 Markdown blog, %d posts (%.0f MB of Markdown)" % (
+        count, sum(os.path.getsize(os.path.join(ours.cwd, "posts", p.slug + ".md")) for p in posts) / 1e6),
+        kept, times, memory)
+    print("peak MB apart: prsloom-md %.1f, prsloom %.1f" % (parts["prsloom-md"], parts["prsloom alone"]))
+    again = None
+    counts = w5_counts(args)
+    if count == counts[min(1, len(counts) - 1)]:
+        # The cache is warm: the last run above was a full build.
+        again = time_tools([rebuild], args.runs, 1, os.path.join(scratch, "w5-rebuild.json"))["rebuild"]
+        check_blogs([rebuild], posts)
+        print("rebuild after one post edited, cache warm: %.4f s (%.2f of the full build)" % (
+            again["median"], again["median"] / times["prsloom"]["median"]))
+    results["w5-%d" % count] = {"title": "W5 %d posts" % count, "times": times, "memory": memory,
+                                "parts": parts, "rebuild": again}
+    return times, parts, again
+
+
+def w5_counts(args):
+    """The sizes of W5: the targets take the first as the small one, the
+    second as the middle one and the last as the large one."""
+    if args.posts:
+        return [int(n) for n in args.posts.split(",")]
+    return [200, 1000, 2000] if args.quick else [1000, 10000, 100000]
+
+
+def w5_targets(args, runs, targets):
+    """The blog's targets from the timings of each size in `runs`."""
+    counts = w5_counts(args)
+    small, mid, large = counts[0], counts[min(1, len(counts) - 1)], counts[-1]
+
+    def beside(n, peer, most):
+        times = runs[n][0]
+        if peer not in times:
+            return
+        ratio = times[peer]["ours"] / times[peer]["median"]
+        targets.append(("W5 N=%d at most %.1fx %s" % (n, most, peer), ratio, ratio <= most))
+    if mid in runs:
+        beside(mid, "hugo", 0.6)
+        times = runs[mid][0]
+        ratio = times["prsloom"]["median"] / times["floor"]["median"]
+        targets.append(("W5 N=%d at most the single-core floor" % mid, ratio, ratio <= 1.0))
+        again = runs[mid][2]
+        if again:
+            ratio = again["median"] / times["prsloom"]["median"]
+            targets.append(("W5 N=%d rebuild after one edit at most 0.4x full" % mid, ratio, ratio <= 0.4))
+    if small in runs and small != mid:
+        beside(small, "hugo", 0.5)
+    if mid in runs and large in runs and large != mid:
+        per_mid = runs[mid][0]["prsloom"]["median"] / mid
+        per_large = runs[large][0]["prsloom"]["median"] / large
+        targets.append(("W5 time per post at N=%d within 1.2x of N=%d" % (large, mid), per_large / per_mid,
+                        per_large / per_mid <= 1.2))
+        for program in ("prsloom-md", "prsloom alone"):
+            grown = runs[large][1][program] / runs[mid][1][program]
+            targets.append(("W5 peak memory of %s, N=%d over N=%d, under 2x" % (program.split()[0], large, mid),
+                            grown, grown < 2))
+
+
+# ---------------------------------------------------------------- busy machine
+
+BUSY_MB = 2048
+
+
+def busy_variant(tools, busy):
+    """The floor and the program, each run after busy_memory has taken and
+    freed BUSY_MB in small pieces."""
+    chosen = [t for t in tools if t.floor or t.name == "prsloom"]
+    return [Tool(t.name, t.command, t.cwd, t.output, floor=t.floor,
+                 setup="%s && '%s' %d" % (t.prepare(), busy, BUSY_MB)) for t in chosen]
+
+
+def measure_busy(title, tools, args, scratch, key, results, check, busy):
+    """Times the busy variant of a workload; returns prsloom over the floor."""
+    busy_tools = busy_variant(tools, busy)
+    times = time_tools(busy_tools, max(args.runs, 7), 1, os.path.join(scratch, key + ".json"))
+    check()
+    print_table(title + ", busy machine (%d MB taken and freed before each run)" % BUSY_MB, busy_tools,
+                times, {})
+    results[key] = {"title": title + " busy", "times": times, "memory": {}}
+    return times["prsloom"]["median"] / times["floor"]["median"]
+
+
 # ---------------------------------------------------------------- report
 
 def print_table(title, tools, times, memory):
@@ -627,7 +829,7 @@ def core_runs(core, runs):
     return max(3 * runs, 15) if each < SHORT_RUN_S else runs
 
 
-def time_apart(tools, runs, json_path):
+def time_apart(tools, runs, json_path, peer_runs=None):
     """Times the program and its floors in rounds of their own, and then the
     peers in rounds of their own beside the program again.
 
@@ -644,7 +846,7 @@ def time_apart(tools, runs, json_path):
         return times
     os.sync()
     ours = next(t for t in core if t.name == "prsloom")
-    beside = time_tools([ours] + peers, runs, 1, json_path)
+    beside = time_tools([ours] + peers, peer_runs or runs, 1, json_path)
     for peer in peers:
         times[peer.name] = dict(beside[peer.name], ours=beside[ours.name]["median"])
     return times
@@ -668,31 +870,56 @@ def top_exponent(points):
     return math.log(t1 / t0) / math.log(s1 / s0)
 
 
+def write_rate_table(results, prefix, path):
+    """Items per second of every tool at each size of the workloads whose key
+    starts with `prefix`, as a table for gnuplot; returns the number of tools."""
+    keys = sorted((k for k in results if k.startswith(prefix)), key=lambda k: int(k[len(prefix):]))
+    tools = []
+    for k in keys:
+        for name in results[k]["times"]:
+            if name not in tools:
+                tools.append(name)
+    with open(path, "w") as f:
+        # Quoted, since a name such as "old floor" holds a blank.
+        f.write("size " + " ".join('"%s"' % name for name in tools) + "\n")
+        for k in keys:
+            n = int(k[len(prefix):])
+            row = [str(n)]
+            for name in tools:
+                t = results[k]["times"].get(name)
+                row.append("%.1f" % (n / t["median"]) if t else "NaN")
+            f.write(" ".join(row) + "\n")
+    return len(tools)
+
+
+def histogram(path, columns, title, ylabel, xlabel):
+    return """set title '%s'
+set style data histogram
+set style histogram clustered gap 1
+set style fill solid 0.85 border -1
+set logscale y
+set ylabel '%s'
+set xlabel '%s'
+set key top left
+set grid ytics
+plot '%s' using 2:xtic(1) title columnhead(2)%s
+""" % (title, ylabel, xlabel, path,
+       "".join(", '' using %d title columnhead(%d)" % (c, c) for c in range(3, columns + 2)))
+
+
 def plot(results, growth, target):
-    """One PNG: pages per second of each tool on W1, and the W4 growth series."""
+    """One PNG: pages per second of each tool on W1, posts per second on W5,
+    and the W4 growth series."""
     if not have("gnuplot"):
         print("gnuplot missing: no plot")
         return
     folder = os.path.dirname(os.path.abspath(target))
     os.makedirs(folder, exist_ok=True)
     pages = os.path.join(folder, ".pages.dat")
+    posts = os.path.join(folder, ".posts.dat")
     series = os.path.join(folder, ".growth.dat")
-    w1 = sorted((k for k in results if k.startswith("w1-")), key=lambda k: int(k[3:]))
-    tools = []
-    for k in w1:
-        for name in results[k]["times"]:
-            if name not in tools:
-                tools.append(name)
-    with open(pages, "w") as f:
-        # Quoted, since a name such as "old floor" holds a blank.
-        f.write("pages " + " ".join('"%s"' % name for name in tools) + "\n")
-        for k in w1:
-            n = int(k[3:])
-            row = [str(n)]
-            for name in tools:
-                t = results[k]["times"].get(name)
-                row.append("%.1f" % (n / t["median"]) if t else "NaN")
-            f.write(" ".join(row) + "\n")
+    page_tools = write_rate_table(results, "w1-", pages)
+    post_tools = write_rate_table(results, "w5-", posts)
     lines = []
     with open(series, "w") as f:
         for index, (name, points) in enumerate(growth.items()):
@@ -702,20 +929,16 @@ def plot(results, growth, target):
             f.write("\n\n")
             lines.append("'%s' index %d with linespoints lw 2 title '%s (exponent %.2f)'" %
                          (series, index, name, fit_exponent(points)))
+    panels = [histogram(pages, page_tools, "W1 many pages: pages per second (higher is better)",
+                        "pages per second", "pages in the listing")] if page_tools else []
+    if post_tools:
+        panels.append(histogram(posts, post_tools, "W5 Markdown blog: posts per second (higher is better)",
+                                "posts per second", "posts"))
     script = """
-set terminal pngcairo size 1400,540 font "sans,11"
+set terminal pngcairo size %d,540 font "sans,11"
 set output '%s'
-set multiplot layout 1,2
-set title 'W1 many pages: pages per second (higher is better)'
-set style data histogram
-set style histogram clustered gap 1
-set style fill solid 0.85 border -1
-set logscale y
-set ylabel 'pages per second'
-set xlabel 'pages in the listing'
-set key top left
-set grid ytics
-plot '%s' using 2:xtic(1) title columnhead(2)%s
+set multiplot layout 1,%d
+%s
 unset style
 set style data linespoints
 set title 'W4 growth of prsloom: time against size, relative to the smallest point'
@@ -726,12 +949,11 @@ set key top left
 set grid xtics ytics
 plot x with lines dt 2 lc rgb 'gray' title 'linear', %s
 unset multiplot
-""" % (os.path.abspath(target), pages,
-       "".join(", '' using %d title columnhead(%d)" % (c, c) for c in range(3, len(tools) + 2)),
-       ", ".join(lines) if lines else "1/0 notitle")
+""" % (700 * (len(panels) + 1), os.path.abspath(target), len(panels) + 1,
+       "unset style\nunset logscale\n".join(panels), ", ".join(lines) if lines else "1/0 notitle")
     subprocess.run(["gnuplot"], input=script.encode(), check=True)
-    os.remove(pages)
-    os.remove(series)
+    for path in (pages, posts, series):
+        os.remove(path)
     print("plot: %s" % target)
 
 
@@ -776,9 +998,13 @@ def main():
     parser.add_argument("--scratch", default=os.path.join(os.environ.get("TMPDIR", "/tmp"), "prsloom-compare"))
     parser.add_argument("--prsloom", default=os.path.join(REPO, "build", "bench", "prsloom"))
     parser.add_argument("--floors", default=os.path.join(REPO, "build", "bench", "bench"))
-    parser.add_argument("--only", default="W1,W2,W3,W4", help="comma-separated workloads")
+    parser.add_argument("--md", default=os.path.join(REPO, "build", "bench", "prsloom-md"))
+    parser.add_argument("--eleventy-dir", default=os.path.join(REPO, "build", "peers", "eleventy"),
+                        help="folder that npm installs eleventy into for W5")
+    parser.add_argument("--only", default="W1,W2,W3,W4,W5", help="comma-separated workloads")
     parser.add_argument("--runs", type=int, default=None, help="timed runs per tool")
     parser.add_argument("--pages", default=None, help="comma-separated page counts for W1")
+    parser.add_argument("--posts", default=None, help="comma-separated post counts for W5")
     parser.add_argument("--peers", default="all", help="'all', 'none' or comma-separated peer names")
     parser.add_argument("--report", default=None, help="also write the report to this file")
     parser.add_argument("--plot", default=None, help="PNG file for the plot")
@@ -802,14 +1028,16 @@ def main():
     scratch = os.path.abspath(args.scratch)
     os.makedirs(scratch, exist_ok=True)
 
-    peers = ("jinja2", "hugo", "sed", "envsubst", "m4", "gpp", "tr", "perl", "python")
+    peers = ("jinja2", "hugo", "sed", "envsubst", "m4", "gpp", "tr", "perl", "python", "eleventy", "jekyll",
+             "taskset")
     asked = set(peers) if args.peers == "all" else set() if args.peers == "none" else \
         set(args.peers.split(","))
     wanted = set()
     for peer in peers:
         if peer not in asked:
             continue
-        present = python_has_jinja2() if peer == "jinja2" else have("python3" if peer == "python" else peer)
+        present = python_has_jinja2() if peer == "jinja2" else have("npm") if peer == "eleventy" else \
+            have("python3" if peer == "python" else peer)
         if present:
             wanted.add(peer)
         else:
@@ -864,6 +1092,7 @@ def main():
         shutil.rmtree(base, ignore_errors=True)
 
     big = (4 << 20) if args.quick else (64 << 20)
+    busy = os.path.join(args.floors, "busy_memory")
     if "W2" in only:
         tools, expected, refs = make_w2(scratch, big, args.seed, wanted, args.prsloom, args.floors)
         times, memory = measure("W2 one big expansion, %d MB template, %d references" % (big >> 20, refs),
@@ -871,6 +1100,9 @@ def main():
         summary.append(summary_row("W2", tools, times))
         ratio = times["prsloom"]["median"] / times["floor"]["median"]
         targets.append(("W2 within 1.3x of the strongest floor", ratio, ratio <= 1.3))
+        ratio = measure_busy("W2 one big expansion", tools, args, scratch, "w2-busy", results,
+                             lambda: check_files(tools, expected), busy)
+        targets.append(("W2 busy machine within 1.3x of the strongest floor", ratio, ratio <= 1.3))
         prsloom_tool = next(t for t in tools if t.name == "prsloom")
         held = file_mb(prsloom_tool.output, os.path.join(prsloom_tool.cwd, "big.tpl"))
         targets.append(("W2 peak memory within 1.2x of page plus template", memory["prsloom"] / held,
@@ -889,6 +1121,10 @@ def main():
             summary.append(summary_row("W3 " + mode, tools, times))
             ratio = times["prsloom"]["median"] / times["floor"]["median"]
             targets.append(("W3 %s within 1.2x of the strongest floor" % mode, ratio, ratio <= 1.2))
+            ratio = measure_busy("W3 output filter %s" % mode, tools, args, scratch, "w3-busy-" + mode,
+                                 results, lambda: check_files(tools, expects[mode]), busy)
+            targets.append(("W3 %s busy machine within 1.3x of the strongest floor" % mode, ratio,
+                            ratio <= 1.3))
             prsloom_tool = next(t for t in tools if t.name == "prsloom")
             held = file_mb(prsloom_tool.output, os.path.join(prsloom_tool.cwd, "page.tpl"))
             targets.append(("W3 %s peak memory within 1.2x of page plus template" % mode,
@@ -918,6 +1154,31 @@ def main():
                                "w4-nest-%d" % levels, results, lambda: check_files([tool], expected))
             growth.setdefault("nesting levels", []).append((levels, times["prsloom"]["median"]))
             shutil.rmtree(tool.cwd, ignore_errors=True)
+        for count in [1000, 10000, 30000] if args.quick else [1000, 10000, 100000]:
+            tool, expected = make_growth_appends(scratch, count, args.prsloom)
+            times, _ = measure("W4 index items appended one by one, %d items" % count, [tool], args, scratch,
+                               "w4-appends-%d" % count, results, lambda: check_files([tool], expected))
+            growth.setdefault("appended items", []).append((count, times["prsloom"]["median"]))
+            shutil.rmtree(tool.cwd, ignore_errors=True)
+
+    if "W5" in only:
+        programs = {"prsloom": args.prsloom, "md": os.path.abspath(args.md),
+                    "floor_blog": os.path.join(args.floors, "floor_blog")}
+        if not all(os.access(programs[k], os.X_OK) for k in ("md", "floor_blog")):
+            print("\n# W5 left out: prsloom-md and floor_blog are built only with cmark-gfm")
+        else:
+            if "eleventy" in wanted:
+                programs["eleventy"] = blog_sites.eleventy_command(os.path.abspath(args.eleventy_dir))
+                if not programs["eleventy"]:
+                    print("# peer eleventy: npm could not install it, skipped")
+            runs = {}
+            for count in w5_counts(args):
+                tools, posts, rebuild = make_w5(scratch, count, args.seed, wanted, programs)
+                runs[count] = measure_w5(count, tools, posts, rebuild, args, scratch, results, programs)
+                summary.append(summary_row("W5 N=%d" % count, [t for t in tools if t.name in runs[count][0]],
+                                           runs[count][0]))
+                shutil.rmtree(os.path.join(scratch, "w5-%d" % count), ignore_errors=True)
+            w5_targets(args, runs, targets)
 
     if growth:
         print("\n## W4 growth: exponent of time against size, fitted over the series and over its last step")

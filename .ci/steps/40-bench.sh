@@ -9,6 +9,7 @@ source .ci/lib.sh
 ensure_packages cmake g++ ninja-build libbenchmark-dev
 # prsloom-md and the Markdown library's own program, for md_compare.py.
 ensure_packages libcmark-gfm-dev libcmark-gfm-extensions-dev cmark-gfm python3 libsource-highlight-dev
+ensure_packages hyperfine time
 
 cmake --preset bench
 cmake --build --preset bench
@@ -43,6 +44,10 @@ for mode in c2 l c2l; do
   "$build/bench/floor_filter_mapped" $mode "$work/out/two.html" "$work/mapped-$mode"
   cmp "$work/filtered-$mode" "$work/mapped-$mode" || { echo "floor_filter_mapped $mode filtered wrongly"; exit 1; }
 done
+"$build/bench/busy_memory" 16
+# The Markdown blog beside its floor, without peers, on two small sizes.
+python3 bench/compare.py --only W5 --posts 100,300 --peers none --no-install --runs 1 \
+  --scratch "$work/compare"
 # prsloom-md against cmark-gfm, on a small blog.
 python3 bench/md_compare.py --md "$build/prsloom-md" --prsloom "$build/prsloom" --posts 200 --runs 1
 echo "benchmarks built and run"
