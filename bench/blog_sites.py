@@ -120,12 +120,14 @@ def prsloom_site(root, posts, source):
     shutil.copytree(os.path.join(REPO, "examples", "blog"), site,
                     ignore=lambda folder, names: names if folder.endswith("posts") else [])
     _link_posts(posts, source, os.path.join(site, "posts"))
-    # What a full build starts from: the posts and the example's own files.
-    keep = " ".join("! -name '%s'" % n for n in sorted(os.listdir(site)) if n not in ("out", "posts"))
+    # What a full build starts from: the posts and the example's own files;
+    # everything else, the converter's cache among it, is removed.
+    files = sorted(os.path.relpath(os.path.join(folder, name), site)
+                   for folder, _, names in os.walk(site) for name in names)
+    _write(os.path.join(site, ".manifest"), "".join("./%s\n" % name for name in sorted(files + ["clean.sh"])))
     _write(os.path.join(site, "clean.sh"),
-           "find posts -type f ! -name '*.md' -delete\n"
-           "find . -maxdepth 1 -type f %s ! -name clean.sh -delete\n"
-           "rm -rf out && mkdir out\n" % keep)
+           "find . -type f ! -name .manifest | LC_ALL=C sort | LC_ALL=C comm -13 .manifest - | xargs -r rm -f\n"
+           "rm -rf out && mkdir out\n")
     return site
 
 
@@ -155,7 +157,7 @@ def hugo_site(root, posts, source):
            + FOOTER)
     _write(os.path.join(site, "layouts", "index.html"),
            head + '<h1>All posts</h1>\n<ul class="posts">\n'
-           '{{ range .Site.RegularPages.ByDate.Reverse }}<li><time>{{ .Date.Format "2006-01-02" }}</time> '
+           '{{ range .Site.RegularPages.ByDate.Reverse }}<li><time datetime="{{ .Date.Format "2006-01-02" }}">{{ .Date.Format "2006-01-02" }}</time> '
            '<a href="{{ .File.BaseFileName }}.html">{{ .Title }}</a></li>\n{{ end }}</ul>\n' + FOOTER)
     return site
 
@@ -180,7 +182,7 @@ def eleventy_site(root, posts, source):
     _write(os.path.join(site, "index.njk"),
            "---\npermalink: index.html\ntitle: Velmora Bee Notes\n---\n" + head +
            '<h1>All posts</h1>\n<ul class="posts">\n{% for p in collections.posts %}'
-           '<li><time>{{ p.date | day }}</time> <a href="{{ p.fileSlug }}.html">{{ p.data.title }}</a></li>\n'
+           '<li><time datetime="{{ p.date | day }}">{{ p.date | day }}</time> <a href="{{ p.fileSlug }}.html">{{ p.data.title }}</a></li>\n'
            '{% endfor %}</ul>\n' + FOOTER)
     return site
 
@@ -198,14 +200,15 @@ def jekyll_site(root, posts, source):
            + FOOTER)
     _write(os.path.join(site, "index.html"),
            "---\nlayout: null\n---\n" + head + '<h1>All posts</h1>\n<ul class="posts">\n'
-           '{% for p in site.posts %}<li><time>{{ p.date | date: "%Y-%m-%d" }}</time> '
+           '{% for p in site.posts %}<li><time datetime="{{ p.date | date: "%Y-%m-%d" }}">'
+           '{{ p.date | date: "%Y-%m-%d" }}</time> '
            '<a href="{{ p.slug }}.html">{{ p.title }}</a></li>\n{% endfor %}</ul>\n' + FOOTER)
     return site
 
 
 # ---------------------------------------------------------------- checks
 
-INDEX_ITEM = re.compile(r'(\d{4}-\d\d-\d\d)</time> <a href="(p\d{6})\.html"')
+INDEX_ITEM = re.compile(r'<time datetime="(\d{4}-\d\d-\d\d)[^"]*">[^<]*</time> <a href="(p\d{6})\.html"')
 
 
 def check_blog(tool, out, posts):

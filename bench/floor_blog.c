@@ -161,7 +161,9 @@ int main(int argc, char** argv) {
   Append(&page, header, headerSize);
   AppendText(&page, "<h1>All posts</h1>\n<ul class=\"posts\">\n");
   for (size_t k = 0; k < made; ++k) {
-    AppendText(&page, "<li><time>");
+    AppendText(&page, "<li><time datetime=\"");
+    AppendText(&page, all[k].Date);
+    AppendText(&page, "\">");
     AppendText(&page, all[k].Date);
     AppendText(&page, "</time> <a href=\"");
     AppendText(&page, all[k].Slug);
