@@ -31,8 +31,12 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
     src/md/headings.cpp
     src/md/post_date.cpp
     src/md/stale_files.cpp
-    src/md/taxonomy.cpp)
-  target_link_libraries(prsloom_md PUBLIC prsloom_core)
+    src/md/taxonomy.cpp
+    src/md/parallel_posts.cpp)
+  find_package(Threads REQUIRED)
+  target_link_libraries(prsloom_md PUBLIC prsloom_core Threads::Threads)
+  # markdown.cpp reaches the library's own copy of a routine it stands in for.
+  target_link_libraries(prsloom_md PRIVATE ${CMAKE_DL_LIBS})
   include(cmake/highlight.cmake)
   configure_file(src/md/md_version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/md/md_version.h @ONLY)
   target_include_directories(prsloom_md PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)

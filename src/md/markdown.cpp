@@ -4,6 +4,8 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include <dlfcn.h>
+
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -338,6 +340,23 @@ void EnsureExtensionsRegistered() {
 }
 
 }  // namespace
+
+// The library marks the characters that start an extension's inline syntax
+// ("~" of strikethrough, ...) in one table for the whole process: a parser
+// sets them when it starts on the inlines and clears them when it is done, so
+// a parser finishing on one thread would clear them under a parser still at
+// work on another. Its calls come here instead: the characters are set once
+// and stay set. Every parser of the run attaches the same extensions, so the
+// table is then what each of them would set, and it is only read.
+extern "C" void cmark_manage_extensions_special_characters(cmark_parser* parser, int /*add*/) {
+  static std::once_flag once;
+  std::call_once(once, [parser] {
+    using Manage = void (*)(cmark_parser*, int);
+    const auto library = reinterpret_cast<Manage>(
+        ::dlsym(RTLD_NEXT, "cmark_manage_extensions_special_characters"));
+    if (library != nullptr) library(parser, 1);
+  });
+}
 
 RenderedPost RenderMarkdown(std::string_view markdown, const MarkdownOptions& options) {
   EnsureExtensionsRegistered();

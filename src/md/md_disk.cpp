@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "text/fatal_stop.h"
 #include "text/string_ops.h"
@@ -72,20 +73,36 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-// The temporary file is removed unless it was renamed into place.
-struct TempFile {
-  std::string Name;
-  bool Renamed = false;
-  ~TempFile() {
-    if (!Name.empty() && !Renamed) ::unlink(Name.c_str());
-  }
-};
+enum class Holding { Nothing, Other, Bytes };
 
-bool HoldsAlready(const std::string& name, const std::string& bytes) {
+// What `name` holds now: nothing (no such file), something else, or `bytes`.
+Holding WhatItHolds(const std::string& name, const std::string& bytes) {
   struct stat info;
-  if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (static_cast<std::uint64_t>(info.st_size) != bytes.size()) return false;
-  return ReadFileBytes(name) == bytes;
+  if (::lstat(name.c_str(), &info) != 0) return errno == ENOENT ? Holding::Nothing : Holding::Other;
+  if (S_ISLNK(info.st_mode) && ::stat(name.c_str(), &info) != 0) return Holding::Other;
+  if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) != bytes.size()) {
+    return Holding::Other;
+  }
+  return ReadFileBytes(name) == bytes ? Holding::Bytes : Holding::Other;
+}
+
+// A new file is written as a file without a name in its folder and linked
+// in under its name whole: one change to the folder instead of a create and a
+// rename. The link goes through /proc, which some systems lack.
+bool CanLinkUnnamedFiles() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+std::string ProcPathOf(int fd) { return "/proc/self/fd/" + DecimalText(static_cast<unsigned>(fd)); }
+
+// A name for a temporary file beside `name` that nothing holds yet.
+std::string FreeTempName(const std::string& name) {
+  std::string pattern = FolderPart(name) + ".prsloom-md-XXXXXX";
+  Descriptor file(::mkstemp(pattern.data()));
+  if (file.Fd < 0) StopWithOsError("create a temporary file for", name, errno);
+  ::unlink(pattern.c_str());
+  return pattern;
 }
 
 }  // namespace
@@ -151,25 +168,92 @@ void MakeFolders(const std::string& name) {
 }
 
 bool ReplaceFile(const std::string& name, const std::string& bytes) {
-  if (HasNul(name)) StopWithOsError("write", name, ENOENT);
-  if (HoldsAlready(name, bytes)) return false;
-  static const mode_t mode = NewFileMode();
-  TempFile temp;
-  std::string pattern = FolderPart(name) + ".prsloom-md-XXXXXX";
-  Descriptor file(::mkstemp(pattern.data()));
-  if (file.Fd < 0) StopWithOsError("create a temporary file for", name, errno);
-  temp.Name = pattern;
-  if (::fchmod(file.Fd, mode) != 0) StopWithOsError("set the mode of", temp.Name, errno);
-  WriteAllBytes(file, temp.Name, bytes);
-  CloseReporting(file, temp.Name);
-  if (::rename(temp.Name.c_str(), name.c_str()) != 0) StopWithOsError("replace", name, errno);
-  temp.Renamed = true;
+  return PrepareFile(name, bytes).Commit();
+}
+
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : name_(std::move(other.name_)), temp_(std::move(other.temp_)), unnamed_(other.unnamed_) {
+  other.temp_.clear();
+  other.unnamed_ = -1;
+}
+
+PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    name_ = std::move(other.name_);
+    temp_ = std::move(other.temp_);
+    unnamed_ = other.unnamed_;
+    other.temp_.clear();
+    other.unnamed_ = -1;
+  }
+  return *this;
+}
+
+PendingFile::~PendingFile() { Discard(); }
+
+void PendingFile::Discard() noexcept {
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  if (unnamed_ >= 0) ::close(unnamed_);  // a file without a name goes with its descriptor
+  unnamed_ = -1;
+}
+
+bool PendingFile::Commit() {
+  if (unnamed_ >= 0) {
+    Descriptor file(unnamed_);
+    unnamed_ = -1;
+    const std::string proc = ProcPathOf(file.Fd);
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno != EEXIST) StopWithOsError("replace", name_, errno);
+      // Something took the name since it was looked at: replace it after all.
+      std::string temp = FreeTempName(name_);
+      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        StopWithOsError("replace", name_, errno);
+      }
+      temp_ = std::move(temp);
+    }
+    CloseReporting(file, name_);
+  }
+  if (temp_.empty()) return !name_.empty();
+  if (::rename(temp_.c_str(), name_.c_str()) != 0) StopWithOsError("replace", name_, errno);
+  temp_.clear();
   return true;
 }
 
 void RemoveFile(const std::string& name) {
   if (HasNul(name)) return;
   if (::unlink(name.c_str()) != 0 && errno != ENOENT) StopWithOsError("remove", name, errno);
+}
+
+PendingFile PrepareFile(const std::string& name, const std::string& bytes) {
+  if (HasNul(name)) StopWithOsError("write", name, ENOENT);
+  PendingFile pending;
+  const Holding holding = WhatItHolds(name, bytes);
+  if (holding == Holding::Bytes) return pending;
+  pending.name_ = name;
+  if (holding == Holding::Nothing && CanLinkUnnamedFiles()) {
+    const std::string folder = FolderPart(name);
+    Descriptor file(::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (file.Fd >= 0) {
+      WriteAllBytes(file, name, bytes);
+      pending.unnamed_ = file.Fd;
+      file.Fd = -1;
+      return pending;
+    }
+    // Not every file system has files without a name: a named one does.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      StopWithOsError("create a temporary file for", name, errno);
+    }
+  }
+  static const mode_t mode = NewFileMode();
+  std::string pattern = FolderPart(name) + ".prsloom-md-XXXXXX";
+  Descriptor file(::mkstemp(pattern.data()));
+  if (file.Fd < 0) StopWithOsError("create a temporary file for", name, errno);
+  pending.temp_ = pattern;
+  if (::fchmod(file.Fd, mode) != 0) StopWithOsError("set the mode of", pending.temp_, errno);
+  WriteAllBytes(file, pending.temp_, bytes);
+  CloseReporting(file, pending.temp_);
+  return pending;
 }
 
 }  // namespace prsloom

@@ -33,6 +33,30 @@ bool ReplaceFile(const std::string& name, const std::string& bytes);
 // Removes file `name`; a file that is gone already is no failure.
 void RemoveFile(const std::string& name);
 
+// ReplaceFile in two steps, so that files can be written on any thread and
+// put in place in a fixed order: the temporary file, written whole, waits for
+// Commit, and is removed if it never comes.
+class PendingFile {
+ public:
+  PendingFile() = default;  // nothing to put in place
+  PendingFile(PendingFile&& other) noexcept;
+  PendingFile& operator=(PendingFile&& other) noexcept;
+  ~PendingFile();
+
+  // Puts the new file in place; false when there was nothing to do.
+  bool Commit();
+
+ private:
+  friend PendingFile PrepareFile(const std::string& name, const std::string& bytes);
+  void Discard() noexcept;
+  std::string name_;  // empty when the file holds its bytes already
+  std::string temp_;  // the temporary file's name, or empty
+  int unnamed_ = -1;  // or a file without a name, open, to be linked in as name_
+};
+
+// The first step of ReplaceFile(name, bytes).
+PendingFile PrepareFile(const std::string& name, const std::string& bytes);
+
 }  // namespace prsloom
 
 #endif  // PRSLOOM_MD_MD_DISK_H_

@@ -8,6 +8,7 @@
 #include "md/highlight.h"
 #include "md/markdown.h"
 #include "md/md_disk.h"
+#include "md/parallel_posts.h"
 #include "md/md_version.h"
 #include "md/post_date.h"
 #include "md/stale_files.h"
@@ -22,6 +23,8 @@ namespace prsloom {
 namespace {
 
 constexpr char CtrlZ = 26;
+// More threads than this gain nothing, and each holds a file open.
+constexpr unsigned MaxJobs = 256;
 constexpr std::string_view Ellipsis = "\xE2\x80\xA6";
 
 const char* const HelpText =
@@ -49,6 +52,7 @@ const char* const HelpText =
     "  --no-footnotes     take [^1] as text\n"
     "  --style-sheet      print the CSS for highlighted code\n"
     "  --memory MIB       the memory one post may take while it is converted (default 128)\n"
+    "  --jobs N           convert N posts at once (default: one per core)\n"
     "  --inputs           print the Markdown files that would be converted; write nothing\n"
     "  --help, --version\n";
 
@@ -68,6 +72,7 @@ struct MdOptions {
   bool Drafts = false;
   bool ListInputs = false;
   MarkdownOptions Markdown = DefaultMarkdown();
+  unsigned Jobs = 0;  // 0 until parsed: one per core
   bool Help = false;
   bool Version = false;
   bool StyleSheet = false;
@@ -79,12 +84,13 @@ struct MdOptions {
   }
 };
 
+// What the run keeps of a post from first to last: its front matter. Its
+// body is read again, converted and dropped on the thread that writes it.
 struct Post {
   std::string Source;   // the Markdown file, as named
   std::string VarName;  // the variable file it gives
   std::string Slug;
   std::vector<FrontField> Fields;
-  std::string Body;    // the Markdown after the front matter
   bool Draft = false;  // "draft: true"
   bool Listed = true;  // not "list: false"
 };
@@ -133,18 +139,23 @@ const std::string& OptionValue(const std::vector<std::string>& args, std::size_t
   return args[++i];
 }
 
-std::size_t MebibytesOf(const std::string& text) {
-  std::size_t mebibytes = 0;
+// The decimal number `text` from 1 to `most`; stops with "OPTION TEXT: not a
+// number of WHAT from 1 to MOST" otherwise.
+std::size_t WholeNumberOf(const std::string& text, std::string_view option, std::string_view what,
+                          std::size_t most) {
+  std::size_t number = 0;
   for (const char c : text) {
-    if (c < '0' || c > '9' || mebibytes > 1000000) {
-      Stop("--memory " + Printable(text) + ": not a number of MiB from 1 to 1000000");
+    if (c < '0' || c > '9' || number > most) {
+      number = 0;
+      break;
     }
-    mebibytes = mebibytes * 10 + static_cast<std::size_t>(c - '0');
+    number = number * 10 + static_cast<std::size_t>(c - '0');
   }
-  if (mebibytes == 0 || mebibytes > 1000000) {
-    Stop("--memory " + Printable(text) + ": not a number of MiB from 1 to 1000000");
+  if (number == 0 || number > most) {
+    Stop(std::string(option) + " " + Printable(text) + ": not a number of " + std::string(what) +
+         " from 1 to " + DecimalText(most));
   }
-  return mebibytes << 20;
+  return number;
 }
 
 // "N-M" or "N", levels from 1 to 6.
@@ -179,7 +190,9 @@ MdOptions ParseOptions(const std::vector<std::string>& args) {
         Stop("--sort " + Printable(options.SortKey) + ": not a front-matter key");
       }
     } else if (arg == "--memory") {
-      options.Markdown.Budget = MebibytesOf(OptionValue(args, i));
+      options.Markdown.Budget = WholeNumberOf(OptionValue(args, i), "--memory", "MiB", 1000000) << 20;
+    } else if (arg == "--jobs") {
+      options.Jobs = static_cast<unsigned>(WholeNumberOf(OptionValue(args, i), "--jobs", "threads", MaxJobs));
     } else if (arg == "--taxonomy") {
       options.Taxonomies.push_back(OptionValue(args, i));
       if (!IsUsableKey(options.Taxonomies.back())) {
@@ -222,6 +235,7 @@ MdOptions ParseOptions(const std::vector<std::string>& args) {
   if (!options.Taxonomies.empty() && options.ListFile.empty()) {
     Stop("--taxonomy needs --list: its pages list the posts of the list");
   }
+  if (options.Jobs == 0) options.Jobs = std::min(CoresAvailable(), MaxJobs);
   return options;
 }
 
@@ -314,16 +328,20 @@ Post ReadPost(const std::string& source, const MdOptions& options) {
   post.Source = source;
   post.VarName = VarNameOf(source, options);
   post.Slug = StemOf(source);
-  post.Body = ReadFileBytes(source);
-  if (options.FrontMatter) {
-    SplitPost split = SplitFrontMatter(source, post.Body);
-    post.Fields = std::move(split.Fields);
-    // The body is the end of the text: cut the front matter off in place.
-    post.Body.erase(0, post.Body.size() - split.Body.size());
-  }
+  if (options.FrontMatter) post.Fields = SplitFrontMatter(source, ReadFileBytes(source)).Fields;
   post.Draft = FlagOf(post, "draft", false);
   post.Listed = FlagOf(post, "list", true);
   return post;
+}
+
+// The Markdown after the front matter, read again when the post is converted.
+std::string BodyOf(const Post& post, const MdOptions& options) {
+  std::string body = ReadFileBytes(post.Source);
+  if (options.FrontMatter) {
+    // The body is the end of the text: cut the front matter off in place.
+    body.erase(0, body.size() - SplitFrontMatter(post.Source, body).Body.size());
+  }
+  return body;
 }
 
 void RequireDistinctVarNames(const std::vector<Post>& posts) {
@@ -440,9 +458,9 @@ void AddDateValues(const Post& post, const MdOptions& options, std::vector<VarLi
 }
 
 // The one routine from a post to the text of its variable file.
-std::string PostText(const Post& post, const std::vector<std::string>& keys,
+std::string PostText(const Post& post, std::string_view body, const std::vector<std::string>& keys,
                      const Neighbours* neighbours, const MdOptions& options) {
-  const RenderedPost rendered = RenderMarkdown(post.Body, options.Markdown);
+  const RenderedPost rendered = RenderMarkdown(body, options.Markdown);
   if (rendered.OverBudget) {
     Stop(Printable(post.Source) + ": converting it takes more than " +
          DecimalText(options.Markdown.Budget >> 20) + " MiB (see --memory)");
@@ -550,12 +568,36 @@ void WriteOutputFile(const OutputFile& file) {
   ReplaceFile(file.Name, file.Bytes);
 }
 
+// A variable file to write: the post, and its neighbours when it has lines
+// for them.
+struct PostToWrite {
+  const Post* Which = nullptr;
+  bool Linked = false;
+  Neighbours Around;
+};
+
+// Writes the variable files of `order` in that order. The text of each is
+// made and written whole on any thread, then put in place here, in order: a
+// failure leaves the files of the posts before it, as one thread would.
+void WritePostFiles(const std::vector<PostToWrite>& order, const std::vector<std::string>& keys,
+                    const MdOptions& options) {
+  auto prepare = [&](std::size_t i) {
+    const PostToWrite& job = order[i];
+    const std::string text = PostText(*job.Which, BodyOf(*job.Which, options), keys,
+                                      job.Linked ? &job.Around : nullptr, options);
+    return PrepareFile(job.Which->VarName, text);
+  };
+  MapInOrder<PendingFile>(order.size(), options.Jobs, prepare,
+                          [](std::size_t, PendingFile pending) { pending.Commit(); });
+}
+
 void ConvertPosts(const std::vector<Post>& posts, const MdOptions& options) {
   const std::vector<std::string> keys = KeysOfRun(posts);
   if (!options.OutDir.empty()) MakeFolders(options.OutDir);
+  std::vector<PostToWrite> writes;
   if (options.ListFile.empty()) {
-    for (const Post& post : posts)
-      ReplaceFile(post.VarName, PostText(post, keys, nullptr, options));
+    for (const Post& post : posts) writes.push_back({&post, false, {}});
+    WritePostFiles(writes, keys, options);
     return;
   }
   const std::vector<const Post*> order = ListOrder(posts, options);
@@ -567,14 +609,13 @@ void ConvertPosts(const std::vector<Post>& posts, const MdOptions& options) {
   }
   const std::vector<OutputFile> taxonomies = TaxonomyOutputs(posts, order, options);
   for (std::size_t i = 0; i < order.size(); ++i) {
-    const Neighbours neighbours{i > 0 ? order[i - 1] : nullptr,
-                                i + 1 < order.size() ? order[i + 1] : nullptr};
-    ReplaceFile(order[i]->VarName, PostText(*order[i], keys, &neighbours, options));
+    writes.push_back({order[i], true,
+                      {i > 0 ? order[i - 1] : nullptr, i + 1 < order.size() ? order[i + 1] : nullptr}});
   }
-  const Neighbours none;
   for (const Post& post : posts) {
-    if (!post.Listed) ReplaceFile(post.VarName, PostText(post, keys, &none, options));
+    if (!post.Listed) writes.push_back({&post, true, {}});
   }
+  WritePostFiles(writes, keys, options);
   ReplaceFile(options.ListFile, list);
   for (const OutputFile& file : taxonomies) WriteOutputFile(file);
 }
@@ -638,14 +679,15 @@ void RunMd(const std::vector<std::string>& args) {
   std::vector<Post> posts;
   std::vector<std::string> drafts;
   posts.reserve(files.size());
-  for (const std::string& file : files) {
-    Post post = ReadPost(file, options);
-    if (post.Draft && !options.Drafts) {
-      drafts.push_back(file);
-    } else {
-      posts.push_back(std::move(post));
-    }
-  }
+  MapInOrder<Post>(
+      files.size(), options.Jobs, [&](std::size_t i) { return ReadPost(files[i], options); },
+      [&](std::size_t i, Post post) {
+        if (post.Draft && !options.Drafts) {
+          drafts.push_back(files[i]);
+        } else {
+          posts.push_back(std::move(post));
+        }
+      });
   RequireDistinctVarNames(posts);
   RequireDistinctSlugs(posts);
   RequireOneLineValues(posts, options);

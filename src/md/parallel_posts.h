@@ -1,0 +1,52 @@
+// Work on the posts of a run spread over threads, with its results taken in
+// the order of the posts: what a run writes and reports does not depend on the
+// number of threads or on which of them finishes first.
+#ifndef PRSLOOM_MD_PARALLEL_POSTS_H_
+#define PRSLOOM_MD_PARALLEL_POSTS_H_
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace prsloom {
+
+// The cores this process may run on; at least 1.
+unsigned CoresAvailable();
+
+// Calls work(item, slot) for every item below `count` on up to `jobs` threads,
+// and take(item, slot) on the calling thread for items 0, 1, 2... in turn,
+// each once its work is done. A slot (below `window`, at least 1) belongs to one item from
+// the start of its work to the end of its take, so the caller can keep the
+// item's result there; at most `window` items are in hand at once.
+//
+// When work(item) throws, the items before it are still taken, then the
+// exception is rethrown here: the same one, after the same takes, as with one
+// thread. An exception from take stops the work and is rethrown too. No thread
+// outlives the call. With one job everything runs on the calling thread.
+void RunInOrder(std::size_t count, unsigned jobs, std::size_t window,
+                const std::function<void(std::size_t item, std::size_t slot)>& work,
+                const std::function<void(std::size_t item, std::size_t slot)>& take);
+
+// The in-hand items a run on `jobs` threads keeps: enough that a slow item
+// does not stall the others, few enough that memory stays small.
+constexpr std::size_t WindowFor(unsigned jobs) { return std::size_t{jobs > 0 ? jobs : 1} * 4; }
+
+// RunInOrder with the result of work(item) handed to take(item, result).
+template <typename Result, typename Work, typename Take>
+void MapInOrder(std::size_t count, unsigned jobs, Work work, Take take) {
+  const std::size_t window = WindowFor(jobs);
+  std::vector<std::optional<Result>> slots(window);
+  RunInOrder(
+      count, jobs, window, [&](std::size_t item, std::size_t slot) { slots[slot] = work(item); },
+      [&](std::size_t item, std::size_t slot) {
+        Result result = std::move(*slots[slot]);
+        slots[slot].reset();
+        take(item, std::move(result));
+      });
+}
+
+}  // namespace prsloom
+
+#endif  // PRSLOOM_MD_PARALLEL_POSTS_H_
