@@ -31,7 +31,9 @@ void RunInOrder(std::size_t count, unsigned jobs, std::size_t window,
 
 // The in-hand items a run on `jobs` threads keeps: enough that a slow item
 // does not stall the others, few enough that memory stays small.
-constexpr std::size_t WindowFor(unsigned jobs) { return std::size_t{jobs > 0 ? jobs : 1} * 4; }
+constexpr std::size_t WindowFor(unsigned jobs) {
+  return std::size_t{jobs > 0 ? (jobs < 64 ? jobs : 64) : 1} * 4;
+}
 
 // RunInOrder with the result of work(item) handed to take(item, result).
 template <typename Result, typename Work, typename Take>
