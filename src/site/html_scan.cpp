@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace prsloom {
@@ -63,6 +65,95 @@ void ScanElement(const GumboElement& element, std::string_view page, HtmlScan* s
   }
 }
 
+// Elements that never stay open, or that close the one of their name before.
+constexpr std::string_view NeverNested[] = {
+    "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source",
+    "track", "wbr", "param", "a", "p", "li", "dt", "dd", "option", "td", "th", "tr"};
+// Elements whose text runs to their end tag, markup or not.
+constexpr std::string_view RawText[] = {"script", "style", "textarea", "title", "xmp",
+                                        "noembed", "noframes", "iframe"};
+
+bool Listed(std::string_view name, const std::string_view* list, size_t size) {
+  for (size_t i = 0; i < size; ++i)
+    if (list[i] == name) return true;
+  return false;
+}
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The lower-case name of the tag whose name starts at `at`.
+std::string TagName(std::string_view page, size_t at) {
+  std::string name;
+  while (at < page.size() && (IsLetter(page[at]) || (page[at] >= '0' && page[at] <= '9') ||
+                              page[at] == '-')) {
+    char c = page[at++];
+    name += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  }
+  return name;
+}
+
+// The end of the tag that starts at `at`, past its ">", skipping quoted
+// values; `*selfClosing` tells of a "/>".
+size_t TagEnd(std::string_view page, size_t at, bool* selfClosing) {
+  char quote = 0;
+  for (; at < page.size(); ++at) {
+    const char c = page[at];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      *selfClosing = page[at - 1] == '/';
+      return at + 1;
+    }
+  }
+  return page.size();
+}
+
+// Where an estimate of the elements open at once passes MaxOpenElements, or
+// npos: start tags less their end tags, in one pass, leaving out the
+// elements that close themselves or the one of their name before them.
+size_t TooDeepAt(std::string_view page) {
+  std::unordered_map<std::string, size_t> open;
+  size_t total = 0;
+  for (size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at)) {
+    if (page.substr(at, 4) == "<!--") {
+      const size_t end = page.find("-->", at + 4);
+      at = end == std::string_view::npos ? page.size() : end + 3;
+      continue;
+    }
+    const bool closing = at + 1 < page.size() && page[at + 1] == '/';
+    const size_t nameAt = at + (closing ? 2 : 1);
+    if (nameAt >= page.size() || !IsLetter(page[nameAt])) {
+      ++at;
+      continue;
+    }
+    const std::string name = TagName(page, nameAt);
+    bool selfClosing = false;
+    const size_t start = at;
+    at = TagEnd(page, nameAt, &selfClosing);
+    if (closing) {
+      auto entry = open.find(name);
+      if (entry != open.end() && entry->second > 0) {
+        --entry->second;
+        --total;
+      }
+      continue;
+    }
+    if (Listed(name, RawText, std::size(RawText))) {
+      size_t end = page.find("</", at);
+      while (end != std::string_view::npos && TagName(page, end + 2) != name)
+        end = page.find("</", end + 2);
+      at = end == std::string_view::npos ? page.size() : end;
+      continue;
+    }
+    if (selfClosing || Listed(name, NeverNested, std::size(NeverNested))) continue;
+    ++open[name];
+    if (++total > MaxOpenElements) return start;
+  }
+  return std::string_view::npos;
+}
+
 // Every block that the parser holds; what it frees is freed at once.
 struct ParserMemory {
   std::unordered_set<void*> Live;
@@ -88,6 +179,12 @@ void Deallocate(void* userdata, void* block) {
 
 HtmlScan ScanHtml(std::string_view page) {
   HtmlScan scan;
+  const size_t tooDeep = TooDeepAt(page);
+  if (tooDeep != std::string_view::npos) {
+    scan.TooDeep = true;
+    scan.TooDeepAt = tooDeep;
+    return scan;
+  }
   ParserMemory memory;
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = Allocate;

@@ -18,7 +18,13 @@ struct HtmlValue {
   bool Verbatim = false;  // the page holds Value as it is, so offsets within it hold
 };
 
+// The parser's time grows with the square of the number of elements open at
+// once, so a page that would hold more than this many open is not parsed.
+inline constexpr std::size_t MaxOpenElements = 1000;
+
 struct HtmlScan {
+  bool TooDeep = false;           // the page was not parsed, for MaxOpenElements
+  std::size_t TooDeepAt = 0;      // where the page passed the limit
   std::vector<HtmlValue> Links;   // in the order of the page
   std::vector<HtmlValue> Styles;  // <style> elements and style attributes
   std::vector<std::string> Ids;   // every id, and the name of every <a>

@@ -237,6 +237,12 @@ void CheckSrcset(Checker* checker, const std::string& page, std::string_view tex
 }
 
 void CheckPage(Checker* checker, const std::string& name, const Page& page) {
+  if (page.Scan.TooDeep) {
+    Report(checker, name, page.Bytes, page.Scan.TooDeepAt,
+           "elements nest more than " + std::to_string(MaxOpenElements) +
+               " deep here: the page is not checked");
+    return;
+  }
   for (const HtmlValue& value : page.Scan.Links) {
     if (value.Attribute == "srcset")
       CheckSrcset(checker, name, page.Bytes, value);

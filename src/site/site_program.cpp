@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -137,6 +138,11 @@ int RunCheck(const Options& options) {
   CheckSettings settings;
   settings.OutDir = options.Common.OutDir;
   settings.Orphans = options.Orphans;
+  struct stat info;
+  if (stat(settings.OutDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    Complain("the output folder " + settings.OutDir + " is not there: run prsloom-site build first");
+    return 1;
+  }
   std::ifstream log(SiteLogFile, std::ios::binary);
   if (!log) {
     Complain(std::string("no ") + SiteLogFile + " here: run prsloom-site build first");

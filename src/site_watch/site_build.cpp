@@ -90,10 +90,27 @@ std::string RecordLog(const std::string& log) {
   return std::string("cannot write ") + SiteLogFile + ": " + strerror(error);
 }
 
+// Why the output and static folders cannot be used, or "": the clean would
+// take the site's own files from a folder that holds the site, and a copy
+// into the folder it comes from, or into one below it, never ends.
+std::string RefusedFolders(const SiteBuildSettings& settings) {
+  const std::string out = NormalPath(settings.OutDir);
+  const std::string from = NormalPath(settings.StaticDir);
+  const bool belowSite = out != "." && PathWithin(out, ".");
+  if (settings.Clean && !belowSite)
+    return "--clean needs an output folder inside the site's folder, not " + settings.OutDir;
+  if (PathWithin(out, from) || (out != "." && PathWithin(from, out)))
+    return "the output folder " + settings.OutDir + " and the static folder " +
+           settings.StaticDir + " must not hold one another";
+  return std::string();
+}
+
 // The static files and the clean, after a good run of prsloom; returns "" or
 // the report of a failure.
 std::string TakeSiteSteps(const SiteBuildSettings& settings, SiteInputs* inputs,
                           SiteBuild* build) {
+  std::string refused = RefusedFolders(settings);
+  if (!refused.empty()) return refused;
   clock_gettime(CLOCK_REALTIME, &build->StaticStarted);
   StaticFiles found = ListStaticFiles(settings.StaticDir);
   inputs->StaticFiles = found.Files;

@@ -111,7 +111,7 @@ std::string NormalPath(const std::string& name) {
 }
 
 bool PathWithin(const std::string& name, const std::string& folder) {
-  if (folder == ".") return name.rfind("..", 0) != 0 && name.front() != '/';
+  if (folder == ".") return name != ".." && name.rfind("../", 0) != 0 && name.front() != '/';
   return name == folder ||
          (name.size() > folder.size() && name.compare(0, folder.size(), folder) == 0 &&
           name[folder.size()] == '/');

@@ -140,6 +140,19 @@ case_clean_removes_only_what_the_build_no_longer_makes() {
   [ "$(cat ../outside/deep/file.txt ../outside/one.txt)" = keepkeep ] || fail "clean reached outside the output folder"
 }
 
+case_folders_that_would_lose_files_are_refused() {
+  small_site '~page.tpl>out/index.html'
+  printf 'keep' >static/a.css
+  local out
+  for out in . .. "$work"; do
+    expect_status 1 prsloom-site build --clean --out "$out"
+    grep -q -- '--clean needs an output folder inside the site' err.log || fail "--out $out: $(cat err.log)"
+  done
+  expect_status 1 prsloom-site build --out static/copy
+  grep -q 'must not hold one another' err.log || fail "$(cat err.log)"
+  [ "$(ls -A static)" = a.css ] && [ -f all.mak ] && [ -f page.tpl ] || fail "a refused build touched the site"
+}
+
 case_check_finds_planted_faults() {
   small_site '~a.tpl>out/index.html' '~b.tpl>out/b.html' '~b.tpl>out/b.html' '~c.tpl>out/lonely.html'
   printf '<html>\n<body>\n  <a href="b.html#intro">b</a> <a href="missing.html">x</a>\n' >a.tpl
@@ -179,9 +192,11 @@ case_check_passes_on_the_examples() {
 }
 
 case_check_needs_a_build() {
+  expect_status 1 prsloom-site check
+  grep -q 'output folder out is not there' err.log || fail "$(cat err.log)"
   mkdir out
   expect_status 1 prsloom-site check
-  grep -q 'run prsloom-site build first' err.log || fail "$(cat err.log)"
+  grep -q 'no .prsloom-site.log here: run prsloom-site build first' err.log || fail "$(cat err.log)"
 }
 
 case_every_companion_answers_help_and_version() {

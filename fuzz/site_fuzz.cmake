@@ -1,0 +1,12 @@
+# The libFuzzer target of prsloom-site's scans of pages and style sheets,
+# included from the top-level CMakeLists.txt once prsloom_site exists.
+set(PRSLOOM_SITE_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+                            -fno-omit-frame-pointer)
+target_compile_options(prsloom_site PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+                       -fno-sanitize-recover=all -fno-omit-frame-pointer)
+target_link_options(prsloom-site PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+add_executable(site_scan_fuzz fuzz/site_scan_fuzz.cpp)
+target_compile_options(site_scan_fuzz PRIVATE ${PRSLOOM_SITE_FUZZ_FLAGS})
+target_link_options(site_scan_fuzz PRIVATE ${PRSLOOM_SITE_FUZZ_FLAGS})
+target_link_libraries(site_scan_fuzz PRIVATE prsloom_site)
+set_target_properties(site_scan_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
