@@ -56,11 +56,15 @@ void ScanElement(const GumboElement& element, std::string_view page, HtmlScan* s
   for (unsigned i = 0; i < element.children.length; ++i) {
     const auto* child = static_cast<const GumboNode*>(element.children.data[i]);
     if (child->type != GUMBO_NODE_TEXT && child->type != GUMBO_NODE_WHITESPACE) continue;
+    // The bytes of the page, not the parser's text, which has line ends and
+    // bytes that are no UTF-8 replaced: a <style> element decodes no reference.
+    const GumboStringPiece& raw = child->v.text.original_text;
+    if (raw.data == nullptr) continue;
     HtmlValue style;
     style.Attribute = "style";
-    style.Value = child->v.text.text;
-    style.Offset = child->v.text.start_pos.offset;
-    style.Verbatim = true;  // the text of a <style> element decodes no reference
+    style.Value.assign(raw.data, raw.length);
+    style.Offset = static_cast<std::size_t>(raw.data - page.data());
+    style.Verbatim = true;
     scan->Styles.push_back(std::move(style));
   }
 }

@@ -33,10 +33,30 @@ TEST(ParseServeOptions, OwnOptionsFirstThenPrsloomsArguments) {
   EXPECT_EQ((Args{"--open", "x"}), defaults.PrsloomArgs);
 }
 
+TEST(ParseServeOptions, TheCompanionsOptionsComeBeforePrsloomsArguments) {
+  ServeOptions options;
+  EXPECT_EQ("", ParseServeOptions({"--quiet", "--static", "files", "--clean", "-h", "--version",
+                                   "/c1", "--quiet"},
+                                  &options));
+  EXPECT_TRUE(options.Common.Quiet);
+  EXPECT_TRUE(options.Common.Help);
+  EXPECT_TRUE(options.Common.Version);
+  EXPECT_TRUE(options.Common.Clean);
+  EXPECT_EQ("files", options.Common.StaticDir);
+  EXPECT_EQ("out", options.Common.OutDir);  // the steps of a site need an output folder
+  EXPECT_EQ((Args{"/c1", "--quiet"}), options.PrsloomArgs);
+
+  ServeOptions plain;
+  EXPECT_EQ("", ParseServeOptions({"--out=site"}, &plain));
+  EXPECT_EQ("site", plain.Common.OutDir);
+  EXPECT_FALSE(plain.Common.Clean);
+}
+
 TEST(ParseServeOptions, BadValuesAreRefused) {
   for (const Args& args :
        {Args{"--port"}, Args{"--port", "65536"}, Args{"--port", "-1"}, Args{"--port=8x"},
-        Args{"--port="}, Args{"--root", ""}, Args{"--open"}, Args{"--bind="}}) {
+        Args{"--port="}, Args{"--root", ""}, Args{"--open"}, Args{"--bind="}, Args{"--out"},
+        Args{"--static="}}) {
     ServeOptions options;
     SCOPED_TRACE(args[0]);
     EXPECT_NE("", ParseServeOptions(args, &options));

@@ -43,6 +43,13 @@ TEST(ScanHtml, AnyBytesEndWell) {
   EXPECT_EQ(1u, ScanHtml(bytes).Links.size());
   EXPECT_TRUE(ScanHtml("").Links.empty());
   EXPECT_TRUE(ScanHtml("<").Links.empty());
+  // A style sheet is taken as the page holds it, whatever the parser makes of its bytes.
+  const std::string style = "<style>\r\n\xff\x8c url(a.png)</style>";
+  const HtmlScan scan = ScanHtml(style);
+  ASSERT_EQ(1u, scan.Styles.size());
+  const HtmlValue& sheet = scan.Styles[0];
+  EXPECT_EQ(sheet.Value, style.substr(sheet.Offset, sheet.Value.size()));
+  EXPECT_NE(std::string::npos, sheet.Value.find("\xff\x8c url(a.png)"));
 }
 
 std::string Repeated(const std::string& piece, size_t count) {
