@@ -12,6 +12,10 @@ a table, code, links, emphasis, carets and tildes) from a seed, then times:
   M2  the blog end to end: examples/blog with the N posts, "prsloom-md
       @prsloom-md.args" and then "prsloom", against the conversion alone
       plus the prsloom run alone.
+  M3  code highlighting: N posts made as those above, each code block of
+      four lines in C, Python, shell or JavaScript, converted with
+      highlighting against the same run with --no-highlight, which is its
+      floor; the target is at most 1.5 times.
 
 Every figure is the median of --runs runs from a fresh state (the variable
 files removed before each conversion). Prints the medians and the ratios of
@@ -48,7 +52,23 @@ def sentence(rng):
     return " ".join(words).capitalize() + "."
 
 
-def post(rng, n):
+CODE_LINES = {
+    "c": 'if (x%d > %d) { return "%s"; } /* %s */',
+    "python": 'if x%d > %d: return "%s"  # %s',
+    "sh": 'if [ "$x%d" -gt %d ]; then echo "%s"; fi  # %s',
+    "js": 'if (x%d > %d) { return "%s"; } // %s',
+}
+
+
+def code_block(rng, language):
+    if language is None:
+        return "```\n" + "\n".join("x = %s ^ %d" % (word(rng), i) for i in range(4)) + "\n$\n```"
+    lines = [CODE_LINES[language] % (i, rng.randint(0, 99), word(rng), word(rng))
+             for i in range(4)]
+    return "```%s\n%s\n```" % (language, "\n".join(lines))
+
+
+def post(rng, n, languages=False):
     parts = ["---", "title: Post %d, %s" % (n, word(rng)),
              "date: 2026-%02d-%02d" % (rng.randint(1, 12), rng.randint(1, 28)),
              "tags: %s, %s" % (word(rng), word(rng)), "---", ""]
@@ -62,7 +82,7 @@ def post(rng, n):
         elif kind < 0.8:
             block = "\n".join("- " + sentence(rng) for _ in range(rng.randint(2, 5)))
         elif kind < 0.9:
-            block = "```\n" + "\n".join("x = %s ^ %d" % (word(rng), i) for i in range(4)) + "\n$\n```"
+            block = code_block(rng, rng.choice(sorted(CODE_LINES)) if languages else None)
         else:
             block = "| a | b |\n|---|---|\n" + "\n".join(
                 "| %s | %s |" % (word(rng), word(rng)) for _ in range(4))
@@ -72,18 +92,21 @@ def post(rng, n):
     return "\n".join(parts)
 
 
-def make_posts(folder, count, seed):
+def make_posts(folder, count, seed, languages=False):
     rng = random.Random(seed)
     os.makedirs(folder, exist_ok=True)
     for n in range(count):
         with open(os.path.join(folder, "p%05d.md" % n), "w") as f:
-            f.write(post(rng, n))
+            f.write(post(rng, n, languages))
 
 
 def clear_generated(site):
-    for name in os.listdir(os.path.join(site, "posts")):
-        if not name.endswith(".md"):
-            os.remove(os.path.join(site, "posts", name))
+    for folder in ("posts", "code-posts"):
+        if not os.path.isdir(os.path.join(site, folder)):
+            continue
+        for name in os.listdir(os.path.join(site, folder)):
+            if not name.endswith(".md"):
+                os.remove(os.path.join(site, folder, name))
     for name in os.listdir(os.path.join(site, "out")):
         if name != ".keep":
             os.remove(os.path.join(site, "out", name))
@@ -158,6 +181,14 @@ def main():
     end_to_end = median_of(args.runs, clear, lambda: timed(
         ["sh", "-c", '"$0" @prsloom-md.args && "$1" >/dev/null', md, core], site))
 
+    make_posts(os.path.join(site, "code-posts"), args.posts, args.seed, languages=True)
+    code_megabytes = sum(os.path.getsize(os.path.join(site, "code-posts", n))
+                         for n in os.listdir(os.path.join(site, "code-posts"))) / 1e6
+    plain = median_of(args.runs, clear, lambda: timed([md, "--no-highlight", "code-posts"], site))
+    highlighted = median_of(args.runs, clear, lambda: timed([md, "code-posts"], site))
+    with open(os.path.join(site, "code-posts", "p00000.var"), encoding="utf-8") as f:
+        spans = "hl-keyword" in f.read()
+
     lines = [
         "prsloom-md, %d posts, %.1f MB of Markdown, median of %d runs" % (args.posts, megabytes, args.runs),
         "M1 conversion",
@@ -169,6 +200,10 @@ def main():
         "  prsloom-md, then prsloom                   %8.3f s" % end_to_end,
         "  conversion + prsloom alone                 %8.3f s   end to end / this = %.2f" % (convert + core_alone, end_to_end / (convert + core_alone)),
         "  (prsloom alone                             %8.3f s)" % core_alone,
+        "M3 code highlighting, %d posts with code in 4 languages, %.1f MB%s" % (
+            args.posts, code_megabytes, "" if spans else " (NOT HIGHLIGHTED: no library?)"),
+        "  prsloom-md, highlighting on                %8.3f s" % highlighted,
+        "  prsloom-md --no-highlight (floor)          %8.3f s   on / off = %.2f (target 1.50 at most)" % (plain, highlighted / plain),
     ]
     report = "\n".join(lines) + "\n"
     sys.stdout.write(report)
