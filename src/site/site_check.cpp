@@ -4,7 +4,6 @@
 #include "site/site_check.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -72,19 +71,6 @@ Output ListOutput(const std::string& outDir) {
     }
   }
   return out;
-}
-
-bool ReadBytes(const std::string& name, std::string* bytes) {
-  std::error_code error;
-  const auto size = fs::file_size(name, error);
-  if (error) return false;
-  FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) return false;
-  bytes->resize(static_cast<size_t>(size));
-  const size_t got = std::fread(bytes->data(), 1, bytes->size(), file);
-  std::fclose(file);
-  bytes->resize(got);
-  return true;
 }
 
 // The 1-based line and byte column of `offset` in `text`.
@@ -282,7 +268,7 @@ CheckReport CheckSite(const CheckSettings& settings) {
   for (const std::string& name : checker.Out.Files) {
     if (!IsHtml(name)) continue;
     Page page;
-    if (!ReadBytes(name, &page.Bytes)) {
+    if (!ReadFileBytes(name, &page.Bytes)) {
       checker.Findings.push_back({name, 0, 0, "cannot be read"});
       continue;
     }
@@ -292,7 +278,7 @@ CheckReport CheckSite(const CheckSettings& settings) {
   for (const auto& [name, page] : checker.Pages) CheckPage(&checker, name, page);
   for (const std::string& name : checker.Out.Files) {
     std::string css;
-    if (EndsWith(name, ".css") && ReadBytes(name, &css)) CheckCss(&checker, name, css, 0, css, true);
+    if (EndsWith(name, ".css") && ReadFileBytes(name, &css)) CheckCss(&checker, name, css, 0, css, true);
   }
   CheckPagesWrittenTwice(&checker);
   if (settings.Orphans) CheckOrphans(&checker);

@@ -106,11 +106,6 @@ int RunNew(const Options& options) {
   return 0;
 }
 
-long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                               start)
-      .count();
-}
 
 int RunBuild(const Options& options) {
   const auto clock = std::chrono::steady_clock::now();

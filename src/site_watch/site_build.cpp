@@ -1,8 +1,6 @@
 #include "site_watch/site_build.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,24 +68,8 @@ std::string ConvertMarkdown(const SiteBuildSettings& settings, SiteInputs* input
 // Keeps the log of a good build for prsloom-site check; a failure to keep it
 // fails the build, which would otherwise leave check reading an older one.
 std::string RecordLog(const std::string& log) {
-  const std::string temporary = std::string(SiteLogFile) + ".new";
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  bool ok = fd >= 0;
-  for (size_t at = 0; ok && at < log.size();) {
-    ssize_t written = write(fd, log.data() + at, log.size() - at);
-    if (written < 0 && errno == EINTR) continue;
-    ok = written > 0;
-    if (ok) at += static_cast<size_t>(written);
-  }
-  int error = errno;
-  if (fd >= 0 && close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && rename(temporary.c_str(), SiteLogFile) == 0) return std::string();
-  if (ok) error = errno;
-  unlink(temporary.c_str());
-  return std::string("cannot write ") + SiteLogFile + ": " + strerror(error);
+  const std::string why = WriteFileWhole(SiteLogFile, log);
+  return why.empty() ? why : "cannot keep the log: " + why;
 }
 
 // Why the output and static folders cannot be used, or "": the clean would
@@ -234,6 +216,12 @@ std::string ChangedDuringBuild(const SiteInputs& inputs, const SiteBuild& build)
   AddWatchedFile(&posts, MarkdownArgsFile);
   for (const std::string& name : inputs.MarkdownInputs) AddWatchedFile(&posts, name);
   return ChangedSince(posts, build.MarkdownStarted);
+}
+
+long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
 }
 
 void WriteLine(int fd, std::string_view line) {

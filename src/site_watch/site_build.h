@@ -8,6 +8,7 @@
 
 #include <time.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,9 @@ std::string ChangedDuringBuild(const SiteInputs& inputs, const SiteBuild& build)
 // in order, and the summary with the time the build took.
 std::vector<std::string> StepLines(const SiteBuildSettings& settings, const SiteBuild& build);
 std::string SummaryLine(const SiteBuild& build, long long milliseconds);
+
+// The whole milliseconds since `start`, for the lines that say how long a build took.
+long long MillisecondsSince(std::chrono::steady_clock::time_point start);
 
 // Writes `line` and LF to the descriptor, unbuffered; failures are ignored.
 void WriteLine(int fd, std::string_view line);

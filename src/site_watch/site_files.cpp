@@ -19,8 +19,33 @@ namespace fs = std::filesystem;
 
 std::string Why(const std::string& name, int error) { return name + ": " + strerror(error); }
 
-// The whole of the regular file `name`, or false.
-bool ReadFile(const std::string& name, std::string* bytes) {
+bool IsLink(const std::string& name) {
+  struct stat info;
+  return lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// The first symbolic link on the way from `outDir` (itself allowed to be one)
+// to `target`, `target` included, or "".
+std::string LinkOnTheWay(const std::string& outDir, const std::string& target) {
+  std::string path = outDir;
+  std::string rest = target.substr(outDir == "." ? 0 : outDir.size() + 1);
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    path = path == "." ? rest.substr(0, slash) : path + "/" + rest.substr(0, slash);
+    if (IsLink(path)) return path;
+    rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+  }
+  return std::string();
+}
+
+bool Hidden(const fs::path& name) {
+  std::string leaf = name.filename().string();
+  return !leaf.empty() && leaf[0] == '.';
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& name, std::string* bytes) {
   int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   bytes->clear();
@@ -41,8 +66,6 @@ bool ReadFile(const std::string& name, std::string* bytes) {
   return true;
 }
 
-// Writes `bytes` to a new file beside `name` and renames it into place, so
-// that no reader sees half a file. Returns "" or the reason.
 std::string WriteFileWhole(const std::string& name, const std::string& bytes) {
   std::string temporary = name + ".prsloom-site-XXXXXX";
   int fd = mkstemp(temporary.data());
@@ -71,32 +94,6 @@ std::string WriteFileWhole(const std::string& name, const std::string& bytes) {
   }
   return std::string();
 }
-
-bool IsLink(const std::string& name) {
-  struct stat info;
-  return lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-// The first symbolic link on the way from `outDir` (itself allowed to be one)
-// to `target`, `target` included, or "".
-std::string LinkOnTheWay(const std::string& outDir, const std::string& target) {
-  std::string path = outDir;
-  std::string rest = target.substr(outDir == "." ? 0 : outDir.size() + 1);
-  while (!rest.empty()) {
-    size_t slash = rest.find('/');
-    path = path == "." ? rest.substr(0, slash) : path + "/" + rest.substr(0, slash);
-    if (IsLink(path)) return path;
-    rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
-  }
-  return std::string();
-}
-
-bool Hidden(const fs::path& name) {
-  std::string leaf = name.filename().string();
-  return !leaf.empty() && leaf[0] == '.';
-}
-
-}  // namespace
 
 std::string NormalPath(const std::string& name) {
   fs::path path(name);
@@ -164,12 +161,12 @@ StaticCopy CopyStaticFiles(const std::string& staticDir, const std::string& outD
   }
   for (size_t i = 0; i < files.size(); ++i) {
     std::string bytes, there;
-    if (!ReadFile(files[i], &bytes)) {
+    if (!ReadFileBytes(files[i], &bytes)) {
       copy.Error = Why(files[i], errno);
       return copy;
     }
     copy.Made.push_back(targets[i]);
-    if (ReadFile(targets[i], &there) && there == bytes) {
+    if (ReadFileBytes(targets[i], &there) && there == bytes) {
       ++copy.Unchanged;
       continue;
     }

@@ -16,6 +16,13 @@ namespace prsloom {
 // An absolute name is made relative to the current folder.
 std::string NormalPath(const std::string& name);
 
+// Reads the whole file `name` into `*bytes`; false, with errno set, when it cannot.
+bool ReadFileBytes(const std::string& name, std::string* bytes);
+
+// Writes `bytes` to a new file beside `name` and renames it into place, so
+// that no reader sees half a file. Returns "" or "NAME: reason".
+std::string WriteFileWhole(const std::string& name, const std::string& bytes);
+
 // True when the normal path `name` is `folder` or lies below it.
 bool PathWithin(const std::string& name, const std::string& folder);
 

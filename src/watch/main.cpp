@@ -37,11 +37,6 @@ std::string Said(const std::string& text) { return std::string(Me) + ": " + text
 // The exit status after a signal, as a shell reports it.
 int StoppedStatus() { return 128 + StopSignal(); }
 
-long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                               start)
-      .count();
-}
 
 void ReportBuild(const SiteBuildSettings& settings, const SiteBuild& build, bool quiet) {
   if (!build.PrsloomRan || (build.Status == 0 && !build.Ok)) {
