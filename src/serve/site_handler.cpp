@@ -598,9 +598,10 @@ RangeAnswer ParseRanges(std::string_view header, uint64_t size, std::vector<Byte
     bool usable = false;
     if (!ParseOneRange(item, size, &range, &usable)) return RangeAnswer::Whole;
     if (!usable) continue;
-    total += range.Last - range.First + 1;
     // Asking for more than the body holds is asking for it whole, once.
-    if (total > size) return RangeAnswer::Whole;
+    uint64_t length = range.Last - range.First + 1;
+    if (length > size - total) return RangeAnswer::Whole;
+    total += length;
     ranges->push_back(range);
   }
   if (items == 0) return RangeAnswer::Whole;
