@@ -374,21 +374,17 @@ bool IsDigits(std::string_view text) {
 // The host part of a Host header, lower-cased, and its port (0 when none is
 // given, -1 when it is no number).
 std::string HostPart(std::string_view host, int* port) {
-  std::string_view name = host;
-  std::string_view portText;
+  *port = 0;
   size_t colon = host.rfind(':');
   size_t bracket = host.rfind(']');
+  // A colon inside the brackets of an IPv6 address is no port's.
   if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
-    name = host.substr(0, colon);
-    portText = host.substr(colon + 1);
-  }
-  *port = 0;
-  if (colon != std::string_view::npos && portText.data() != nullptr &&
-      (bracket == std::string_view::npos || colon > bracket)) {
+    std::string_view portText = host.substr(colon + 1);
     *port = IsDigits(portText) && portText.size() <= 5 ? std::stoi(std::string(portText)) : -1;
+    host = host.substr(0, colon);
   }
   std::string lower;
-  for (char c : name) lower += LowerAscii(c);
+  for (char c : host) lower += LowerAscii(c);
   return lower;
 }
 
