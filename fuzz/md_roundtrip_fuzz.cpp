@@ -106,7 +106,8 @@ Choice ChoiceOf(unsigned char bits) {
   if (!choice.Markdown.HeadingIds) choice.Args.push_back("--no-heading-ids");
   if (!choice.Markdown.Footnotes) choice.Args.push_back("--no-footnotes");
   if (choice.Drafts) choice.Args.push_back("--drafts");
-  if (choice.Taxonomy) choice.Args.insert(choice.Args.end(), {"--list", "p.lst", "--taxonomy", "tags"});
+  if (choice.Taxonomy)
+    choice.Args.insert(choice.Args.end(), {"--list", "p.lst", "--taxonomy", "tags"});
   if ((bits & 64) != 0) {
     choice.Args.insert(choice.Args.end(), {"--toc-levels", "1-6"});
     choice.Markdown.TocLowest = 1;
