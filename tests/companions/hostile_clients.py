@@ -33,22 +33,24 @@ most_rss = 0
 
 
 problems = []
+leaks = [0]  # answers that held the secret
+leak_lock = threading.Lock()
 
 
 def fail(text):
-    report(f"{kind}: FAILED: {text}")
+    print(f"{kind}: FAILED: {text}")
     sys.exit(1)
 
 
 def report(text):
     """The summary of a kind, unless one of its rows failed."""
-    if not problems:
+    if not problems and not leaks[0]:
         print(text)
 
 
 def note(text):
     """A failed row of a table: the other rows are still tried."""
-    report(f"{kind}: FAILED: {text}")
+    print(f"{kind}: FAILED: {text}")
     problems.append(text)
 
 
@@ -103,7 +105,8 @@ def read_responses(sock, within, count=None):
         data += got
     for _, _, body in answers:
         if secret in body:
-            note("an answer holds the secret from outside the root")
+            with leak_lock:
+                leaks[0] += 1
     return answers, closed
 
 
@@ -490,6 +493,8 @@ def streams():
  "range-crash": range_crash, "ranges": ranges, "host": host_names, "swap": swap, "strict": strict,
  "streams": streams}[kind]()
 check_rss()
+if leaks[0]:
+    note(f"{leaks[0]} answers held the secret from outside the root")
 if problems:
     sys.exit(1)
 print(f"{kind}: slowest normal GET {slowest:.3f} s; server memory at most {most_rss} MiB")
