@@ -616,7 +616,7 @@ void ConvertPosts(const std::vector<Post>& posts, const MdOptions& options) {
     if (!post.Listed) writes.push_back({&post, true, {}});
   }
   WritePostFiles(writes, keys, options);
-  ReplaceFile(options.ListFile, list);
+  WriteOutputFile({options.ListFile, list});  // its folder made when missing, as --out's is
   for (const OutputFile& file : taxonomies) WriteOutputFile(file);
 }
 
