@@ -116,20 +116,39 @@ PathKind KindOfPath(const std::string& name) {
 }
 
 std::vector<std::string> FolderEntries(const std::string& name) {
+  std::vector<std::string> names;
+  VisitFolderEntries(name, [&](const std::string& entry) { names.push_back(entry); });
+  return names;
+}
+
+void VisitFolderEntries(const std::string& name,
+                        const std::function<void(const std::string& entry)>& visit) {
   DIR* folder = ::opendir(name.c_str());
   if (folder == nullptr) StopWithOsError("open the folder", name, errno);
-  std::vector<std::string> names;
+  std::string bytes;                                  // the names, one after the other
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // where each is in `bytes`
   errno = 0;
   while (const dirent* entry = ::readdir(folder)) {
     const std::string_view entryName = entry->d_name;
-    if (entryName != "." && entryName != "..") names.emplace_back(entryName);
+    if (entryName != "." && entryName != "..") {
+      spans.push_back({bytes.size(), entryName.size()});
+      bytes += entryName;
+    }
     errno = 0;
   }
   const int error = errno;
   ::closedir(folder);
   if (error != 0) StopWithOsError("read the folder", name, error);
-  std::sort(names.begin(), names.end());
-  return names;
+  auto nameAt = [&](const std::pair<std::size_t, std::size_t>& span) {
+    return std::string_view(bytes).substr(span.first, span.second);
+  };
+  std::sort(spans.begin(), spans.end(),
+            [&](const auto& a, const auto& b) { return nameAt(a) < nameAt(b); });
+  std::string entry;
+  for (const auto& span : spans) {
+    entry.assign(nameAt(span));
+    visit(entry);
+  }
 }
 
 std::string ReadFileBytes(const std::string& name) {

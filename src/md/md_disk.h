@@ -4,6 +4,7 @@
 #ifndef PRSLOOM_MD_MD_DISK_H_
 #define PRSLOOM_MD_MD_DISK_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@ PathKind KindOfPath(const std::string& name);
 
 // The names in folder `name`, "." and ".." left out, sorted byte by byte.
 std::vector<std::string> FolderEntries(const std::string& name);
+
+// Hands the names that FolderEntries(name) gives to `visit`, one at a time,
+// in the same order: a folder of many files costs the bytes of their names,
+// not a string each.
+void VisitFolderEntries(const std::string& name,
+                        const std::function<void(const std::string& entry)>& visit);
 
 // Reads `name` whole.
 std::string ReadFileBytes(const std::string& name);

@@ -1,6 +1,10 @@
 #include "md/md_program.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -84,8 +88,7 @@ struct MdOptions {
   }
 };
 
-// What the run keeps of a post from first to last: its front matter. Its
-// body is read again, converted and dropped on the thread that writes it.
+// A post as read from its file; the run keeps only a KeptPost of it.
 struct Post {
   std::string Source;   // the Markdown file, as named
   std::string VarName;  // the variable file it gives
@@ -246,16 +249,16 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 // A folder's .md files, and those of its folders, in name order; names that
 // start with "." (hidden files, our own temporary files) are passed over.
 void CollectFolder(const std::string& folder, std::vector<std::string>& files) {
-  for (const std::string& entry : FolderEntries(folder)) {
-    if (entry[0] == '.') continue;
-    const std::string name = JoinPath(folder, entry);
+  VisitFolderEntries(folder, [&](const std::string& entry) {
+    if (entry[0] == '.') return;
+    std::string name = JoinPath(folder, entry);
     const PathKind kind = KindOfPath(name);
     if (kind == PathKind::Folder) {
       CollectFolder(name, files);
     } else if (kind == PathKind::File && EndsWith(entry, ".md")) {
-      files.push_back(name);
+      files.push_back(std::move(name));
     }
-  }
+  });
 }
 
 std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs) {
@@ -273,6 +276,10 @@ std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs) {
       case PathKind::Other:
         Stop(Printable(input) + ": not a file or folder");
     }
+  }
+  if (inputs.size() == 1) {  // one folder's walk names each file once
+    files.shrink_to_fit();
+    return files;
   }
   // A file named twice is converted once, where it was first named.
   std::vector<std::string> unique;
@@ -323,66 +330,171 @@ bool FlagOf(const Post& post, std::string_view key, bool absent) {
   StopAtField(post, *field, "takes true, yes or 1, or false, no or 0");
 }
 
-Post ReadPost(const std::string& source, const MdOptions& options) {
+// Reads the post `source`; with `body`, gives its Markdown after the front
+// matter there too.
+Post ReadPost(const std::string& source, const MdOptions& options, std::string* body = nullptr) {
   Post post;
   post.Source = source;
   post.VarName = VarNameOf(source, options);
   post.Slug = StemOf(source);
-  if (options.FrontMatter) post.Fields = SplitFrontMatter(source, ReadFileBytes(source)).Fields;
+  std::string text = ReadFileBytes(source);
+  if (options.FrontMatter) {
+    SplitPost split = SplitFrontMatter(source, text);
+    post.Fields = std::move(split.Fields);
+    // The body is the end of the text: cut the front matter off in place.
+    text.erase(0, text.size() - split.Body.size());
+  }
+  if (body != nullptr) *body = std::move(text);
   post.Draft = FlagOf(post, "draft", false);
   post.Listed = FlagOf(post, "list", true);
   return post;
 }
 
-// The Markdown after the front matter, read again when the post is converted.
-std::string BodyOf(const Post& post, const MdOptions& options) {
-  std::string body = ReadFileBytes(post.Source);
-  if (options.FrontMatter) {
-    // The body is the end of the text: cut the front matter off in place.
-    body.erase(0, body.size() - SplitFrontMatter(post.Source, body).Body.size());
+// A taxonomy key of a post: its terms, and its line for reports.
+struct KeptTerms {
+  std::vector<std::string> Terms;
+  unsigned long Line = 0;
+};
+
+// Bytes that live as long as the run, packed into large blocks: a post's few
+// small values would each cost a block of the allocator's own, with its
+// overhead.
+class ByteStore {
+ public:
+  // Room for `size` bytes, kept until the store goes.
+  char* Room(std::size_t size) {
+    if (size > left_) {
+      const std::size_t block = std::max(size, BlockSize);
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
+      next_ = blocks_.back().get();
+      left_ = block;
+    }
+    char* room = next_;
+    next_ += size;
+    left_ -= size;
+    return room;
   }
-  return body;
+
+ private:
+  static constexpr std::size_t BlockSize = std::size_t{256} << 10;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+// What the run keeps of a post from its reading to its writing: its file
+// name and what the lists and the files of other posts take from it, packed
+// in one block, so that the memory of a run grows little with its posts. The
+// rest of the post is read again on the thread that writes its file. A value
+// that a list or another post's file needs must be kept here.
+class KeptPost {
+ public:
+  KeptPost(const Post& post, const MdOptions& options, ByteStore& store) : listed_(post.Listed) {
+    const FrontField* title = FindField(post, "title");
+    const FrontField* sortBy = FindField(post, options.SortKey);
+    const std::string_view parts[] = {post.Source, title ? title->Value : std::string_view(),
+                                      sortBy ? sortBy->Value : std::string_view()};
+    hasTitle_ = title != nullptr;
+    sourceSize_ = static_cast<std::uint32_t>(parts[0].size());
+    titleSize_ = static_cast<std::uint32_t>(parts[1].size());
+    sortSize_ = static_cast<std::uint32_t>(parts[2].size());
+    char* next = store.Room(sourceSize_ + titleSize_ + sortSize_);
+    packed_ = next;
+    for (const std::string_view part : parts) next = std::copy(part.begin(), part.end(), next);
+    if (options.Taxonomies.empty()) return;
+    terms_ = std::make_unique<std::vector<KeptTerms>>();
+    for (const std::string& key : options.Taxonomies) {
+      const FrontField* field = FindField(post, key);
+      terms_->push_back(field ? KeptTerms{ItemsOf(*field), field->Line} : KeptTerms{});
+    }
+  }
+
+  std::string Source() const { return std::string(packed_, sourceSize_); }
+  std::string Slug() const { return StemOf(Source()); }
+  std::string VarName(const MdOptions& options) const { return VarNameOf(Source(), options); }
+  // The "title" value, or nullopt for a post without one.
+  std::optional<std::string_view> Title() const {
+    if (!hasTitle_) return std::nullopt;
+    return std::string_view(packed_ + sourceSize_, titleSize_);
+  }
+  // The value of the sort key, empty for a post without it.
+  std::string_view SortValue() const {
+    return std::string_view(packed_ + sourceSize_ + titleSize_, sortSize_);
+  }
+  bool Listed() const { return listed_; }
+  // The terms of the n-th --taxonomy key.
+  const KeptTerms& Terms(std::size_t n) const { return (*terms_)[n]; }
+
+ private:
+  const char* packed_ = nullptr;  // the file name, the title, the sort key's value
+  std::uint32_t sourceSize_ = 0;     // a post's file is far smaller than 4 GiB
+  std::uint32_t titleSize_ = 0;
+  std::uint32_t sortSize_ = 0;
+  bool hasTitle_ = false;
+  bool listed_ = true;
+  std::unique_ptr<std::vector<KeptTerms>> terms_;  // only with --taxonomy
+};
+
+// The first two of `count` names, by number, that are equal, from the
+// smallest name that is given twice; none when all differ. Sorts hashes, so
+// that the names need not be held at once.
+std::optional<std::pair<std::size_t, std::size_t>> FirstTwins(
+    std::size_t count, const std::function<std::string(std::size_t)>& nameOf) {
+  std::vector<std::pair<std::size_t, std::size_t>> hashes;  // hash, number
+  hashes.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) hashes.push_back({std::hash<std::string>{}(nameOf(i)), i});
+  std::sort(hashes.begin(), hashes.end());
+  std::optional<std::pair<std::size_t, std::size_t>> twins;
+  std::string twinName;
+  // Equal names have equal hashes: each run of equal hashes, in number order,
+  // holds every post of its names.
+  for (std::size_t start = 0, end = 0; start < hashes.size(); start = end) {
+    for (end = start + 1; end < hashes.size() && hashes[end].first == hashes[start].first; ++end) {
+    }
+    for (std::size_t a = start; a + 1 < end; ++a) {
+      const std::string name = nameOf(hashes[a].second);
+      if (twins && name >= twinName) continue;
+      for (std::size_t b = a + 1; b < end; ++b) {
+        if (nameOf(hashes[b].second) == name) {
+          twins = std::pair(hashes[a].second, hashes[b].second);
+          twinName = name;
+          break;
+        }
+      }
+    }
+  }
+  return twins;
 }
 
-void RequireDistinctVarNames(const std::vector<Post>& posts) {
-  std::vector<const Post*> byName;
-  for (const Post& post : posts) byName.push_back(&post);
-  std::sort(byName.begin(), byName.end(),
-            [](const Post* a, const Post* b) { return a->VarName < b->VarName; });
-  for (std::size_t i = 1; i < byName.size(); ++i) {
-    if (byName[i]->VarName == byName[i - 1]->VarName) {
-      Stop(Printable(byName[i - 1]->Source) + " and " + Printable(byName[i]->Source) +
-           " would both write " + Printable(byName[i]->VarName));
-    }
+void RequireDistinctVarNames(const std::vector<KeptPost>& posts, const MdOptions& options) {
+  const auto twins =
+      FirstTwins(posts.size(), [&](std::size_t i) { return posts[i].VarName(options); });
+  if (twins) {
+    Stop(Printable(posts[twins->first].Source()) + " and " +
+         Printable(posts[twins->second].Source()) + " would both write " +
+         Printable(posts[twins->first].VarName(options)));
   }
 }
 
 // Two posts of one run would make the same page.
-void RequireDistinctSlugs(const std::vector<Post>& posts) {
-  std::vector<const Post*> bySlug;
-  for (const Post& post : posts) bySlug.push_back(&post);
-  std::stable_sort(bySlug.begin(), bySlug.end(),
-                   [](const Post* a, const Post* b) { return a->Slug < b->Slug; });
-  for (std::size_t i = 1; i < bySlug.size(); ++i) {
-    if (bySlug[i]->Slug == bySlug[i - 1]->Slug) {
-      Stop(Printable(bySlug[i - 1]->Source) + " and " + Printable(bySlug[i]->Source) +
-           " have the same slug, " + Printable(bySlug[i]->Slug));
-    }
+void RequireDistinctSlugs(const std::vector<KeptPost>& posts) {
+  const auto twins = FirstTwins(posts.size(), [&](std::size_t i) { return posts[i].Slug(); });
+  if (twins) {
+    Stop(Printable(posts[twins->first].Source()) + " and " +
+         Printable(posts[twins->second].Source()) + " have the same slug, " +
+         Printable(posts[twins->first].Slug()));
   }
 }
 
-// Every key that any post has, in the order first met, spelled as first met.
-std::vector<std::string> KeysOfRun(const std::vector<Post>& posts) {
-  std::vector<std::string> keys;
-  for (const Post& post : posts) {
-    for (const FrontField& field : post.Fields) {
-      const bool known = std::any_of(keys.begin(), keys.end(), [&](const std::string& key) {
-        return EqualIgnoringAsciiCase(key, field.Key);
-      });
-      if (!known) keys.push_back(field.Key);
-    }
+// Adds the keys of `post` that `keys` lacks: every key that any post has, in
+// the order first met, spelled as first met.
+void AddKeysOfPost(const Post& post, std::vector<std::string>& keys) {
+  for (const FrontField& field : post.Fields) {
+    const bool known = std::any_of(keys.begin(), keys.end(), [&](const std::string& key) {
+      return EqualIgnoringAsciiCase(key, field.Key);
+    });
+    if (!known) keys.push_back(field.Key);
   }
-  return keys;
 }
 
 // What a value costs once escaped and protected, byte by byte of the text.
@@ -428,17 +540,18 @@ std::string NamedValue(const Post& post, std::string_view what, const std::strin
 
 // A link to a neighbour in the list: its page is its slug plus ".html",
 // beside this one, and its text the neighbour's title, or its slug.
-std::string NeighbourLink(const Post* neighbour, std::string_view rel) {
+std::string NeighbourLink(const KeptPost* neighbour, std::string_view rel) {
   if (neighbour == nullptr) return {};
-  const FrontField* title = FindField(*neighbour, "title");
-  std::string link = "<a rel=\"" + std::string(rel) + "\" href=\"" + EscapeHtml(neighbour->Slug) +
-                     ".html\">" + EscapeHtml(title ? title->Value : neighbour->Slug) + "</a>";
+  const std::string slug = neighbour->Slug();
+  const std::optional<std::string_view> title = neighbour->Title();
+  std::string link = "<a rel=\"" + std::string(rel) + "\" href=\"" + EscapeHtml(slug) +
+                     ".html\">" + EscapeHtml(title ? *title : slug) + "</a>";
   return ProtectValue(link);
 }
 
 struct Neighbours {
-  const Post* Prev = nullptr;
-  const Post* Next = nullptr;
+  const KeptPost* Prev = nullptr;
+  const KeptPost* Next = nullptr;
 };
 
 // The date values: an ISO date as RFC 3339 and as --date-format says; both
@@ -473,9 +586,9 @@ std::string PostText(const Post& post, std::string_view body, const std::vector<
                                        : SummaryValue(rendered.Summary)});
   if (neighbours != nullptr) {
     values.push_back(
-        {"prev", neighbours->Prev ? NamedValue(post, "slug", neighbours->Prev->Slug) : ""});
+        {"prev", neighbours->Prev ? NamedValue(post, "slug", neighbours->Prev->Slug()) : ""});
     values.push_back(
-        {"next", neighbours->Next ? NamedValue(post, "slug", neighbours->Next->Slug) : ""});
+        {"next", neighbours->Next ? NamedValue(post, "slug", neighbours->Next->Slug()) : ""});
     values.push_back({"prev_link", NeighbourLink(neighbours->Prev, "prev")});
     values.push_back({"next_link", NeighbourLink(neighbours->Next, "next")});
   }
@@ -494,29 +607,24 @@ std::string PostText(const Post& post, std::string_view body, const std::vector<
 
 // Every value that must fit a line is tried before any file is written, so a
 // post whose value is too long stops the run before any file is written.
-void RequireOneLineValues(const std::vector<Post>& posts, const MdOptions& options) {
-  for (const Post& post : posts) {
-    NamedValue(post, "slug", post.Slug);
-    NamedValue(post, "file name", post.Source);
-    for (const FrontField& field : post.Fields) FieldValue(post.Source, field, options);
-    std::vector<VarLine> dates;
-    AddDateValues(post, options, dates);
-  }
+void RequireOneLineValues(const Post& post, const MdOptions& options) {
+  NamedValue(post, "slug", post.Slug);
+  NamedValue(post, "file name", post.Source);
+  for (const FrontField& field : post.Fields) FieldValue(post.Source, field, options);
+  std::vector<VarLine> dates;
+  AddDateValues(post, options, dates);
 }
 
 // The listed posts, ordered by the sort key's value as written, byte by
 // byte; posts with equal values keep the order in which they were named.
-std::vector<const Post*> ListOrder(const std::vector<Post>& posts, const MdOptions& options) {
-  std::vector<const Post*> order;
-  for (const Post& post : posts) {
-    if (post.Listed) order.push_back(&post);
+std::vector<const KeptPost*> ListOrder(const std::vector<KeptPost>& posts,
+                                       const MdOptions& options) {
+  std::vector<const KeptPost*> order;
+  for (const KeptPost& post : posts) {
+    if (post.Listed()) order.push_back(&post);
   }
-  auto keyOf = [&](const Post* post) {
-    const FrontField* field = FindField(*post, options.SortKey);
-    return field ? std::string_view(field->Value) : std::string_view();
-  };
-  std::stable_sort(order.begin(), order.end(), [&](const Post* a, const Post* b) {
-    return options.Ascending ? keyOf(a) < keyOf(b) : keyOf(b) < keyOf(a);
+  std::stable_sort(order.begin(), order.end(), [&](const KeptPost* a, const KeptPost* b) {
+    return options.Ascending ? a->SortValue() < b->SortValue() : b->SortValue() < a->SortValue();
   });
   return order;
 }
@@ -538,23 +646,21 @@ std::string FolderOf(const std::string& name) {
 
 // The list files of every taxonomy, beside the main list: the listed posts
 // in list order, then the others.
-std::vector<OutputFile> TaxonomyOutputs(const std::vector<Post>& posts,
-                                        const std::vector<const Post*>& order,
+std::vector<OutputFile> TaxonomyOutputs(const std::vector<KeptPost>& posts,
+                                        const std::vector<const KeptPost*>& order,
                                         const MdOptions& options) {
   std::vector<OutputFile> files;
-  for (const std::string& key : options.Taxonomies) {
+  for (std::size_t n = 0; n < options.Taxonomies.size(); ++n) {
+    const std::string& key = options.Taxonomies[n];
     std::vector<TaxonomyPost> members;
-    auto add = [&](const Post& post) {
-      TaxonomyPost member{post.Source, post.VarName, post.Slug, {}, 0, post.Listed};
-      if (const FrontField* field = FindField(post, key)) {
-        member.Terms = ItemsOf(*field);
-        member.Line = field->Line;
-      }
-      members.push_back(std::move(member));
+    auto add = [&](const KeptPost& post) {
+      const KeptTerms& terms = post.Terms(n);
+      members.push_back({post.Source(), post.VarName(options), post.Slug(), terms.Terms,
+                         terms.Line, post.Listed()});
     };
-    for (const Post* post : order) add(*post);
-    for (const Post& post : posts) {
-      if (!post.Listed) add(post);
+    for (const KeptPost* post : order) add(*post);
+    for (const KeptPost& post : posts) {
+      if (!post.Listed()) add(post);
     }
     for (OutputFile& file : TaxonomyFiles(key, FolderOf(options.ListFile), members)) {
       files.push_back(std::move(file));
@@ -568,54 +674,48 @@ void WriteOutputFile(const OutputFile& file) {
   ReplaceFile(file.Name, file.Bytes);
 }
 
-// A variable file to write: the post, and its neighbours when it has lines
-// for them.
-struct PostToWrite {
-  const Post* Which = nullptr;
-  bool Linked = false;
-  Neighbours Around;
-};
-
-// Writes the variable files of `order` in that order. The text of each is
-// made and written whole on any thread, then put in place here, in order: a
-// failure leaves the files of the posts before it, as one thread would.
-void WritePostFiles(const std::vector<PostToWrite>& order, const std::vector<std::string>& keys,
-                    const MdOptions& options) {
+// Writes the variable files of `order` in that order: with a list, its first
+// `linked` posts link to their neighbours among them and the others have
+// empty links. The text of each is made and written whole on any thread,
+// then put in place here, in order: a failure leaves the files of the posts
+// before it, as one thread would.
+void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linked,
+                    const std::vector<std::string>& keys, const MdOptions& options) {
   auto prepare = [&](std::size_t i) {
-    const PostToWrite& job = order[i];
-    const std::string text = PostText(*job.Which, BodyOf(*job.Which, options), keys,
-                                      job.Linked ? &job.Around : nullptr, options);
-    return PrepareFile(job.Which->VarName, text);
+    std::string body;
+    const Post post = ReadPost(order[i]->Source(), options, &body);
+    Neighbours around;
+    if (i < linked) around = {i > 0 ? order[i - 1] : nullptr, i + 1 < linked ? order[i + 1] : nullptr};
+    const bool listed = !options.ListFile.empty();
+    return PrepareFile(post.VarName, PostText(post, body, keys, listed ? &around : nullptr, options));
   };
   MapInOrder<PendingFile>(order.size(), options.Jobs, prepare,
                           [](std::size_t, PendingFile pending) { pending.Commit(); });
 }
 
-void ConvertPosts(const std::vector<Post>& posts, const MdOptions& options) {
-  const std::vector<std::string> keys = KeysOfRun(posts);
+void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::string>& keys,
+                  const MdOptions& options) {
   if (!options.OutDir.empty()) MakeFolders(options.OutDir);
-  std::vector<PostToWrite> writes;
   if (options.ListFile.empty()) {
-    for (const Post& post : posts) writes.push_back({&post, false, {}});
-    WritePostFiles(writes, keys, options);
+    std::vector<const KeptPost*> named;
+    for (const KeptPost& post : posts) named.push_back(&post);
+    WritePostFiles(named, 0, keys, options);
     return;
   }
-  const std::vector<const Post*> order = ListOrder(posts, options);
+  std::vector<const KeptPost*> order = ListOrder(posts, options);
   std::string list;
-  for (const Post* post : order) {
-    RequireListableName(post->VarName);
-    list += post->VarName;
+  for (const KeptPost* post : order) {
+    const std::string name = post->VarName(options);
+    RequireListableName(name);
+    list += name;
     list += "\r\n";
   }
   const std::vector<OutputFile> taxonomies = TaxonomyOutputs(posts, order, options);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    writes.push_back({order[i], true,
-                      {i > 0 ? order[i - 1] : nullptr, i + 1 < order.size() ? order[i + 1] : nullptr}});
+  const std::size_t linked = order.size();
+  for (const KeptPost& post : posts) {
+    if (!post.Listed()) order.push_back(&post);
   }
-  for (const Post& post : posts) {
-    if (!post.Listed) writes.push_back({&post, true, {}});
-  }
-  WritePostFiles(writes, keys, options);
+  WritePostFiles(order, linked, keys, options);
   WriteOutputFile({options.ListFile, list});  // its folder made when missing, as --out's is
   for (const OutputFile& file : taxonomies) WriteOutputFile(file);
 }
@@ -638,21 +738,60 @@ void RemoveStaleVarFiles(const std::vector<std::string>& drafts, const MdOptions
     const std::string name = VarNameOf(draft, options);
     if (SourceOfVarFile(name) == draft) RemoveFile(name);
   }
-  std::vector<OwnVarFile> own;
-  if (!options.OutDir.empty()) {
-    own = OwnVarFiles(options.OutDir, false);
-  } else {
-    for (const std::string& input : options.Inputs) {
-      if (KindOfPath(input) != PathKind::Folder) continue;
-      for (OwnVarFile& file : OwnVarFiles(input, true)) own.push_back(std::move(file));
-    }
-  }
-  for (const OwnVarFile& file : own) {
+  // Each file is looked at as it is found: a folder of many posts has as many.
+  auto removeIfStale = [&](const OwnVarFile& file) {
     if (VarNameOf(file.Source, options) == file.Name && IsUnderFolderInput(file.Source, options) &&
         KindOfPath(file.Source) == PathKind::Missing) {
       RemoveFile(file.Name);
     }
+  };
+  if (!options.OutDir.empty()) {
+    VisitOwnVarFiles(options.OutDir, false, removeIfStale);
+  } else {
+    for (const std::string& input : options.Inputs) {
+      if (KindOfPath(input) == PathKind::Folder) VisitOwnVarFiles(input, true, removeIfStale);
+    }
   }
+}
+
+// A post as read, and the first report of a value too long for a line.
+struct ReadResult {
+  Post Read;
+  std::string LineReport;
+};
+
+// Reads every post, checks it and keeps what the run needs of it in `posts`
+// and `store` (the drafts left out are named in `drafts`), with every key of the run in
+// `keys`. The failures come in the order of one post after the other: those
+// of reading first, then two posts at one name, then values too long.
+void ReadPosts(const std::vector<std::string>& files, const MdOptions& options, ByteStore& store,
+               std::vector<KeptPost>& posts, std::vector<std::string>& keys,
+               std::vector<std::string>& drafts) {
+  auto read = [&](std::size_t i) {
+    ReadResult result{ReadPost(files[i], options), {}};
+    if (!result.Read.Draft || options.Drafts) {
+      try {
+        RequireOneLineValues(result.Read, options);
+      } catch (const FatalStop& stop) {
+        result.LineReport = stop.report;
+      }
+    }
+    return result;
+  };
+  std::string firstLineReport;
+  posts.reserve(files.size());
+  MapInOrder<ReadResult>(files.size(), options.Jobs, read, [&](std::size_t i, ReadResult result) {
+    if (result.Read.Draft && !options.Drafts) {
+      drafts.push_back(files[i]);
+      return;
+    }
+    posts.emplace_back(result.Read, options, store);
+    AddKeysOfPost(result.Read, keys);
+    if (firstLineReport.empty()) firstLineReport = std::move(result.LineReport);
+  });
+  RequireDistinctVarNames(posts, options);
+  RequireDistinctSlugs(posts);
+  if (!firstLineReport.empty()) throw FatalStop{firstLineReport};
 }
 
 void RunMd(const std::vector<std::string>& args) {
@@ -671,27 +810,20 @@ void RunMd(const std::vector<std::string>& args) {
     return;
   }
   if (options.Inputs.empty()) Stop("no Markdown file or folder named (see prsloom-md --help)");
-  const std::vector<std::string> files = CollectInputs(options.Inputs);
+  std::vector<std::string> files = CollectInputs(options.Inputs);
   if (options.ListInputs) {
     for (const std::string& file : files) WriteOut({file, "\n"});
     return;
   }
-  std::vector<Post> posts;
   std::vector<std::string> drafts;
-  posts.reserve(files.size());
-  MapInOrder<Post>(
-      files.size(), options.Jobs, [&](std::size_t i) { return ReadPost(files[i], options); },
-      [&](std::size_t i, Post post) {
-        if (post.Draft && !options.Drafts) {
-          drafts.push_back(files[i]);
-        } else {
-          posts.push_back(std::move(post));
-        }
-      });
-  RequireDistinctVarNames(posts);
-  RequireDistinctSlugs(posts);
-  RequireOneLineValues(posts, options);
-  ConvertPosts(posts, options);
+  {
+    ByteStore store;
+    std::vector<KeptPost> posts;
+    std::vector<std::string> keys;
+    ReadPosts(files, options, store, posts, keys, drafts);
+    std::vector<std::string>().swap(files);
+    ConvertPosts(posts, keys, options);
+  }
   RemoveStaleVarFiles(drafts, options);
 }
 

@@ -38,20 +38,25 @@ std::string SourceOfVarFile(const std::string& name) {
 
 std::vector<OwnVarFile> OwnVarFiles(const std::string& folder, bool recursive) {
   std::vector<OwnVarFile> files;
-  if (KindOfPath(folder) != PathKind::Folder) return files;
-  for (const std::string& entry : FolderEntries(folder)) {
-    if (entry[0] == '.') continue;
+  VisitOwnVarFiles(folder, recursive, [&](const OwnVarFile& file) { files.push_back(file); });
+  return files;
+}
+
+void VisitOwnVarFiles(const std::string& folder, bool recursive,
+                      const std::function<void(const OwnVarFile&)>& visit) {
+  if (KindOfPath(folder) != PathKind::Folder) return;
+  VisitFolderEntries(folder, [&](const std::string& entry) {
+    if (entry[0] == '.') return;
     const std::string name =
         folder.empty() || folder.back() == '/' ? folder + entry : folder + "/" + entry;
     const PathKind kind = KindOfPath(name);
     if (kind == PathKind::Folder && recursive) {
-      for (OwnVarFile& file : OwnVarFiles(name, true)) files.push_back(std::move(file));
+      VisitOwnVarFiles(name, true, visit);
     } else if (kind == PathKind::File && EndsWith(entry, ".var")) {
       std::string source = SourceOfVarFile(name);
-      if (!source.empty()) files.push_back({name, std::move(source)});
+      if (!source.empty()) visit({name, std::move(source)});
     }
-  }
-  return files;
+  });
 }
 
 }  // namespace prsloom

@@ -3,6 +3,7 @@
 #ifndef PRSLOOM_MD_STALE_FILES_H_
 #define PRSLOOM_MD_STALE_FILES_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ std::string SourceOfVarFile(const std::string& name);
 // The ".var" files in `folder`, and in its folders when `recursive`, that
 // prsloom-md wrote, in name order; names starting with "." are passed over.
 std::vector<OwnVarFile> OwnVarFiles(const std::string& folder, bool recursive);
+
+// OwnVarFiles one file at a time, for a folder too large to hold them all.
+void VisitOwnVarFiles(const std::string& folder, bool recursive,
+                      const std::function<void(const OwnVarFile&)>& visit);
 
 }  // namespace prsloom
 
