@@ -670,10 +670,15 @@ def measure_w5(count, tools, posts, rebuild, args, scratch, results, programs):
             run_once(tool)
         kept.append(tool)
     check_blogs(kept, posts)
-    big = count >= 100000
-    runs = 3 if count >= 10000 else args.runs
-    times = time_apart(kept, runs, os.path.join(scratch, "w5-%d.json" % count), peer_runs=1 if big else runs)
-    memory = {t.name: peak_memory_mb(t) for t in kept if not (big and is_peer(t))}
+    # From 10,000 posts on, a peer's run takes up to half a minute: its run
+    # above is its warm-up, one round is timed, and of the peers only hugo on
+    # every core has its memory measured (not at 100,000).
+    large = count >= 10000
+    runs = 3 if large else args.runs
+    times = time_apart(kept, runs, os.path.join(scratch, "w5-%d.json" % count),
+                       peer_runs=1 if large else runs, peer_warmup=0 if large else 1)
+    memory = {t.name: peak_memory_mb(t) for t in kept
+              if not is_peer(t) or not large or (t.name == "hugo" and count < 100000)}
     ours = next(t for t in kept if t.name == "prsloom")
     subprocess.run(["bash", "-c", ours.prepare()], check=True)
     parts = {"prsloom-md": peak_memory_of("'%s' @prsloom-md.args" % programs["md"], ours.cwd),
@@ -829,7 +834,7 @@ def core_runs(core, runs):
     return max(3 * runs, 15) if each < SHORT_RUN_S else runs
 
 
-def time_apart(tools, runs, json_path, peer_runs=None):
+def time_apart(tools, runs, json_path, peer_runs=None, peer_warmup=1):
     """Times the program and its floors in rounds of their own, and then the
     peers in rounds of their own beside the program again.
 
@@ -846,7 +851,7 @@ def time_apart(tools, runs, json_path, peer_runs=None):
         return times
     os.sync()
     ours = next(t for t in core if t.name == "prsloom")
-    beside = time_tools([ours] + peers, peer_runs or runs, 1, json_path)
+    beside = time_tools([ours] + peers, peer_runs or runs, peer_warmup, json_path)
     for peer in peers:
         times[peer.name] = dict(beside[peer.name], ours=beside[ours.name]["median"])
     return times
