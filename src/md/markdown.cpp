@@ -377,6 +377,16 @@ RenderedPost RenderMarkdown(std::string_view markdown, const MarkdownOptions& op
   return post;
 }
 
+std::string MarkdownOptionsText(const MarkdownOptions& options) {
+  // Binding every member by name breaks the build when a member is added.
+  const auto& [safe, headingIds, footnotes, smart, highlight, tocLowest, tocHighest, budget] =
+      options;
+  return std::string("safe=") + (safe ? "1" : "0") + " ids=" + (headingIds ? "1" : "0") +
+         " footnotes=" + (footnotes ? "1" : "0") + " smart=" + (smart ? "1" : "0") +
+         " highlight=" + (highlight ? "1" : "0") + " toc=" + std::to_string(tocLowest) + "-" +
+         std::to_string(tocHighest) + " budget=" + std::to_string(budget);
+}
+
 std::string MarkdownLibraryVersion() { return std::string("cmark-gfm ") + cmark_version_string(); }
 
 }  // namespace prsloom

@@ -34,6 +34,11 @@ struct MarkdownOptions {
   std::size_t Budget = DefaultMemoryBudget;
 };
 
+// Every option, as text: a rendering kept from an earlier run is good only
+// under the same text. An option added to MarkdownOptions must be added here
+// (the routine does not compile until it is).
+std::string MarkdownOptionsText(const MarkdownOptions& options);
+
 // Renders `markdown` with GitHub's tables, strikethrough, autolinks and task
 // lists; bytes that are not UTF-8 become U+FFFD. A text whose rendering would
 // take more than the budget gives OverBudget. The options change the

@@ -1,6 +1,8 @@
 #include "md/md_program.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "md/markdown.h"
 #include "md/md_disk.h"
 #include "md/parallel_posts.h"
+#include "md/render_cache.h"
 #include "md/md_version.h"
 #include "md/post_date.h"
 #include "md/stale_files.h"
@@ -571,19 +574,74 @@ void AddDateValues(const Post& post, const MdOptions& options, std::vector<VarLi
 }
 
 // The one routine from a post to the text of its variable file.
-std::string PostText(const Post& post, std::string_view body, const std::vector<std::string>& keys,
-                     const Neighbours* neighbours, const MdOptions& options) {
+// What the rendering of a post's body gives its variable file: the summary
+// value, the words and the multi-line values (table of contents and body) as
+// written. The one part of a post that an earlier run's cache may spare, so
+// whatever changes the HTML is done in RenderBody and named by an option of
+// MarkdownOptions (which MarkdownOptionsText must show).
+struct RenderedBody {
+  std::string Summary;  // from the first paragraph, as a value
+  std::size_t Words = 0;
+  std::string Blocks;  // the end of the file
+};
+
+RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions& options) {
   const RenderedPost rendered = RenderMarkdown(body, options.Markdown);
   if (rendered.OverBudget) {
     Stop(Printable(post.Source) + ": converting it takes more than " +
          DecimalText(options.Markdown.Budget >> 20) + " MiB (see --memory)");
   }
+  return {SummaryValue(rendered.Summary), rendered.Words,
+          VarBlocksText({{"toc", rendered.Toc}, {"body", rendered.Html}})};
+}
+
+// What the cache records of a rendering, so that the next run can find it in
+// the variable file and be sure that it is the same.
+CachedBody CacheEntryOf(std::uint64_t key, const RenderedBody& rendered) {
+  if (rendered.Blocks.size() > UINT32_MAX) return {};  // no size: never found again
+  return {key, HashBytes(rendered.Blocks), HashBytes(rendered.Summary),
+          static_cast<std::uint32_t>(rendered.Blocks.size()),
+          static_cast<std::uint32_t>(std::min<std::size_t>(rendered.Words, UINT32_MAX))};
+}
+
+// The value of the line "summary=" among the lines of a variable file.
+std::optional<std::string_view> SummaryLineOf(std::string_view lines) {
+  constexpr std::string_view Start = "\r\nsummary=";
+  const std::size_t at = lines.find(Start);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t from = at + Start.size();
+  const std::size_t end = lines.find("\r\n", from);
+  if (end == std::string_view::npos) return std::nullopt;
+  return lines.substr(from, end - from);
+}
+
+// The rendering that an earlier run wrote into `existing`, the post's
+// variable file as it is, when the hashes of `entry` confirm every part that
+// is needed; the summary is not needed when the front matter gives one.
+std::optional<RenderedBody> CachedBodyIn(std::string_view existing, const CachedBody& entry,
+                                         bool summaryNeeded) {
+  if (entry.BlocksSize == 0 || existing.size() < entry.BlocksSize) return std::nullopt;
+  const std::string_view blocks = existing.substr(existing.size() - entry.BlocksSize);
+  if (HashBytes(blocks) != entry.BlocksHash) return std::nullopt;
+  RenderedBody rendered{{}, entry.Words, std::string(blocks)};
+  const auto summary = SummaryLineOf(existing.substr(0, existing.size() - blocks.size()));
+  if (summary && HashBytes(*summary) == entry.SummaryHash) {
+    rendered.Summary = *summary;
+  } else if (summaryNeeded) {
+    return std::nullopt;
+  }
+  return rendered;
+}
+
+std::string PostText(const Post& post, const RenderedBody& rendered,
+                     const std::vector<std::string>& keys, const Neighbours* neighbours,
+                     const MdOptions& options) {
   std::vector<VarLine> values;
   values.push_back({"slug", NamedValue(post, "slug", post.Slug)});
   values.push_back({"source", NamedValue(post, "file name", post.Source)});
   const FrontField* summary = FindField(post, "summary");
-  values.push_back({"summary", summary ? FieldValue(post.Source, *summary, options)
-                                       : SummaryValue(rendered.Summary)});
+  values.push_back(
+      {"summary", summary ? FieldValue(post.Source, *summary, options) : rendered.Summary});
   if (neighbours != nullptr) {
     values.push_back(
         {"prev", neighbours->Prev ? NamedValue(post, "slug", neighbours->Prev->Slug()) : ""});
@@ -602,7 +660,7 @@ std::string PostText(const Post& post, std::string_view body, const std::vector<
     const FrontField* field = FindField(post, key);
     values.push_back({key, field ? FieldValue(post.Source, *field, options) : ""});
   }
-  return VarFileText(post.Source, values, {{"toc", rendered.Toc}, {"body", rendered.Html}});
+  return VarFileText(post.Source, values) + rendered.Blocks;
 }
 
 // Every value that must fit a line is tried before any file is written, so a
@@ -679,18 +737,78 @@ void WriteOutputFile(const OutputFile& file) {
 // empty links. The text of each is made and written whole on any thread,
 // then put in place here, in order: a failure leaves the files of the posts
 // before it, as one thread would.
+// A post's file, ready to be put in place, and what the cache keeps of it.
+struct WrittenPost {
+  PendingFile File;
+  CachedBody Entry;
+  bool Rendered = false;  // not taken from the cache
+};
+
+// The hash of everything but a post's body that its rendering depends on.
+std::uint64_t RenderFingerprint(const MdOptions& options) {
+  return HashBytes(std::string(MdVersion) + "\n" + MarkdownLibraryVersion() + "\n" +
+                   HighlighterVersion() + "\n" + MarkdownOptionsText(options.Markdown));
+}
+
+// The cache beside the list, or beside the variable files of a run without one.
+std::string CacheFileOf(const MdOptions& options, const std::string& firstVarName) {
+  if (!options.ListFile.empty()) {
+    const std::size_t slash = options.ListFile.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    return options.ListFile.substr(0, base) + "." + options.ListFile.substr(base) +
+           ".prsloom-md-cache";
+  }
+  return FolderOf(firstVarName) + ".prsloom-md-cache";
+}
+
+// Writes the variable files of `order` in that order: with a list, its first
+// `linked` posts link to their neighbours among them and the others have
+// empty links. The text of each is made and written whole on any thread,
+// then put in place here, in order: a failure leaves the files of the posts
+// before it, as one thread would. A body rendered by an earlier run, as the
+// cache confirms, is taken from the post's file instead of rendered again.
 void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linked,
                     const std::vector<std::string>& keys, const MdOptions& options) {
+  if (order.empty()) return;
+  const std::uint64_t fingerprint = RenderFingerprint(options);
+  RenderCache cache(CacheFileOf(options, order[0]->VarName(options)), fingerprint);
   auto prepare = [&](std::size_t i) {
     std::string body;
     const Post post = ReadPost(order[i]->Source(), options, &body);
+    const std::uint64_t key = HashBytes(body, fingerprint);
+    WrittenPost written;
+    std::string existing;
+    std::optional<RenderedBody> rendered;
+    const CachedBody* kept = cache.Find(post.VarName);
+    if (kept != nullptr && kept->Key == key && KindOfPath(post.VarName) == PathKind::File) {
+      existing = ReadFileBytes(post.VarName);
+      rendered = CachedBodyIn(existing, *kept, FindField(post, "summary") == nullptr);
+      if (rendered) written.Entry = *kept;
+    }
+    if (!rendered) {
+      rendered = RenderBody(post, body, options);
+      written.Entry = CacheEntryOf(key, *rendered);
+      written.Rendered = true;
+    }
     Neighbours around;
     if (i < linked) around = {i > 0 ? order[i - 1] : nullptr, i + 1 < linked ? order[i + 1] : nullptr};
     const bool listed = !options.ListFile.empty();
-    return PrepareFile(post.VarName, PostText(post, body, keys, listed ? &around : nullptr, options));
+    const std::string text = PostText(post, *rendered, keys, listed ? &around : nullptr, options);
+    if (existing.empty() || text != existing) written.File = PrepareFile(post.VarName, text);
+    return written;
   };
-  MapInOrder<PendingFile>(order.size(), options.Jobs, prepare,
-                          [](std::size_t, PendingFile pending) { pending.Commit(); });
+  std::size_t renderings = 0;
+  MapInOrder<WrittenPost>(order.size(), options.Jobs, prepare, [&](std::size_t i, WrittenPost written) {
+    written.File.Commit();
+    cache.Record(order[i]->VarName(options), written.Entry);
+    if (written.Rendered) ++renderings;
+  });
+  cache.Save();
+  // For tests and for measuring: how much the cache spared.
+  if (const char* stats = std::getenv("PRSLOOM_MD_STATS"); stats != nullptr && *stats == '1') {
+    WriteErr("prsloom-md: " + DecimalText(renderings) + " of " + DecimalText(order.size()) +
+             " posts rendered");
+  }
 }
 
 void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::string>& keys,

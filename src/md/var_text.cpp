@@ -104,16 +104,25 @@ std::string VarFileHeader(std::string_view source) {
 
 std::string VarFileText(std::string_view source, const std::vector<VarLine>& values,
                         const std::vector<VarLine>& blocks) {
+  return VarFileText(source, values) + VarBlocksText(blocks);
+}
+
+std::string VarFileText(std::string_view source, const std::vector<VarLine>& values) {
   std::string out = VarFileHeader(source);
-  std::size_t size = out.size() + 256;
-  for (const VarLine& block : blocks) size += block.Value.size() + block.Value.size() / 16;
-  out.reserve(size);
   for (const VarLine& value : values) {
     out += value.Name;
     out += '=';
     out += value.Value;
     out += "\r\n";
   }
+  return out;
+}
+
+std::string VarBlocksText(const std::vector<VarLine>& blocks) {
+  std::size_t size = 0;
+  for (const VarLine& block : blocks) size += 16 + block.Value.size() + block.Value.size() / 16;
+  std::string out;
+  out.reserve(size);
   for (const VarLine& block : blocks) {
     out += '$';
     out += block.Name;

@@ -34,6 +34,10 @@ std::string VarFileHeader(std::string_view source);
 std::string VarFileText(std::string_view source, const std::vector<VarLine>& values,
                         const std::vector<VarLine>& blocks);
 
+// The two parts of that text: the header and the values, then the blocks.
+std::string VarFileText(std::string_view source, const std::vector<VarLine>& values);
+std::string VarBlocksText(const std::vector<VarLine>& blocks);
+
 }  // namespace prsloom
 
 #endif  // PRSLOOM_MD_VAR_TEXT_H_

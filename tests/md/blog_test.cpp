@@ -62,7 +62,11 @@ TEST_F(Blog, BuildsEveryPageAsRecorded) {
   EXPECT_EQ("", core_.Err);
   Tree want = Overlay(source_, ListTree(expected + "/files"));
   if (!Md().Site.empty()) want[SiteLog] = ReadBytes(expected + "/stdout");
-  EXPECT_TRUE(SameTree(want, ListTree(temp_.Path)));
+  // The converter's cache holds hashes that change with its version: it is
+  // there, and the rest is as recorded.
+  Tree got = ListTree(temp_.Path);
+  EXPECT_EQ(1u, got.erase(".posts.lst.prsloom-md-cache"));
+  EXPECT_TRUE(SameTree(want, got));
 }
 
 TEST_F(Blog, TheFeedAndTheSitemapAreWellFormed) {

@@ -133,7 +133,8 @@ TEST_F(MdCli, AnUnchangedFileIsNotRewritten) {
   ASSERT_TRUE(ExitedWith(Run({"a.md"}), 0));
   ASSERT_EQ(0, ::stat(path.c_str(), &after));
   EXPECT_NE(before.st_ino, after.st_ino);
-  EXPECT_EQ(2u, Files().size()) << "no temporary file is left";
+  EXPECT_EQ(3u, Files().size()) << "no temporary file is left beside a.var and the cache";
+  EXPECT_EQ(1u, Files().count(".prsloom-md-cache"));
 }
 
 // The library's language definitions may be missing or moved: code is then
