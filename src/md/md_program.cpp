@@ -851,7 +851,11 @@ bool IsUnderFolderInput(const std::string& source, const MdOptions& options) {
 // A variable file that this program wrote for a post is removed once the
 // post is a draft, or once it is gone from a folder that the run was given.
 // Only a file at the very name that its post would write is ever removed.
-void RemoveStaleVarFiles(const std::vector<std::string>& drafts, const MdOptions& options) {
+// `written` holds the sorted hashes of the names of the variable files that
+// the run wrote: those name posts that are there, so their first lines need
+// not be read.
+void RemoveStaleVarFiles(const std::vector<std::string>& drafts,
+                         const std::vector<std::uint64_t>& written, const MdOptions& options) {
   for (const std::string& draft : drafts) {
     const std::string name = VarNameOf(draft, options);
     if (SourceOfVarFile(name) == draft) RemoveFile(name);
@@ -863,11 +867,16 @@ void RemoveStaleVarFiles(const std::vector<std::string>& drafts, const MdOptions
       RemoveFile(file.Name);
     }
   };
+  auto isWritten = [&](const std::string& name) {
+    return std::binary_search(written.begin(), written.end(), HashBytes(name));
+  };
   if (!options.OutDir.empty()) {
-    VisitOwnVarFiles(options.OutDir, false, removeIfStale);
+    VisitOwnVarFiles(options.OutDir, false, isWritten, removeIfStale);
   } else {
     for (const std::string& input : options.Inputs) {
-      if (KindOfPath(input) == PathKind::Folder) VisitOwnVarFiles(input, true, removeIfStale);
+      if (KindOfPath(input) == PathKind::Folder) {
+        VisitOwnVarFiles(input, true, isWritten, removeIfStale);
+      }
     }
   }
 }
@@ -934,6 +943,7 @@ void RunMd(const std::vector<std::string>& args) {
     return;
   }
   std::vector<std::string> drafts;
+  std::vector<std::uint64_t> written;
   {
     ByteStore store;
     std::vector<KeptPost> posts;
@@ -941,8 +951,11 @@ void RunMd(const std::vector<std::string>& args) {
     ReadPosts(files, options, store, posts, keys, drafts);
     std::vector<std::string>().swap(files);
     ConvertPosts(posts, keys, options);
+    written.reserve(posts.size());
+    for (const KeptPost& post : posts) written.push_back(HashBytes(post.VarName(options)));
+    std::sort(written.begin(), written.end());
   }
-  RemoveStaleVarFiles(drafts, options);
+  RemoveStaleVarFiles(drafts, written, options);
 }
 
 }  // namespace

@@ -25,7 +25,9 @@ class OrderedRun {
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+      ++idle_;
       roomOrStop_.wait(lock, [&] { return stopped_ || claimed_ >= end_ || claimed_ < taken_ + window_; });
+      --idle_;
       if (stopped_ || claimed_ >= end_) return;
       const std::size_t item = claimed_++;
       const std::size_t slot = item % window_;
@@ -60,7 +62,9 @@ class OrderedRun {
   void Taken() {
     std::lock_guard<std::mutex> lock(mutex_);
     ++taken_;
-    roomOrStop_.notify_one();  // one slot is free: one worker can go on
+    // Idle workers are woken once half the window is free, not for each slot:
+    // when posts are quick to make, a wake-up a post would cost more than them.
+    if (idle_ > 0 && taken_ + window_ - claimed_ >= (window_ + 1) / 2) roomOrStop_.notify_all();
   }
 
   void Stop() {
@@ -77,6 +81,7 @@ class OrderedRun {
   std::condition_variable roomOrStop_;  // for the workers
   std::condition_variable itemDone_;    // for the taker
   std::size_t awaited_ = 0;             // the item the taker waits for
+  unsigned idle_ = 0;                   // workers waiting for room
   std::size_t claimed_ = 0;
   std::size_t taken_ = 0;
   std::size_t end_ = count_;  // items from here on are not claimed

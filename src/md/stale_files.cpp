@@ -38,11 +38,14 @@ std::string SourceOfVarFile(const std::string& name) {
 
 std::vector<OwnVarFile> OwnVarFiles(const std::string& folder, bool recursive) {
   std::vector<OwnVarFile> files;
-  VisitOwnVarFiles(folder, recursive, [&](const OwnVarFile& file) { files.push_back(file); });
+  VisitOwnVarFiles(
+      folder, recursive, [](const std::string&) { return false; },
+      [&](const OwnVarFile& file) { files.push_back(file); });
   return files;
 }
 
 void VisitOwnVarFiles(const std::string& folder, bool recursive,
+                      const std::function<bool(const std::string& name)>& passOver,
                       const std::function<void(const OwnVarFile&)>& visit) {
   if (KindOfPath(folder) != PathKind::Folder) return;
   VisitFolderEntries(folder, [&](const std::string& entry) {
@@ -51,8 +54,8 @@ void VisitOwnVarFiles(const std::string& folder, bool recursive,
         folder.empty() || folder.back() == '/' ? folder + entry : folder + "/" + entry;
     const PathKind kind = KindOfPath(name);
     if (kind == PathKind::Folder && recursive) {
-      VisitOwnVarFiles(name, true, visit);
-    } else if (kind == PathKind::File && EndsWith(entry, ".var")) {
+      VisitOwnVarFiles(name, true, passOver, visit);
+    } else if (kind == PathKind::File && EndsWith(entry, ".var") && !passOver(name)) {
       std::string source = SourceOfVarFile(name);
       if (!source.empty()) visit({name, std::move(source)});
     }

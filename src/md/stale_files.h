@@ -23,8 +23,10 @@ std::string SourceOfVarFile(const std::string& name);
 // prsloom-md wrote, in name order; names starting with "." are passed over.
 std::vector<OwnVarFile> OwnVarFiles(const std::string& folder, bool recursive);
 
-// OwnVarFiles one file at a time, for a folder too large to hold them all.
+// OwnVarFiles one file at a time, for a folder too large to hold them all;
+// a ".var" file for which `passOver(name)` is true is not even read.
 void VisitOwnVarFiles(const std::string& folder, bool recursive,
+                      const std::function<bool(const std::string& name)>& passOver,
                       const std::function<void(const OwnVarFile&)>& visit);
 
 }  // namespace prsloom
