@@ -198,10 +198,15 @@ def time_tools(tools, runs, warmup, json_path):
 
 def peak_memory_mb(tool):
     """Maximum resident set size of one run, in MB (hugo's includes its threads)."""
-    out = os.path.join(tool.cwd, ".peak-memory")
     subprocess.run(["bash", "-c", tool.prepare()], check=True)
-    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out, "bash", "-c", tool.command],
-                   cwd=tool.cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return peak_memory_of(tool.command, tool.cwd)
+
+
+def peak_memory_of(command, cwd):
+    """Maximum resident set size, in MB, of one run of `command` in `cwd`."""
+    out = os.path.join(cwd, ".peak-memory")
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out, "bash", "-c", command],
+                   cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     with open(out) as f:
         kb = int(f.read().split()[-1])
     os.remove(out)
@@ -645,16 +650,6 @@ def run_within(tool, seconds):
     except subprocess.TimeoutExpired:
         return False
     return True
-
-
-def peak_memory_of(command, cwd):
-    out = os.path.join(cwd, ".peak-memory")
-    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out, "bash", "-c", command],
-                   cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    with open(out) as f:
-        kb = int(f.read().split()[-1])
-    os.remove(out)
-    return kb / 1024.0
 
 
 def measure_w5(count, tools, posts, rebuild, args, scratch, results, programs):
