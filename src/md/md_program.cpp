@@ -771,7 +771,7 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
                     const std::vector<std::string>& keys, const MdOptions& options) {
   if (order.empty()) return;
   const std::uint64_t fingerprint = RenderFingerprint(options);
-  RenderCache cache(CacheFileOf(options, order[0]->VarName(options)), fingerprint);
+  RenderCache cache(CacheFileOf(options, order[0]->VarName(options)), fingerprint, order.size());
   auto prepare = [&](std::size_t i) {
     std::string body;
     const Post post = ReadPost(order[i]->Source(), options, &body);
@@ -821,19 +821,19 @@ void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::str
     return;
   }
   std::vector<const KeptPost*> order = ListOrder(posts, options);
-  std::string list;
-  for (const KeptPost* post : order) {
-    const std::string name = post->VarName(options);
-    RequireListableName(name);
-    list += name;
-    list += "\r\n";
-  }
+  for (const KeptPost* post : order) RequireListableName(post->VarName(options));
   const std::vector<OutputFile> taxonomies = TaxonomyOutputs(posts, order, options);
   const std::size_t linked = order.size();
   for (const KeptPost& post : posts) {
     if (!post.Listed()) order.push_back(&post);
   }
   WritePostFiles(order, linked, keys, options);
+  // Made once the posts are written, so that it and the cache are not held at once.
+  std::string list;
+  for (std::size_t i = 0; i < linked; ++i) {
+    list += order[i]->VarName(options);
+    list += "\r\n";
+  }
   WriteOutputFile({options.ListFile, list});  // its folder made when missing, as --out's is
   for (const OutputFile& file : taxonomies) WriteOutputFile(file);
 }

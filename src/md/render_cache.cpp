@@ -62,23 +62,41 @@ std::uint64_t HashBytes(std::string_view bytes, std::uint64_t seed) {
   return Mix(h);
 }
 
-RenderCache::RenderCache(std::string name, std::uint64_t fingerprint)
+namespace {
+
+void PutEntry(std::string& out, std::uint64_t nameHash, const CachedBody& body) {
+  PutNumber(out, nameHash, 8);
+  PutNumber(out, body.Key, 8);
+  PutNumber(out, body.BlocksHash, 8);
+  PutNumber(out, body.SummaryHash, 8);
+  PutNumber(out, body.BlocksSize, 4);
+  PutNumber(out, body.Words, 4);
+}
+
+}  // namespace
+
+RenderCache::RenderCache(std::string name, std::uint64_t fingerprint, std::size_t count)
     : name_(std::move(name)), fingerprint_(fingerprint) {
-  std::string bytes;
+  recorded_.reserve(Magic.size() + 16 + count * EntrySize + 8);
+  recorded_ = Magic;
+  PutNumber(recorded_, fingerprint_, 8);
+  PutNumber(recorded_, 0, 8);  // the count, filled in by Save
+  std::string file;
   try {
-    if (KindOfPath(name_) == PathKind::File) bytes = ReadFileBytes(name_);
+    if (KindOfPath(name_) == PathKind::File) file = ReadFileBytes(name_);
   } catch (const FatalStop&) {
     return;  // an unreadable cache is no cache; Save reports what cannot be written
   }
-  std::string_view in = bytes;
+  std::string_view in = file;
   if (in.size() < Magic.size() + 24 || in.substr(0, Magic.size()) != Magic) return;
   std::string_view checked = in.substr(in.size() - 8);
-  if (HashBytes(in.substr(0, in.size() - 8)) != TakeNumber(checked, 8)) return;
+  const std::uint64_t checksum = TakeNumber(checked, 8);
+  if (HashBytes(in.substr(0, in.size() - 8)) != checksum) return;
   in.remove_prefix(Magic.size());
   if (TakeNumber(in, 8) != fingerprint_) return;
-  const std::uint64_t count = TakeNumber(in, 8);
-  if (count > (in.size() - 8) / EntrySize || count * EntrySize != in.size() - 8) return;
-  found_.resize(count);
+  const std::uint64_t entries = TakeNumber(in, 8);
+  if (entries > (in.size() - 8) / EntrySize || entries * EntrySize != in.size() - 8) return;
+  found_.resize(entries);
   for (Entry& entry : found_) {
     entry.NameHash = TakeNumber(in, 8);
     entry.Body.Key = TakeNumber(in, 8);
@@ -89,33 +107,34 @@ RenderCache::RenderCache(std::string name, std::uint64_t fingerprint)
   }
   std::sort(found_.begin(), found_.end(),
             [](const Entry& a, const Entry& b) { return a.NameHash < b.NameHash; });
+  fileSize_ = file.size();
+  fileChecksum_ = checksum;
 }
 
 const CachedBody* RenderCache::Find(std::string_view varName) const {
   const std::uint64_t nameHash = HashBytes(varName);
-  const auto at = std::lower_bound(found_.begin(), found_.end(), nameHash,
-                                   [](const Entry& entry, std::uint64_t hash) { return entry.NameHash < hash; });
+  const auto at = std::lower_bound(
+      found_.begin(), found_.end(), nameHash,
+      [](const Entry& entry, std::uint64_t hash) { return entry.NameHash < hash; });
   return at != found_.end() && at->NameHash == nameHash ? &at->Body : nullptr;
 }
 
 void RenderCache::Record(std::string_view varName, const CachedBody& entry) {
-  recorded_.push_back({HashBytes(varName), entry});
+  PutEntry(recorded_, HashBytes(varName), entry);
+  ++recordedCount_;
 }
 
-void RenderCache::Save() const {
-  std::string out(Magic);
-  out.reserve(Magic.size() + 24 + recorded_.size() * EntrySize);
-  PutNumber(out, fingerprint_, 8);
-  PutNumber(out, recorded_.size(), 8);
-  for (const Entry& entry : recorded_) {
-    PutNumber(out, entry.NameHash, 8);
-    PutNumber(out, entry.Body.Key, 8);
-    PutNumber(out, entry.Body.BlocksHash, 8);
-    PutNumber(out, entry.Body.SummaryHash, 8);
-    PutNumber(out, entry.Body.BlocksSize, 4);
-    PutNumber(out, entry.Body.Words, 4);
+void RenderCache::Save() {
+  std::vector<Entry>().swap(found_);
+  std::string out = std::move(recorded_);
+  for (int i = 0; i < 8; ++i) {
+    out[Magic.size() + 8 + static_cast<std::size_t>(i)] =
+        static_cast<char>((recordedCount_ >> (8 * i)) & 0xFF);
   }
-  PutNumber(out, HashBytes(out), 8);
+  const std::uint64_t checksum = HashBytes(out);
+  PutNumber(out, checksum, 8);
+  // The file's checksum covers all of it: the same checksum and size are the same file.
+  if (out.size() == fileSize_ && checksum == fileChecksum_) return;
   const std::size_t slash = name_.rfind('/');
   if (slash != std::string::npos) MakeFolders(name_.substr(0, slash + 1));
   ReplaceFile(name_, out);

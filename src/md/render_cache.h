@@ -29,10 +29,12 @@ class RenderCache {
   // Reads the cache file `name`. A file that is missing, cut short, damaged,
   // of another format or written under another `fingerprint` (program
   // version, library versions, options that change the HTML) gives an empty
-  // cache, and is replaced by Save.
-  RenderCache(std::string name, std::uint64_t fingerprint);
+  // cache, and is replaced by Save. `count` is the number of entries the run
+  // will record.
+  RenderCache(std::string name, std::uint64_t fingerprint, std::size_t count);
 
-  // The entry kept for the variable file `varName`, or nullptr.
+  // The entry kept for the variable file `varName`, or nullptr. Safe from
+  // several threads at once.
   const CachedBody* Find(std::string_view varName) const;
 
   // Records `entry` for `varName`, for the next run; in the order of the
@@ -40,7 +42,8 @@ class RenderCache {
   void Record(std::string_view varName, const CachedBody& entry);
 
   // Writes the recorded entries, whole, when they differ from the file's.
-  void Save() const;
+  // Find gives nothing after it.
+  void Save();
 
  private:
   struct Entry {
@@ -49,8 +52,11 @@ class RenderCache {
   };
   std::string name_;
   std::uint64_t fingerprint_;
-  std::vector<Entry> found_;     // the file's, sorted by NameHash
-  std::vector<Entry> recorded_;  // this run's, in its order
+  std::vector<Entry> found_;  // the file's, sorted by NameHash
+  std::size_t fileSize_ = 0;  // the file as read, when it was a good one
+  std::uint64_t fileChecksum_ = 0;
+  std::string recorded_;      // the new file, as its entries come
+  std::size_t recordedCount_ = 0;
 };
 
 }  // namespace prsloom
