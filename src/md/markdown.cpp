@@ -3,7 +3,6 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
-
 #include <dlfcn.h>
 
 #include <csetjmp>
@@ -352,8 +351,8 @@ extern "C" void cmark_manage_extensions_special_characters(cmark_parser* parser,
   static std::once_flag once;
   std::call_once(once, [parser] {
     using Manage = void (*)(cmark_parser*, int);
-    const auto library = reinterpret_cast<Manage>(
-        ::dlsym(RTLD_NEXT, "cmark_manage_extensions_special_characters"));
+    const auto library =
+        reinterpret_cast<Manage>(::dlsym(RTLD_NEXT, "cmark_manage_extensions_special_characters"));
     if (library != nullptr) library(parser, 1);
   });
 }
@@ -379,12 +378,12 @@ RenderedPost RenderMarkdown(std::string_view markdown, const MarkdownOptions& op
 
 std::string MarkdownOptionsText(const MarkdownOptions& options) {
   // Binding every member by name breaks the build when a member is added.
-  const auto& [safe, headingIds, footnotes, smart, highlight, tocLowest, tocHighest, budget] =
+  const auto& [safe, headingIds, footnotes, smart, highlight, tocLowest, tocHighest, memoryBudget] =
       options;
   return std::string("safe=") + (safe ? "1" : "0") + " ids=" + (headingIds ? "1" : "0") +
          " footnotes=" + (footnotes ? "1" : "0") + " smart=" + (smart ? "1" : "0") +
          " highlight=" + (highlight ? "1" : "0") + " toc=" + std::to_string(tocLowest) + "-" +
-         std::to_string(tocHighest) + " budget=" + std::to_string(budget);
+         std::to_string(tocHighest) + " budget=" + std::to_string(memoryBudget);
 }
 
 std::string MarkdownLibraryVersion() { return std::string("cmark-gfm ") + cmark_version_string(); }
