@@ -9,6 +9,9 @@
 #include <srchilite/sourcehighlighter.h>
 #include <srchilite/versions.h>
 
+#include <boost/regex/config.hpp>
+#include <boost/version.hpp>
+
 #include <exception>
 #include <map>
 #include <memory>
@@ -205,6 +208,67 @@ void HighlightLines(std::string_view code, srchilite::HighlightStatePtr state,
 }
 
 }  // namespace
+
+}  // namespace prsloom
+
+// The regex library takes a 4 KiB block of backtracking stack for every
+// search and gives it back after, through one cache that every thread shares;
+// the library makes a search per rule and token, so with a thread per core
+// most of the time went into those few contended cache lines. These take the
+// place of the shared cache: each thread keeps its own blocks. A block is
+// still got with operator new and dropped with operator delete, as the
+// library's own cache does, so a block may go from one cache to the other.
+// Newer versions build the regex library into its users, where nothing can
+// take its place; there the shared cache stays.
+#if defined(BOOST_REGEX_NON_RECURSIVE) && BOOST_VERSION < 107600
+namespace {
+
+class ThreadBlocks {
+ public:
+  ThreadBlocks() = default;
+  ThreadBlocks(const ThreadBlocks&) = delete;
+  ThreadBlocks& operator=(const ThreadBlocks&) = delete;
+  ~ThreadBlocks() {
+    for (std::size_t i = 0; i < count_; ++i) ::operator delete(blocks_[i]);
+    count_ = 0;
+    closed_ = true;
+  }
+  void* Take() {
+    if (count_ > 0) return blocks_[--count_];
+    return ::operator new(BOOST_REGEX_BLOCKSIZE);
+  }
+  void Give(void* block) {
+    if (closed_ || count_ == MaxBlocks) {
+      ::operator delete(block);
+      return;
+    }
+    blocks_[count_++] = block;
+  }
+
+ private:
+  static constexpr std::size_t MaxBlocks = 16;
+  void* blocks_[MaxBlocks] = {};
+  std::size_t count_ = 0;
+  bool closed_ = false;
+};
+
+ThreadBlocks& ThisThreadsBlocks() {
+  thread_local ThreadBlocks blocks;
+  return blocks;
+}
+
+}  // namespace
+
+namespace boost::BOOST_REGEX_DETAIL_NS {
+
+void* BOOST_REGEX_CALL get_mem_block() { return ThisThreadsBlocks().Take(); }
+
+void BOOST_REGEX_CALL put_mem_block(void* block) { ThisThreadsBlocks().Give(block); }
+
+}  // namespace boost::BOOST_REGEX_DETAIL_NS
+#endif
+
+namespace prsloom {
 
 bool HighlightCode(std::string_view language, std::string_view code, std::string& html) {
   const std::string name = LowerAscii(language);
