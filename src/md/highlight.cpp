@@ -83,9 +83,14 @@ class SpanFormatter : public srchilite::Formatter {
   std::string open_;
 };
 
-// What the library shares between calls: its reader of language definitions
-// keeps global state, so every definition is read under `Loading`; the
-// states built from it are each thread's own, as are the formatters.
+// What the library shares between calls. Its reader of language definitions
+// keeps global state, so every definition is read under `Loading`. A state
+// machine is only read while highlighting (a highlighter keeps its own
+// position and copies a state before filling in its back references), so
+// threads may share one; but each search then counts a reference on the
+// shared regex, and with a thread per core that count's cache line is fought
+// over. So each thread builds its own, when `Loading` is free, and uses the
+// shared first one (`Built`, under `Sharing`) rather than wait for it.
 struct Library {
   std::mutex Loading;
   bool Ready = false;
@@ -93,6 +98,8 @@ struct Library {
   std::unique_ptr<srchilite::LangMap> Languages;
   srchilite::RegexRuleFactory Rules;
   std::unique_ptr<srchilite::LangDefManager> Definitions;
+  std::mutex Sharing;
+  std::map<std::string, srchilite::HighlightStatePtr, std::less<>> Built;  // null: unknown
 };
 
 Library& SharedLibrary() {
@@ -116,7 +123,11 @@ Library& SharedLibrary() {
 struct ThreadHighlighter {
   std::string* Out = nullptr;
   srchilite::FormatterManager Formatters;
-  std::map<std::string, srchilite::HighlightStatePtr, std::less<>> States;  // null: unknown
+  struct Known {
+    srchilite::HighlightStatePtr State;  // null: a language the library does not know
+    bool Own = false;                    // false: the shared one, until this thread builds its own
+  };
+  std::map<std::string, Known, std::less<>> States;
 
   ThreadHighlighter() : Formatters(srchilite::FormatterPtr(new SpanFormatter(&Out, ""))) {
     for (const char* element : Elements) {
@@ -142,22 +153,54 @@ bool IsLanguageName(std::string_view name) {
   return true;
 }
 
-// The state machine of `language` for this thread, built on first use.
+// Reads the definition of `language`, with `Loading` held: null when the
+// library does not know the language or cannot read its definition.
+srchilite::HighlightStatePtr BuildState(Library& library, const std::string& language) {
+  try {
+    const std::string file = library.Languages->getMappedFileName(language);
+    if (!file.empty()) return library.Definitions->buildHighlightState(library.DataDir, file);
+  } catch (const std::exception&) {
+    // a definition the library cannot read: plain
+  }
+  return nullptr;
+}
+
+// The first state built for `language` by any thread, once there is one.
+const srchilite::HighlightStatePtr* SharedState(Library& library, const std::string& language) {
+  std::lock_guard<std::mutex> hold(library.Sharing);
+  const auto built = library.Built.find(language);
+  return built == library.Built.end() ? nullptr : &built->second;  // map nodes stay put
+}
+
+srchilite::HighlightStatePtr BuildOwnState(Library& library, const std::string& language) {
+  srchilite::HighlightStatePtr state = BuildState(library, language);
+  std::lock_guard<std::mutex> hold(library.Sharing);
+  library.Built.emplace(language, state);  // kept if another thread's came first
+  return state;
+}
+
+// The state machine of `language` for this thread: its own once built, the
+// shared one while another thread is reading a definition.
 srchilite::HighlightStatePtr StateFor(const std::string& language, ThreadHighlighter& local) {
   const auto known = local.States.find(language);
-  if (known != local.States.end()) return known->second;
-  srchilite::HighlightStatePtr state;
+  if (known != local.States.end() && known->second.Own) return known->second.State;
   Library& library = SharedLibrary();
-  if (library.Ready) {
-    std::lock_guard<std::mutex> hold(library.Loading);
-    try {
-      const std::string file = library.Languages->getMappedFileName(language);
-      if (!file.empty()) state = library.Definitions->buildHighlightState(library.DataDir, file);
-    } catch (const std::exception&) {
-      state.reset();  // a definition the library cannot read: plain
+  if (!library.Ready) return nullptr;
+  std::unique_lock<std::mutex> loading(library.Loading, std::try_to_lock);
+  if (!loading.owns_lock()) {
+    if (known != local.States.end()) return known->second.State;
+    if (const srchilite::HighlightStatePtr* shared = SharedState(library, language)) {
+      local.States[language] = {*shared, !*shared};
+      return *shared;
+    }
+    loading.lock();
+    if (const srchilite::HighlightStatePtr* shared = SharedState(library, language)) {
+      local.States[language] = {*shared, !*shared};
+      return *shared;
     }
   }
-  local.States.emplace(language, state);
+  const srchilite::HighlightStatePtr state = BuildOwnState(library, language);
+  local.States[language] = {state, true};
   return state;
 }
 
