@@ -239,12 +239,14 @@ void HighlightLines(std::string_view code, srchilite::HighlightStatePtr state,
   srchilite::SourceHighlighter highlighter(state);
   highlighter.setFormatterManager(&local.Formatters);
   highlighter.setOptimize(true);
+  std::string line;  // one buffer for every line: the library takes a std::string
   std::size_t start = 0;
   while (start < code.size()) {
     std::size_t end = code.find('\n', start);
     const bool ended = end != std::string_view::npos;
     if (!ended) end = code.size();
-    highlighter.highlightParagraph(std::string(code.substr(start, end - start)));
+    line.assign(code.substr(start, end - start));
+    highlighter.highlightParagraph(line);
     if (ended) *local.Out += '\n';
     start = end + 1;
   }
