@@ -90,10 +90,21 @@ TEST(RenderMarkdown, ManyThreadsGiveWhatOneGives) {
                     ") { return \"y\"; } # z\n```\n\nA[^1].\n\n"
                     "[^1]: Note.\n");
   }
+  // Languages whose definitions take back references, so that a highlighter
+  // fills in a copy of a state, while other threads use the same definition.
+  for (int i = 0; i < 12; ++i) {
+    const std::string n = std::to_string(i);
+    posts.push_back(i % 2 == 0 ? "```lua\nx = " + n + " --[==[ a ]] b ]==] y = 'z'\n```\n"
+                               : "```rs\nlet s = r##\"a \"# b\"##; let n = " + n + ";\n```\n");
+  }
   MarkdownOptions options;
   options.HeadingIds = options.Footnotes = options.Highlight = true;
   std::vector<std::string> alone;
   for (const std::string& post : posts) alone.push_back(RenderMarkdown(post, options).Html);
+  if (HighlighterWorks()) {
+    EXPECT_NE(alone[alone.size() - 2].find("hl-comment\">--[==[ a ]] b ]==]<"), std::string::npos);
+    EXPECT_NE(alone.back().find("hl-string\">r##&quot;a &quot;# b&quot;##<"), std::string::npos);
+  }
   std::vector<std::vector<std::string>> byThread(8, std::vector<std::string>(posts.size()));
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < byThread.size(); ++t) {
