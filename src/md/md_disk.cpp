@@ -125,7 +125,7 @@ void VisitFolderEntries(const std::string& name,
                         const std::function<void(const std::string& entry)>& visit) {
   DIR* folder = ::opendir(name.c_str());
   if (folder == nullptr) StopWithOsError("open the folder", name, errno);
-  std::string bytes;                                  // the names, one after the other
+  std::string bytes;                                       // the names, one after the other
   std::vector<std::pair<std::size_t, std::size_t>> spans;  // where each is in `bytes`
   errno = 0;
   while (const dirent* entry = ::readdir(folder)) {
@@ -252,7 +252,8 @@ PendingFile PrepareFile(const std::string& name, const std::string& bytes) {
   pending.name_ = name;
   if (holding == Holding::Nothing && CanLinkUnnamedFiles()) {
     const std::string folder = FolderPart(name);
-    Descriptor file(::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    Descriptor file(
+        ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (file.Fd >= 0) {
       WriteAllBytes(file, name, bytes);
       pending.unnamed_ = file.Fd;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,10 +14,10 @@
 #include "md/highlight.h"
 #include "md/markdown.h"
 #include "md/md_disk.h"
-#include "md/parallel_posts.h"
-#include "md/render_cache.h"
 #include "md/md_version.h"
+#include "md/parallel_posts.h"
 #include "md/post_date.h"
+#include "md/render_cache.h"
 #include "md/stale_files.h"
 #include "md/taxonomy.h"
 #include "md/var_text.h"
@@ -196,9 +196,11 @@ MdOptions ParseOptions(const std::vector<std::string>& args) {
         Stop("--sort " + Printable(options.SortKey) + ": not a front-matter key");
       }
     } else if (arg == "--memory") {
-      options.Markdown.Budget = WholeNumberOf(OptionValue(args, i), "--memory", "MiB", 1000000) << 20;
+      options.Markdown.Budget = WholeNumberOf(OptionValue(args, i), "--memory", "MiB", 1000000)
+                                << 20;
     } else if (arg == "--jobs") {
-      options.Jobs = static_cast<unsigned>(WholeNumberOf(OptionValue(args, i), "--jobs", "threads", MaxJobs));
+      options.Jobs =
+          static_cast<unsigned>(WholeNumberOf(OptionValue(args, i), "--jobs", "threads", MaxJobs));
     } else if (arg == "--taxonomy") {
       options.Taxonomies.push_back(OptionValue(args, i));
       if (!IsUsableKey(options.Taxonomies.back())) {
@@ -430,7 +432,7 @@ class KeptPost {
 
  private:
   const char* packed_ = nullptr;  // the file name, the title, the sort key's value
-  std::uint32_t sourceSize_ = 0;     // a post's file is far smaller than 4 GiB
+  std::uint32_t sourceSize_ = 0;  // a post's file is far smaller than 4 GiB
   std::uint32_t titleSize_ = 0;
   std::uint32_t sortSize_ = 0;
   bool hasTitle_ = false;
@@ -445,7 +447,8 @@ std::optional<std::pair<std::size_t, std::size_t>> FirstTwins(
     std::size_t count, const std::function<std::string(std::size_t)>& nameOf) {
   std::vector<std::pair<std::size_t, std::size_t>> hashes;  // hash, number
   hashes.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) hashes.push_back({std::hash<std::string>{}(nameOf(i)), i});
+  for (std::size_t i = 0; i < count; ++i)
+    hashes.push_back({std::hash<std::string>{}(nameOf(i)), i});
   std::sort(hashes.begin(), hashes.end());
   std::optional<std::pair<std::size_t, std::size_t>> twins;
   std::string twinName;
@@ -547,8 +550,8 @@ std::string NeighbourLink(const KeptPost* neighbour, std::string_view rel) {
   if (neighbour == nullptr) return {};
   const std::string slug = neighbour->Slug();
   const std::optional<std::string_view> title = neighbour->Title();
-  std::string link = "<a rel=\"" + std::string(rel) + "\" href=\"" + EscapeHtml(slug) +
-                     ".html\">" + EscapeHtml(title ? *title : slug) + "</a>";
+  std::string link = "<a rel=\"" + std::string(rel) + "\" href=\"" + EscapeHtml(slug) + ".html\">" +
+                     EscapeHtml(title ? *title : slug) + "</a>";
   return ProtectValue(link);
 }
 
@@ -713,8 +716,8 @@ std::vector<OutputFile> TaxonomyOutputs(const std::vector<KeptPost>& posts,
     std::vector<TaxonomyPost> members;
     auto add = [&](const KeptPost& post) {
       const KeptTerms& terms = post.Terms(n);
-      members.push_back({post.Source(), post.VarName(options), post.Slug(), terms.Terms,
-                         terms.Line, post.Listed()});
+      members.push_back({post.Source(), post.VarName(options), post.Slug(), terms.Terms, terms.Line,
+                         post.Listed()});
     };
     for (const KeptPost* post : order) add(*post);
     for (const KeptPost& post : posts) {
@@ -791,18 +794,20 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
       written.Rendered = true;
     }
     Neighbours around;
-    if (i < linked) around = {i > 0 ? order[i - 1] : nullptr, i + 1 < linked ? order[i + 1] : nullptr};
+    if (i < linked)
+      around = {i > 0 ? order[i - 1] : nullptr, i + 1 < linked ? order[i + 1] : nullptr};
     const bool listed = !options.ListFile.empty();
     const std::string text = PostText(post, *rendered, keys, listed ? &around : nullptr, options);
     if (existing.empty() || text != existing) written.File = PrepareFile(post.VarName, text);
     return written;
   };
   std::size_t renderings = 0;
-  MapInOrder<WrittenPost>(order.size(), options.Jobs, prepare, [&](std::size_t i, WrittenPost written) {
-    written.File.Commit();
-    cache.Record(order[i]->VarName(options), written.Entry);
-    if (written.Rendered) ++renderings;
-  });
+  MapInOrder<WrittenPost>(order.size(), options.Jobs, prepare,
+                          [&](std::size_t i, WrittenPost written) {
+                            written.File.Commit();
+                            cache.Record(order[i]->VarName(options), written.Entry);
+                            if (written.Rendered) ++renderings;
+                          });
   cache.Save();
   // For tests and for measuring: how much the cache spared.
   if (const char* stats = std::getenv("PRSLOOM_MD_STATS"); stats != nullptr && *stats == '1') {

@@ -26,7 +26,8 @@ class OrderedRun {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       ++idle_;
-      roomOrStop_.wait(lock, [&] { return stopped_ || claimed_ >= end_ || claimed_ < taken_ + window_; });
+      roomOrStop_.wait(lock,
+                       [&] { return stopped_ || claimed_ >= end_ || claimed_ < taken_ + window_; });
       --idle_;
       if (stopped_ || claimed_ >= end_) return;
       const std::size_t item = claimed_++;

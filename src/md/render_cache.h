@@ -55,7 +55,7 @@ class RenderCache {
   std::vector<Entry> found_;  // the file's, sorted by NameHash
   std::size_t fileSize_ = 0;  // the file as read, when it was a good one
   std::uint64_t fileChecksum_ = 0;
-  std::string recorded_;      // the new file, as its entries come
+  std::string recorded_;  // the new file, as its entries come
   std::size_t recordedCount_ = 0;
 };
 

@@ -69,13 +69,15 @@ TEST_F(MdCache, RendersOnlyTheBodiesThatChanged) {
   EXPECT_TRUE(SameTree(Fresh(), ListTree(temp_.Path)));
   // Front matter alone: nothing to render, but the neighbours' links and the
   // order change.
-  Put("posts/p2.md", "---\ntitle: Renamed\ndate: 2024-03-19\n---" + PostOf(2).substr(PostOf(2).find("\n---\n") + 4));
+  Put("posts/p2.md", "---\ntitle: Renamed\ndate: 2024-03-19\n---" +
+                         PostOf(2).substr(PostOf(2).find("\n---\n") + 4));
   EXPECT_EQ("0", Run());
   EXPECT_TRUE(SameTree(Fresh(), ListTree(temp_.Path)));
   // A summary from the front matter, and then none again: the rendered one.
   Put("posts/p1.md", "---\nsummary: Given\n" + PostOf(1).substr(4));
   Run();
-  EXPECT_NE(std::string::npos, ReadBytes(temp_.Path + "/posts/p1.var").find("\r\nsummary=Given\r\n"));
+  EXPECT_NE(std::string::npos,
+            ReadBytes(temp_.Path + "/posts/p1.var").find("\r\nsummary=Given\r\n"));
   Put("posts/p1.md", PostOf(1));
   Run();
   EXPECT_TRUE(SameTree(Fresh(), ListTree(temp_.Path)));
@@ -83,8 +85,8 @@ TEST_F(MdCache, RendersOnlyTheBodiesThatChanged) {
 
 TEST_F(MdCache, AnOptionThatChangesTheHtmlRendersEverythingAgain) {
   const std::vector<std::vector<std::string>> changes = {
-      {"--smart"}, {"--safe"}, {"--no-heading-ids"}, {"--toc-levels", "1-2"}, {"--no-highlight"},
-      {"--no-footnotes"}, {"--memory", "64"}};
+      {"--smart"},        {"--safe"},         {"--no-heading-ids"}, {"--toc-levels", "1-2"},
+      {"--no-highlight"}, {"--no-footnotes"}, {"--memory", "64"}};
   EXPECT_EQ("6", Run());
   for (const std::vector<std::string>& change : changes) {
     SCOPED_TRACE(change[0]);
@@ -101,8 +103,13 @@ TEST_F(MdCache, ADamagedCacheOrFileIsPassedOverAndMadeAgain) {
   const std::vector<std::pair<const char*, std::function<std::string(std::string)>>> damages = {
       {"emptied", [](std::string) { return std::string(); }},
       {"cut short", [](std::string bytes) { return bytes.substr(0, bytes.size() - 9); }},
-      {"cut to its first line", [](std::string bytes) { return bytes.substr(0, bytes.find('\n') + 1); }},
-      {"a byte changed", [](std::string bytes) { bytes[bytes.size() / 2] ^= 1; return bytes; }},
+      {"cut to its first line",
+       [](std::string bytes) { return bytes.substr(0, bytes.find('\n') + 1); }},
+      {"a byte changed",
+       [](std::string bytes) {
+         bytes[bytes.size() / 2] ^= 1;
+         return bytes;
+       }},
       {"a byte added", [](std::string bytes) { return bytes + "x"; }},
       {"another program's", [](std::string bytes) { return "PK\x03\x04" + bytes; }},
       {"text", [](std::string) { return std::string("posts/p0.var 0 0 0\r\n\x1A"); }},

@@ -109,7 +109,12 @@ TEST(MapInOrder, AFailingTakeStopsTheWork) {
 TEST(MapInOrder, NothingToDo) {
   bool called = false;
   MapInOrder<int>(
-      0, 8, [&](std::size_t) { called = true; return 0; }, [&](std::size_t, int) { called = true; });
+      0, 8,
+      [&](std::size_t) {
+        called = true;
+        return 0;
+      },
+      [&](std::size_t, int) { called = true; });
   EXPECT_FALSE(called);
   EXPECT_GE(CoresAvailable(), 1u);
 }
