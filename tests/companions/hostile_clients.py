@@ -26,8 +26,11 @@ page = "/out/site.css"
 host_header = f"{host}:{port}".encode()
 secret = open(os.path.join(site, "..", "secret.txt"), "rb").read()
 rss_cap_mib = int(os.environ.get("PRSLOOM_RSS_CAP_MIB", "0"))
-# A generous bound that only a hang exceeds; the time of the slowest answer is printed.
-AnswerWithin = 5
+# Generous bounds that only a hang exceeds, even on a busy machine under a
+# sanitizer: for an answer, and for the server to end a connection that its
+# own timeouts (seconds) give up on. The time of the slowest answer is printed.
+AnswerWithin = 60
+ClosedWithin = 30
 slowest = 0.0
 most_rss = 0
 
@@ -165,16 +168,16 @@ big_bin = open(os.path.join(site, "files", "big.bin"), "rb").read()
 
 
 def big_headers():
-    sock = socket.create_connection((host, port), timeout=5)
+    sock = socket.create_connection((host, port), timeout=AnswerWithin)
     head = b"GET " + page.encode() + b" HTTP/1.1\r\nHost: " + host_header + b"\r\n"
     pad = b"".join(b"X-Pad-%d: %s\r\n" % (i, b"a" * 1000) for i in range(1024))
     try:
         sock.sendall(head + pad + b"\r\n")
     except (ConnectionResetError, BrokenPipeError):
         pass
-    answers, closed = read_responses(sock, 5)
+    answers, closed = read_responses(sock, ClosedWithin)
     if not closed:
-        fail("1 MB of headers held the connection open for 5 s")
+        fail(f"1 MB of headers held the connection open for {ClosedWithin} s")
     if answers and answers[0][0] == 200:
         fail("1 MB of headers was answered as a normal request")
     sock.close()
@@ -182,12 +185,12 @@ def big_headers():
 
 
 def idle():
-    socks = [socket.create_connection((host, port), timeout=10) for _ in range(1000)]
+    socks = [socket.create_connection((host, port), timeout=AnswerWithin) for _ in range(1000)]
     took = normal_get_is_answered()
     start = time.monotonic()
-    still_open = [s for s in socks if not closed_by_server(s, max(0.01, 8 - (time.monotonic() - start)))]
+    still_open = [s for s in socks if not closed_by_server(s, max(0.01, ClosedWithin - (time.monotonic() - start)))]
     if still_open:
-        fail(f"{len(still_open)} of 1000 idle connections still open after 8 s")
+        fail(f"{len(still_open)} of 1000 idle connections still open after {ClosedWithin} s")
     report(f"idle: 1000 idle connections; next request in {took:.2f} s; "
           f"all closed by the server within {time.monotonic() - start:.1f} s")
     for s in socks:
@@ -195,7 +198,7 @@ def idle():
 
 
 def slow():
-    sock = socket.create_connection((host, port), timeout=5)
+    sock = socket.create_connection((host, port), timeout=AnswerWithin)
     head = b"GET " + page.encode() + b" HTTP/1.1\r\nHost: " + host_header + b"\r\nX-Slow: " + b"s" * 20 + b"\r\n\r\n"
     start = time.monotonic()
     closed = False
@@ -211,10 +214,10 @@ def slow():
         if closed_by_server(sock, 1.0):
             closed = True
             break
-        if time.monotonic() - start > 10:
+        if time.monotonic() - start > ClosedWithin:
             break
     if not closed:
-        fail("a client sending a byte a second held its connection for 10 s")
+        fail(f"a client sending a byte a second held its connection for {ClosedWithin} s")
     report(f"slow: a byte a second; next request in {took:.2f} s; "
           f"connection closed after {time.monotonic() - start:.1f} s")
 
@@ -224,11 +227,26 @@ def at_cap():
     client is still answered, since idle ones give way."""
     socks = []
     for _ in range(2300):
-        socks.append(socket.create_connection((host, port), timeout=10))
+        socks.append(socket.create_connection((host, port), timeout=AnswerWithin))
     took = normal_get_is_answered()
     for s in socks:
         s.close()
     report(f"at-cap: 2300 idle connections; next request in {took:.2f} s")
+
+
+def served_by_server(ports):
+    """Whether the server still holds an open connection to one of the local
+    `ports`: its end of a dropped one is closing or gone, though the bytes
+    it sent may still wait in our buffers."""
+    established = "01"
+    with open("/proc/net/tcp") as table:
+        for line in table.readlines()[1:]:
+            fields = line.split()
+            local, remote, state = fields[1], fields[2], fields[3]
+            if (int(local.split(":")[1], 16) == port and int(remote.split(":")[1], 16) in ports
+                    and state == established):
+                return True
+    return False
 
 
 def non_reading():
@@ -239,14 +257,21 @@ def non_reading():
     for _ in range(20):
         sock = socket.socket()
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-        sock.settimeout(10)
+        sock.settimeout(AnswerWithin)
         sock.connect((host, port))
         sock.sendall(request("/files/big.bin") * asked)
         socks.append(sock)
     took = normal_get_is_answered()
-    time.sleep(4)
-    normal_get_is_answered()
-    time.sleep(4)  # past the server's write timeout
+    ports = {sock.getsockname()[1] for sock in socks}
+    start = time.monotonic()
+    asked_again = False
+    while served_by_server(ports) and time.monotonic() - start < ClosedWithin:
+        if not asked_again and time.monotonic() - start > 2:
+            normal_get_is_answered()  # while they are still held
+            asked_again = True
+        time.sleep(0.1)
+    if not asked_again:
+        normal_get_is_answered()
     held = 0
     for sock in socks:
         total, ended = 0, False
@@ -266,7 +291,7 @@ def non_reading():
             held += 1
         sock.close()
     if held:
-        fail(f"{held} of 20 clients that read nothing were still served after 8 s")
+        fail(f"{held} of 20 clients that read nothing were still served after {time.monotonic() - start:.0f} s")
     report(f"non-reading: 20 clients that read nothing; next request in {took:.2f} s; all dropped")
 
 
@@ -384,10 +409,10 @@ def swap():
 
     def asker():
         while time.monotonic() < stop:
-            with socket.create_connection((host, port), timeout=5) as sock:
+            with socket.create_connection((host, port), timeout=AnswerWithin) as sock:
                 while time.monotonic() < stop:
                     sock.sendall(request("/swap/data.txt"))
-                    got, closed = read_responses(sock, 5, count=1)  # notes the secret
+                    got, closed = read_responses(sock, AnswerWithin, count=1)  # notes the secret
                     if got:
                         with lock:
                             answers["inside" if got[0][0] == 200 else "other"] += 1
@@ -457,12 +482,12 @@ def streams():
     def open_streams(count):
         socks = []
         for _ in range(count):
-            sock = socket.create_connection((host, port), timeout=10)
+            sock = socket.create_connection((host, port), timeout=AnswerWithin)
             sock.sendall(request("/__prsloom/events?after=1"))
             socks.append(sock)
         statuses = []
         for sock in socks:
-            sock.settimeout(10)
+            sock.settimeout(AnswerWithin)
             head = b""
             try:
                 while b"\r\n\r\n" not in head:

@@ -14,7 +14,12 @@ source "$(dirname "$0")/needs_tool.sh"
 [ -z "$serve" ] || needs_tool curl command -v curl
 work=$(mktemp -d)
 pids=()
+reader=
 finish() {
+  if [ -n "$reader" ]; then
+    kill "$reader" 2>/dev/null || true
+    wait "$reader" 2>/dev/null || true
+  fi
   for pid in "${pids[@]}"; do
     kill -TERM -- "-$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
@@ -52,11 +57,12 @@ printf '%%posts/^post^.var\r\n~post.tpl>^post^.html\r\n' >post.mak
 printf '<h1>^title^</h1>' >post.tpl
 printf 'placeholder' >posts/two.var  # so that the first build can run
 
+# Waits up to a minute, a bound that only a hang reaches, for "$@" to succeed.
 wait_for() {
   local tries=0
   until "$@"; do
     tries=$((tries + 1))
-    if [ "$tries" -ge 200 ]; then
+    if [ "$tries" -ge 1200 ]; then
       echo "gave up waiting for: $*"; echo "--- output:"; cat ../out.log; echo "--- errors:"; cat ../err.log
       exit 1
     fi
@@ -110,9 +116,10 @@ pids+=($!)
 wait_for grep -q watching ../out.log
 base=$(head -n 1 ../out.log)
 base=${base%/one.html}
-curl -s -N --max-time 8 "$base/__prsloom/events?after=2" >../events &
+# The stream stays open until the end; its bound only ends a hang.
+curl -s -N --max-time 300 -D ../events.head "$base/__prsloom/events?after=2" >../events &
 reader=$!
-sleep 0.3
+wait_for grep -qs '^HTTP/1.1 200' ../events.head
 printf 'BROKEN' >posts/two.md
 wait_for grep -q 'data: posts/two.md: line 1: this post is broken' ../events
 printf 'two' >posts/two.md
@@ -123,4 +130,5 @@ grep -q 'data: post.tpl: Undeclared var (nothing)' ../events
 grep -q '^explained: the template names a variable no file defines$' ../err.log
 kill "$reader" 2>/dev/null || true
 wait "$reader" 2>/dev/null || true
+reader=
 echo "both companions ran prsloom-md as they should"

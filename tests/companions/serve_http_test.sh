@@ -19,7 +19,9 @@ needs_tool curl command -v curl
 needs_tool python3 command -v python3
 work=$(mktemp -d)
 server=
+reader=
 finish() {
+  [ -z "$reader" ] || kill "$reader" 2>/dev/null || true
   if [ -n "$server" ]; then
     kill -TERM "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
@@ -27,6 +29,24 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
+# Waits up to a minute, a bound that only a hang reaches, for "$@" to succeed.
+wait_for() {
+  local tries=0
+  until "$@"; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 1200 ] || return 1
+    sleep 0.05
+  done
+}
+# Starts an event stream reader in the background (its pid in $reader) and
+# waits until the server has answered it: from then on it holds the stream.
+open_stream() {  # open_stream QUERY OUTPUT
+  rm -f "$work/stream.head"
+  curl -s -N --max-time 300 -D "$work/stream.head" "$base/__prsloom/events?$1" >"$2" &
+  reader=$!
+  wait_for grep -qs '^HTTP/1.1 200' "$work/stream.head" ||
+    { echo "FAILED: no answer to the event stream ?$1"; failures=$((failures + 1)); }
+}
 failures=0
 check() {  # check WHAT WANT GOT
   if [ "$2" != "$3" ]; then
@@ -56,10 +76,7 @@ cd "$work/site"
 
 PRSLOOM=$program "$serve" --port 0 /c1 >"$work/out.log" 2>"$work/err.log" &
 server=$!
-for _ in $(seq 200); do
-  grep -q 'watching' "$work/out.log" 2>/dev/null && break
-  sleep 0.05
-done
+wait_for grep -q 'watching' "$work/out.log" || true
 url=$(head -n 1 "$work/out.log")
 case $url in
   http://127.0.0.1:*/out/index.html) ;;
@@ -67,7 +84,7 @@ case $url in
 esac
 base=${url%/out/index.html}
 port=${base##*:}
-get() { curl -s --max-time 5 --path-as-is "$@"; }
+get() { curl -s --max-time 60 --path-as-is "$@"; }
 status_of() { get -o /dev/null -w '%{http_code}' "$@"; }
 
 # The pages are the files' bytes with the script once before </body>.
@@ -161,11 +178,9 @@ done
 
 # A change to a template reaches an open event stream as a reload, and the
 # page is built again.
-get -N --max-time 5 "$base/__prsloom/events?after=2" >"$work/events" &
-reader=$!
-sleep 0.3
+open_stream after=2 "$work/events"
 sed -i 's/<main>/<main><p>edited<\/p>/' header.tpl 2>/dev/null || printf '<p>edited</p>' >>header.tpl
-for _ in $(seq 100); do grep -q 'event: reload' "$work/events" && break; sleep 0.05; done
+wait_for grep -q 'event: reload' "$work/events" || true
 check "an event stream sees the reload" 1 "$(grep -c 'event: reload' "$work/events" || true)"
 check "the page is built again" 1 "$(get "$base/out/index.html" | grep -c '<p>edited</p>' || true)"
 kill "$reader" 2>/dev/null || true
@@ -173,33 +188,31 @@ wait "$reader" 2>/dev/null || true
 
 # A second server on the same port: one clear error.
 set +e
-PRSLOOM=$program timeout 10 "$serve" --port "$port" /c1 >"$work/second.out" 2>"$work/second.err"
+PRSLOOM=$program timeout 60 "$serve" --port "$port" /c1 >"$work/second.out" 2>"$work/second.err"
 second=$?
 set -e
 check "a port in use: status" 1 "$second"
 check "a port in use: the message" 1 "$(grep -c "port $port .*--port" "$work/second.err" || true)"
 
 # SIGTERM ends the server with status 0, an open event stream with it.
-get -N --max-time 10 "$base/__prsloom/events?after=999" >/dev/null &
-reader=$!
-sleep 0.2
+open_stream after=999 /dev/null
 kill -TERM "$server"
 set +e
-timeout 10 tail --pid="$server" -f /dev/null
+timeout 60 tail --pid="$server" -f /dev/null
 wait "$server"
 status=$?
 wait "$reader"
 set -e
-server=
+server= reader=
 check "SIGTERM: exit status" 0 "$status"
 
 # Two signals: the second ends it at once.
 PRSLOOM=$program "$serve" --port 0 /c1 >"$work/third.out" 2>&1 &
 third=$!
-for _ in $(seq 200); do grep -q watching "$work/third.out" && break; sleep 0.05; done
+wait_for grep -q watching "$work/third.out" || true
 kill -INT "$third"; kill -INT "$third"
 set +e
-timeout 10 tail --pid="$third" -f /dev/null
+timeout 60 tail --pid="$third" -f /dev/null
 wait "$third"
 status=$?
 set -e

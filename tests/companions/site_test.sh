@@ -224,7 +224,7 @@ case_watch_copies_a_changed_static_file() {
   watcher=$!
   local tries=0
   until [ "$(cat out/app.js 2>/dev/null)" = first ]; do
-    tries=$((tries + 1)); [ $tries -lt 400 ] || fail "no first build: $(cat watch.log watch.err)"; sleep 0.05
+    tries=$((tries + 1)); [ $tries -lt 1200 ] || fail "no first build: $(cat watch.log watch.err)"; sleep 0.05
   done
   # The watch starts after the build; a change made before it would be seen too.
   sleep 0.2
@@ -232,7 +232,7 @@ case_watch_copies_a_changed_static_file() {
   mkdir static/new && printf 'new' >static/new/file.txt
   tries=0
   until [ "$(cat out/app.js 2>/dev/null)" = second ] && [ -f out/new/file.txt ]; do
-    tries=$((tries + 1)); [ $tries -lt 400 ] || fail "the change was not copied: $(cat watch.log watch.err)"; sleep 0.05
+    tries=$((tries + 1)); [ $tries -lt 1200 ] || fail "the change was not copied: $(cat watch.log watch.err)"; sleep 0.05
   done
   grep -q '^prsloom-watch: static/app.js changed$\|^prsloom-watch: static/new changed$' watch.log || fail "$(cat watch.log)"
   grep -q '^Done\.' watch.log && fail "--quiet showed the log" || true

@@ -24,12 +24,12 @@ printf '; the one page\r\n~sub dir/page one.tpl>index.html\r\n' >'sub dir/pages.
 printf 'first' >'sub dir/page one.tpl'
 printf 'notes' >'sub dir/notes.txt'
 
-# Waits up to 20 seconds for the command "$@" to succeed.
+# Waits up to a minute, a bound that only a hang reaches, for "$@" to succeed.
 wait_for() {
   local tries=0
   until "$@"; do
     tries=$((tries + 1))
-    if [ "$tries" -ge 400 ]; then
+    if [ "$tries" -ge 1200 ]; then
       echo "gave up waiting for: $*"
       echo "--- watcher output:"; cat out.log; echo "--- watcher errors:"; cat err.log
       exit 1
