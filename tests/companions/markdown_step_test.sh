@@ -76,7 +76,7 @@ printf 'title=two\r\n' >posts/two.var
 PRSLOOM=$program PRSLOOM_MD=$work/stub-md setsid "$watch" >../out.log 2>../err.log </dev/null &
 pids+=($!)
 wait_for page_is one.html '<h1>one</h1>'
-grep -q '^converted$' ../out.log
+wait_for grep -q '^converted$' ../out.log
 # The page is written before the run ends and the watcher says what it watches.
 wait_for grep -q 'prsloom-watch: watching' ../out.log
 # prsloom-md.args, all.mak, posts.lst, post.mak, post.tpl, posts/one.var, posts/two.var, posts/one.md
@@ -90,7 +90,7 @@ grep -q 'prsloom-watch: posts/two.md changed' ../out.log
 
 printf 'BROKEN' >posts/one.md
 wait_for watching 3
-grep -q '^prsloom-watch: posts/one.md: line 1: this post is broken$' ../err.log
+wait_for grep -q '^prsloom-watch: posts/one.md: line 1: this post is broken$' ../err.log
 [ "$(count '^Done\.' ../out.log)" -eq 2 ] || { echo "prsloom ran after prsloom-md failed"; exit 1; }
 printf 'mended' >posts/one.md
 wait_for page_is one.html '<h1>mended</h1>'
@@ -103,7 +103,7 @@ printf 'BROKEN' >posts/one.md
 PRSLOOM=$program PRSLOOM_MD=$work/stub-md setsid "$watch" >../out.log 2>../err.log </dev/null &
 pids+=($!)
 wait_for grep -q 'prsloom-watch: watching' ../out.log
-grep -q 'this post is broken' ../err.log
+wait_for grep -q 'this post is broken' ../err.log
 printf 'first again' >posts/one.md
 wait_for page_is one.html '<h1>first again</h1>'
 kill -TERM -- "-${pids[0]}"
@@ -127,7 +127,7 @@ wait_for grep -q 'event: reload' ../events
 printf '<h1>^title^ ^nothing^</h1>' >post.tpl
 wait_for grep -q 'data: explained: the template names a variable no file defines' ../events
 grep -q 'data: post.tpl: Undeclared var (nothing)' ../events
-grep -q '^explained: the template names a variable no file defines$' ../err.log
+wait_for grep -q '^explained: the template names a variable no file defines$' ../err.log
 kill "$reader" 2>/dev/null || true
 wait "$reader" 2>/dev/null || true
 reader=
