@@ -1,5 +1,6 @@
 """The Markdown blog of W5 for compare.py: generated posts, and one site per
-tool that makes a page per post and an index newest first from them.
+tool that makes a page per post and an index newest first from them, with no
+highlighting of code on any side; beside them, examples/blog whole.
 
 The posts are 4 to 7 KB of Markdown with headings, paragraphs, lists, code,
 links, emphasis and now and then a table or a quote, with front matter
@@ -67,8 +68,9 @@ def _blocks(rng):
 
 
 class Post:
-    def __init__(self, slug, title, date):
+    def __init__(self, slug, title, date, code):
         self.slug, self.title, self.date = slug, title, date
+        self.code = code  # the post holds a fenced code block
 
 
 def make_posts(folder, count, seed):
@@ -91,7 +93,7 @@ def make_posts(folder, count, seed):
             total += len(block)
         with open(os.path.join(folder, slug + ".md"), "w") as f:
             f.write("".join(parts))
-        posts.append(Post(slug, title, date))
+        posts.append(Post(slug, title, date, any(part.startswith("```") for part in parts)))
     return posts
 
 
@@ -114,21 +116,63 @@ FOOTER = "</main>\n<footer><p>Velmora Beekeepers</p></footer>\n</body>\n</html>\
 
 # ---------------------------------------------------------------- the tools' sites
 
+# What W5 takes of examples/blog as it stands: the site's values, the
+# defaults of a post and the templates of a post and of the index.
+EXAMPLE_FILES = ("site.var", "defaults.var", "header.tpl", "footer.tpl", "post.tpl", "index.tpl")
+
+
 def prsloom_site(root, posts, source):
-    """examples/blog as it is, with the posts: prsloom-md, then prsloom."""
+    """The blog of W5 made as examples/blog makes its posts and its index, in
+    one pass over the posts: the example's own files, and the example's line
+    that appends a post's item to the index."""
+    example = os.path.join(REPO, "examples", "blog")
     site = os.path.join(root, "prsloom")
+    os.makedirs(os.path.join(site, "out"))
+    for name in EXAMPLE_FILES:
+        shutil.copy(os.path.join(example, name), site)
+    # Only what the example does beyond this work is left out: its two passes
+    # (the second for the tags), its tag pages, feed and sitemap, and the
+    # highlighting of code, which no other side of W5 does. So the scripts,
+    # the gathering file and the converter's arguments are written here, and
+    # the rest follows the example as it changes.
+    with open(os.path.join(example, "gather.var")) as f:
+        append = [line for line in f if line.startswith("items:=")]
+    if not append:
+        raise SystemExit("examples/blog/gather.var no longer appends to items")
+    _write(os.path.join(site, "all.mak"),
+           "; examples/blog's posts and index, in one pass over the posts.\n"
+           "%site.var\n@post=posts.lst#post.mak\n~index.tpl>out/index.html\n")
+    _write(os.path.join(site, "post.mak"),
+           "; Run once per line of posts.lst: the post's page, and its item on the index.\n"
+           "%defaults.var\n%^post^\n%gather.var\n~post.tpl>out/^slug^.html\n")
+    _write(os.path.join(site, "gather.var"), "".join(append))
+    _write(os.path.join(site, "prsloom-md.args"), "posts\n--list\nposts.lst\n--no-highlight\n")
+    _link_posts(posts, source, os.path.join(site, "posts"))
+    _write_clean_script(site)
+    return site
+
+
+def whole_example_site(root, posts, source):
+    """examples/blog as it is, with the posts: tags, feed, sitemap and
+    highlighted code besides the posts and the index."""
+    site = os.path.join(root, "prsloom-whole")
     shutil.copytree(os.path.join(REPO, "examples", "blog"), site,
                     ignore=lambda folder, names: names if folder.endswith("posts") else [])
     _link_posts(posts, source, os.path.join(site, "posts"))
-    # What a full build starts from: the posts and the example's own files;
-    # everything else, the converter's cache among it, is removed.
+    _write_clean_script(site)
+    return site
+
+
+def _write_clean_script(site):
+    """clean.sh, which brings `site` back to what a full build starts from:
+    the posts and the site's own files; everything else, the converter's
+    cache among it, is removed."""
     files = sorted(os.path.relpath(os.path.join(folder, name), site)
                    for folder, _, names in os.walk(site) for name in names)
     _write(os.path.join(site, ".manifest"), "".join("./%s\n" % name for name in sorted(files + ["clean.sh"])))
     _write(os.path.join(site, "clean.sh"),
            "find . -type f ! -name .manifest | LC_ALL=C sort | LC_ALL=C comm -13 .manifest - | xargs -r rm -f\n"
            "rm -rf out && mkdir out\n")
-    return site
 
 
 def floor_site(root, posts, source):
@@ -147,7 +191,8 @@ def hugo_site(root, posts, source):
            'baseURL = "http://localhost/"\nuglyURLs = true\npublishDir = "out"\ntitle = "Velmora Bee Notes"\n'
            'buildFuture = true\n'
            'disableKinds = ["section", "taxonomy", "term", "RSS", "sitemap", "robotsTXT", "404"]\n'
-           '[taxonomies]\n[markup.goldmark.renderer]\nunsafe = true\n')
+           '[taxonomies]\n[markup.goldmark.renderer]\nunsafe = true\n'
+           '[markup.highlight]\ncodeFences = false\n')
     head = HEADER % "{{ .Title }}"
     _write(os.path.join(site, "layouts", "_default", "single.html"),
            head + '<article>\n<h1>{{ .Title }}</h1>\n<p class="meta"><time>{{ .Date.Format "2006-01-02" }}'
@@ -192,6 +237,7 @@ def jekyll_site(root, posts, source):
     _link_posts(posts, source, os.path.join(site, "_posts"), lambda p: "%s-%s.md" % (p.date, p.slug))
     _write(os.path.join(site, "_config.yml"),
            "title: Velmora Bee Notes\ndestination: out\npermalink: /:title:output_ext\nfuture: true\n"
+           "highlighter: none\nkramdown:\n  syntax_highlighter_opts: {disable: true}\n"
            "defaults:\n  - scope: {path: \"\"}\n    values: {layout: post}\n")
     head = HEADER % "{{ page.title }}"
     _write(os.path.join(site, "_layouts", "post.html"),
@@ -211,14 +257,34 @@ def jekyll_site(root, posts, source):
 INDEX_ITEM = re.compile(r'<time datetime="(\d{4}-\d\d-\d\d)[^"]*">[^<]*</time> <a href="(p\d{6})\.html"')
 
 
-def check_blog(tool, out, posts):
+CODE_BLOCK = re.compile(r"<pre[^>]*>.*?</pre>", re.S)
+# What a highlighter leaves in a code block (spans for kinds of words, inline
+# colours) or around it (a wrapper of its own).
+HIGHLIGHTED = re.compile(r"<span|\sstyle=")
+HIGHLIGHT_WRAPPER = re.compile(r"class=\"[^\"]*highlight")
+
+
+def code_fault(page, post):
+    """Why the code of `page`, made from `post`, is not plain code: a block
+    missing or highlighted; None when it is plain."""
+    blocks = CODE_BLOCK.findall(page)
+    if post.code and not any("<code" in block and "weigh(" in block for block in blocks):
+        return "lacks its code block"
+    if any(HIGHLIGHTED.search(block) for block in blocks) or HIGHLIGHT_WRAPPER.search(page):
+        return "shows highlighted code"
+    return None
+
+
+def check_blog(tool, out, posts, plain_code=True):
     """The tool wrote a page for every post, each with its title and its
-    rendered Markdown, and an index of every post with the dates newest first.
+    rendered Markdown (with its code blocks plain unless `plain_code` is
+    false), and an index of every post with the dates newest first.
     Returns a message on a fault, else None."""
     pages = {e.name for e in os.scandir(out) if re.fullmatch(r"p\d{6}\.html", e.name)}
     if len(pages) != len(posts):
         return "%s wrote %d post pages, not %d" % (tool, len(pages), len(posts))
     samples = random.Random(5).sample(posts, min(8, len(posts))) + [posts[0], posts[-1]]
+    samples += [p for p in posts if p.code][:1]  # so that some sample shows code
     for p in samples:
         with open(os.path.join(out, p.slug + ".html"), encoding="utf-8") as f:
             page = f.read()
@@ -227,6 +293,9 @@ def check_blog(tool, out, posts):
                 return "%s: page %s lacks %r" % (tool, p.slug, needed)
         if not re.search(r"<(strong|em|code|a href|li|h[23]|pre)", page):
             return "%s: page %s shows no rendered Markdown" % (tool, p.slug)
+        fault = code_fault(page, p) if plain_code else None
+        if fault:
+            return "%s: page %s %s" % (tool, p.slug, fault)
     with open(os.path.join(out, "index.html"), encoding="utf-8") as f:
         items = INDEX_ITEM.findall(f.read())
     if sorted(slug for _, slug in items) != [p.slug for p in posts]:

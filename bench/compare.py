@@ -135,8 +135,11 @@ class Tool:
     """One command of a workload: a name, a shell command and the folder it runs in."""
 
     def __init__(self, name, command, cwd, output=None, floor=False, fresh=False, old_floor=False,
-                 setup=None):
+                 setup=None, variant=False):
         self.name, self.command, self.cwd = name, command, cwd
+        # Another form of the program's own work, timed beside the program in
+        # its rounds but taken by no target.
+        self.variant = variant
         # A shell command that brings the tool's folder to the state a run starts from.
         self.setup = setup
         self.output = output  # file or folder the check compares
@@ -615,6 +618,12 @@ def make_w5(base, count, seed, wanted, programs):
              os.path.join(floor, "out"), floor=True, fresh=True),
         Tool("prsloom", build, ours, os.path.join(ours, "out"), setup="sh clean.sh"),
     ]
+    # The whole example costs a pass per tag and its highlighting on top:
+    # shown beside, and left out at the largest size to keep the run short.
+    if count < 100000:
+        whole = blog_sites.whole_example_site(root, posts, source)
+        tools.append(Tool(WHOLE_EXAMPLE, build, whole, os.path.join(whole, "out"), setup="sh clean.sh",
+                          variant=True))
     if "hugo" in wanted:
         site = blog_sites.hugo_site(root, posts, source)
         tools.append(Tool("hugo", "hugo --quiet", site, os.path.join(site, "out"), fresh=True))
@@ -634,9 +643,13 @@ def make_w5(base, count, seed, wanted, programs):
     return tools, posts, rebuild
 
 
+# The row of examples/blog built whole: tags, feed, sitemap and highlighted code.
+WHOLE_EXAMPLE = "prsloom, whole example"
+
+
 def check_blogs(tools, posts):
     for tool in tools:
-        fault = blog_sites.check_blog(tool.name, tool.output, posts)
+        fault = blog_sites.check_blog(tool.name, tool.output, posts, plain_code=tool.name != WHOLE_EXAMPLE)
         if fault:
             sys.exit(fault)
 
@@ -683,7 +696,7 @@ def measure_w5(count, tools, posts, rebuild, args, scratch, results, programs):
         count, sum(os.path.getsize(os.path.join(ours.cwd, "posts", p.slug + ".md")) for p in posts) / 1e6),
         kept, times, memory)
     print("peak MB apart: prsloom-md %.1f, prsloom %.1f" % (parts["prsloom-md"], parts["prsloom alone"]))
-    again = None
+    again = serve = None
     counts = w5_counts(args)
     if count == counts[min(1, len(counts) - 1)]:
         # The cache is warm: the last run above was a full build.
@@ -691,9 +704,46 @@ def measure_w5(count, tools, posts, rebuild, args, scratch, results, programs):
         check_blogs([rebuild], posts)
         print("rebuild after one post edited, cache warm: %.4f s (%.2f of the full build)" % (
             again["median"], again["median"] / times["prsloom"]["median"]))
+        serve = measure_serve_reload(ours, posts, scratch, programs)
     results["w5-%d" % count] = {"title": "W5 %d posts" % count, "times": times, "memory": memory,
-                                "parts": parts, "rebuild": again}
-    return times, parts, again
+                                "parts": parts, "rebuild": again, "serve": serve}
+    return times, parts, again, serve
+
+
+SERVE_RELOAD = os.path.join(REPO, "bench", "serve_blog_reload.mjs")
+PLAYWRIGHT = os.path.join(REPO, "tests", "browser", "node_modules", "playwright-core", "package.json")
+
+
+def serve_reload_missing(programs):
+    """Why the browser cannot time prsloom-serve's reload here, or None."""
+    if not os.access(programs.get("serve", ""), os.X_OK):
+        return "prsloom-serve is not built (it needs cpp-httplib)"
+    for tool in ("node", "chromium"):
+        if not have(tool):
+            return tool + " is not installed"
+    if not os.path.exists(PLAYWRIGHT):
+        return "playwright-core is not installed (npm ci in tests/browser)"
+    return None
+
+
+def measure_serve_reload(site, posts, scratch, programs):
+    """Times prsloom-serve on the built site from a saved post to its reloaded
+    page in the browser; returns the figures of bench/serve_blog_reload.mjs,
+    or None when it cannot run here."""
+    missing = serve_reload_missing(programs)
+    if missing:
+        print("serve reload left out: %s" % missing)
+        return None
+    figures = os.path.join(scratch, "w5-serve.json")
+    post = posts[len(posts) // 2 - 1].slug
+    done = subprocess.run(["node", SERVE_RELOAD, programs["prsloom"], programs["md"], programs["serve"],
+                           site.cwd, post, figures], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          timeout=900)
+    print(done.stdout.decode(errors="replace").rstrip())
+    if done.returncode != 0:
+        sys.exit("the serve reload run failed")
+    with open(figures) as f:
+        return json.load(f)
 
 
 def w5_counts(args):
@@ -724,6 +774,11 @@ def w5_targets(args, runs, targets):
         if again:
             ratio = again["median"] / times["prsloom"]["median"]
             targets.append(("W5 N=%d rebuild after one edit at most 0.4x full" % mid, ratio, ratio <= 0.4))
+        serve = runs[mid][3]
+        if serve:
+            seconds = serve["medianMs"] / 1000.0
+            targets.append(("W5 N=%d serve: saved post to reloaded page under 1.5 s (median of %d)" % (
+                mid, len(serve["editToReloadMs"])), seconds, seconds < 1.5))
     if small in runs and small != mid:
         beside(small, "hugo", 0.5)
     if mid in runs and large in runs and large != mid:
@@ -768,12 +823,13 @@ def print_table(title, tools, times, memory):
     floor = next((t for t in tools if t.floor), None)
     base = times[floor.name]["median"] if floor else None
     ours = times["prsloom"]["median"]
-    print("%-10s %10s %9s %9s %9s %9s %12s" % ("tool", "median s", "user s", "sys s", "peak MB",
+    width = max([10] + [len(t.name) for t in tools])
+    print("%-*s %10s %9s %9s %9s %9s %12s" % (width, "tool", "median s", "user s", "sys s", "peak MB",
                                               "x floor", "prsloom / x"))
     for t in tools:
         r = times[t.name]
-        print("%-10s %10.4f %9.4f %9.4f %9.1f %9.2f %12.2f" % (
-            t.name, r["median"], r["user"], r["system"], memory.get(t.name, float("nan")),
+        print("%-*s %10.4f %9.4f %9.4f %9.1f %9.2f %12.2f" % (
+            width, t.name, r["median"], r["user"], r["system"], memory.get(t.name, float("nan")),
             r["median"] / base if base else float("nan"), r.get("ours", ours) / r["median"]))
     sys.stdout.flush()
 
@@ -809,7 +865,7 @@ def file_mb(*paths):
 
 
 def is_peer(tool):
-    return not tool.floor and not tool.old_floor and tool.name != "prsloom"
+    return not tool.floor and not tool.old_floor and not tool.variant and tool.name != "prsloom"
 
 
 # Program and floors that each take under this many seconds get more rounds.
@@ -999,6 +1055,7 @@ def main():
     parser.add_argument("--prsloom", default=os.path.join(REPO, "build", "bench", "prsloom"))
     parser.add_argument("--floors", default=os.path.join(REPO, "build", "bench", "bench"))
     parser.add_argument("--md", default=os.path.join(REPO, "build", "bench", "prsloom-md"))
+    parser.add_argument("--serve", default=None, help="prsloom-serve (default: beside prsloom-md)")
     parser.add_argument("--eleventy-dir", default=os.path.join(REPO, "build", "peers", "eleventy"),
                         help="folder that npm installs eleventy into for W5")
     parser.add_argument("--only", default="W1,W2,W3,W4,W5", help="comma-separated workloads")
@@ -1163,6 +1220,8 @@ def main():
 
     if "W5" in only:
         programs = {"prsloom": args.prsloom, "md": os.path.abspath(args.md),
+                    "serve": os.path.abspath(args.serve or os.path.join(os.path.dirname(args.md),
+                                                                        "prsloom-serve")),
                     "floor_blog": os.path.join(args.floors, "floor_blog")}
         if not all(os.access(programs[k], os.X_OK) for k in ("md", "floor_blog")):
             print("\n# W5 left out: prsloom-md and floor_blog are built only with cmark-gfm")
