@@ -268,10 +268,10 @@ def code_fault(page, post):
     """Why the code of `page`, made from `post`, is not plain code: a block
     missing or highlighted; None when it is plain."""
     blocks = CODE_BLOCK.findall(page)
-    if post.code and not any("<code" in block and "weigh(" in block for block in blocks):
-        return "lacks its code block"
     if any(HIGHLIGHTED.search(block) for block in blocks) or HIGHLIGHT_WRAPPER.search(page):
         return "shows highlighted code"
+    if post.code and not any("<code" in block and "weigh(" in block for block in blocks):
+        return "lacks its code block"
     return None
 
 
