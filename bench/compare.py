@@ -20,15 +20,20 @@ Workloads:
       nesting of file references and items appended to an index one by one
       (items:=^items^^item^), with the fitted exponent of each series.
   W5  a Markdown blog (bench/blog_sites.py): N generated posts of 4 to 7 KB,
-      a page each and an index newest first, made as examples/blog makes
-      them (prsloom-md, then prsloom), beside hugo on every core and on one,
-      eleventy, jekyll (at 1,000 posts) and a C floor with the same Markdown
-      library on one core; and a rebuild after one post is edited.
+      a page each and an index newest first, code not highlighted, made with
+      examples/blog's files in one pass over the posts (prsloom-md, then
+      prsloom), beside hugo on every core and on one, eleventy, jekyll (at
+      1,000 posts) and a C floor with the same Markdown library on one core;
+      examples/blog built whole as a row of its own (not at the largest
+      size); a rebuild after one post is edited; and at the middle size the
+      time from a saved post to its reloaded page in prsloom-serve, in
+      Chromium (bench/serve_blog_reload.mjs).
   W2 and W3 run again on a busy machine: before each run, another program
   takes and frees a few GB in small pieces (busy_memory).
 
 Usage: bench/compare.py [--quick] [--seed N] [--scratch DIR] [--only W1,W2,W3,W4,W5]
                         [--peers all|none|NAME,...] [--report FILE] [--plot FILE.png]
+                        [--md PRSLOOM-MD] [--serve PRSLOOM-SERVE]
 """
 
 import argparse
@@ -1232,11 +1237,13 @@ def main():
                     print("# peer eleventy: npm could not install it, skipped")
             runs = {}
             for count in w5_counts(args):
+                started = time.monotonic()
                 tools, posts, rebuild = make_w5(scratch, count, args.seed, wanted, programs)
                 runs[count] = measure_w5(count, tools, posts, rebuild, args, scratch, results, programs)
                 summary.append(summary_row("W5 N=%d" % count, [t for t in tools if t.name in runs[count][0]],
                                            runs[count][0]))
                 shutil.rmtree(os.path.join(scratch, "w5-%d" % count), ignore_errors=True)
+                print("# W5 at %d posts took %.0f s" % (count, time.monotonic() - started))
             w5_targets(args, runs, targets)
 
     if growth:
