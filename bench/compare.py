@@ -1261,8 +1261,9 @@ def main():
         print_summary(summary)
 
     print("\n## Targets")
+    width = max([56] + [len(what) for what, _, _ in targets])
     for what, value, ok in targets:
-        print("%-56s %8.2f  %s" % (what, value, "met" if ok else "MISSED"))
+        print("%-*s %8.2f  %s" % (width, what, value, "met" if ok else "MISSED"))
     with open(os.path.join(scratch, "results.json"), "w") as f:
         json.dump({"results": results, "growth": growth}, f, indent=1)
     if args.plot:
