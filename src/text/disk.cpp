@@ -89,6 +89,76 @@ FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+// The old pages opened for writing and not emptied yet, by descriptor: the
+// run must never see their old bytes. One at a time in a run, as pages do
+// not nest.
+struct UnemptiedPage {
+  int Fd;
+  FileIdentity Identity;
+};
+std::vector<UnemptiedPage> unemptiedPages;
+
+// Takes the page on `fd` off the list; false when it was not on it.
+bool TakeOffUnemptied(int fd) {
+  for (auto page = unemptiedPages.begin(); page != unemptiedPages.end(); ++page) {
+    if (page->Fd != fd) continue;
+    unemptiedPages.erase(page);
+    return true;
+  }
+  return false;
+}
+
+int TruncateDescriptor(int fd, std::uint64_t size) {
+#ifdef _WIN32
+  return ::_chsize(fd, static_cast<long>(size));
+#else
+  int result;
+  do {
+    result = ::ftruncate(fd, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  return result;
+#endif
+}
+
+// A reading of the file `identity` is about to begin: an old page of that
+// file is emptied now, as if it had been truncated when it was created. It
+// is an ordinary page being written from then on.
+bool EmptyOldPageOf(const FileIdentity& identity, std::string_view name) {
+  for (const UnemptiedPage& page : unemptiedPages) {
+    if (page.Identity != identity) continue;
+    const int fd = page.Fd;
+    TakeOffUnemptied(fd);
+    if (TruncateDescriptor(fd, 0) != 0) StopWithOsError("create", name, errno);
+    return true;
+  }
+  return false;
+}
+
+// As EmptyOldPageOf, for a descriptor opened for reading whose identity was
+// not taken; no call at all while no old page waits.
+void EmptyOldPageOpenedAs(int fd, std::string_view name) {
+  if (unemptiedPages.empty()) return;
+  EmptyOldPageOf(DescriptorIdentity(fd), name);
+}
+
+// True when the descriptor `fd` is an old page not emptied yet, as seen by a
+// reading that must change nothing.
+bool IsUnemptiedPage(int fd) {
+  if (unemptiedPages.empty()) return false;
+  const FileIdentity identity = DescriptorIdentity(fd);
+  for (const UnemptiedPage& page : unemptiedPages)
+    if (page.Identity == identity) return true;
+  return false;
+}
+
+// An old page closed or dropped before it was written ends empty, as it
+// would have been from its creation.
+void EmptyIfUnwritten(OpenFile& file) {
+  if (!file.OverOldPage) return;
+  file.OverOldPage = false;
+  if (TakeOffUnemptied(file.Fd)) (void)TruncateDescriptor(file.Fd, 0);
+}
+
 }  // namespace
 
 FileIdentity DescriptorIdentity(int fd) {
@@ -102,21 +172,29 @@ OpenFile::OpenFile(OpenFile&& other) noexcept
       Name(std::move(other.Name)),
       Identity(other.Identity),
       MadeAnew(other.MadeAnew),
-      KeptBefore(other.KeptBefore) {}
+      KeptBefore(other.KeptBefore),
+      OverOldPage(std::exchange(other.OverOldPage, false)),
+      WriteFrom(other.WriteFrom) {}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {
+    EmptyIfUnwritten(*this);
     CloseQuietly(Fd);
     Fd = std::exchange(other.Fd, -1);
     Name = std::move(other.Name);
     Identity = other.Identity;
     MadeAnew = other.MadeAnew;
     KeptBefore = other.KeptBefore;
+    OverOldPage = std::exchange(other.OverOldPage, false);
+    WriteFrom = other.WriteFrom;
   }
   return *this;
 }
 
-OpenFile::~OpenFile() { CloseQuietly(Fd); }
+OpenFile::~OpenFile() {
+  EmptyIfUnwritten(*this);
+  CloseQuietly(Fd);
+}
 
 std::string OsReport(std::string_view what, std::string_view name, int error) {
   std::string report = "prsloom: cannot ";
@@ -171,6 +249,7 @@ bool OpenRegularFile(const std::string& name, OpenFile& file, std::uint64_t& siz
   if (IoCallFails()) StopWithOsError("open", name, errno);
   size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   opened.Identity = IdentityOf(info);
+  if (!unemptiedPages.empty() && EmptyOldPageOf(opened.Identity, name)) size = 0;
   file = std::move(opened);
   return true;
 }
@@ -179,13 +258,44 @@ OpenFile OpenForReading(const std::string& name) {
   if (HoldsNul(name)) StopWithOsError("open", name, ENOENT);
   const int fd = OpenDescriptor(name, O_RDONLY);
   if (fd < 0) StopWithOsError("open", name, errno);
-  return OpenFile(fd, name);
+  OpenFile file(fd, name);
+  EmptyOldPageOpenedAs(file.Fd, name);
+  return file;
 }
 
 namespace {
 
 // No page was found in place yet: each is made anew, until one is there.
 bool pagesMadeAnew = true;
+
+// Opens the existing regular page `name`, which holds some bytes, for writing
+// over them without cutting it short. Truncating would free its blocks and
+// have the system write the whole file out again after the close, even when
+// the same bytes come back. False, opening nothing, for anything else (a pipe
+// or a device is never opened here): the plain creation takes it then,
+// failure and all.
+bool OpenOldPage(const std::string& name, OpenFile& page) {
+#ifdef _WIN32
+  (void)name;
+  (void)page;
+  return false;
+#else
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return false;
+  const int fd = OpenRetrying(name, O_RDWR | O_CREAT);
+  if (fd < 0) return false;
+  OpenFile opened(fd, name);
+  if (StatDescriptor(fd, info) != 0 || !S_ISREG(info.st_mode)) return false;
+  opened.Identity = IdentityOf(info);
+  // Where standard output or error writes too, what they add meanwhile goes
+  // where the truncation leaves it: that file takes the plain creation.
+  if (IsStandardStream(opened.Identity)) return false;
+  unemptiedPages.push_back({fd, opened.Identity});
+  opened.OverOldPage = true;
+  page = std::move(opened);
+  return true;
+#endif
+}
 
 }  // namespace
 
@@ -206,6 +316,12 @@ OpenFile CreateForWriting(const std::string& name) {
       return created;
     }
     pagesMadeAnew = false;
+  }
+  OpenFile page;
+  if (OpenOldPage(name, page)) {
+    // Its old bytes are never seen by the run: a kept copy is stale.
+    ForgetKeptFile(page.Identity);
+    return page;
   }
   const int fd = OpenRetrying(name, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) StopWithOsError("create", name, errno);
@@ -418,25 +534,103 @@ FileBytes ReadWholeFileBytes(OpenFile& file, std::uint64_t size) {
   return ReadOpenFile(file, size);
 }
 
-void WriteAll(OpenFile& file, std::string_view bytes) {
+namespace {
+
+[[noreturn]] void EmptyAndStop(OpenFile& file, int error) {
+  (void)TruncateDescriptor(file.Fd, 0);
+  StopWithOsError("write", file.Name, error);
+}
+
+// Writes all of `bytes` at the file's position, or from `offset` on when
+// `positioned`; a failure empties the file and stops the run.
+void WriteOrEmpty(OpenFile& file, std::string_view bytes, bool positioned, std::uint64_t offset) {
   while (!bytes.empty()) {
     const std::size_t chunk = bytes.size() < MaxChunk ? bytes.size() : MaxChunk;
     long written = -1;
     if (!IoCallFails()) {
       do {
+#ifndef _WIN32
+        if (positioned) {
+          written =
+              static_cast<long>(::pwrite(file.Fd, bytes.data(), chunk, static_cast<off_t>(offset)));
+          continue;
+        }
+#endif
         written = static_cast<long>(::write(file.Fd, bytes.data(), static_cast<unsigned>(chunk)));
       } while (written < 0 && errno == EINTR);
     }
-    if (written <= 0) {
-      const int error = written == 0 ? ENOSPC : errno;
-#ifdef _WIN32
-      (void)_chsize(file.Fd, 0);
-#else
-      (void)!::ftruncate(file.Fd, 0);
-#endif
-      StopWithOsError("write", file.Name, error);
-    }
+    if (written <= 0) EmptyAndStop(file, written == 0 ? ENOSPC : errno);
     bytes.remove_prefix(static_cast<std::size_t>(written));
+    offset += static_cast<std::uint64_t>(written);
+  }
+}
+
+// How many bytes at the start of `bytes` the open file, of `fileSize` bytes,
+// holds already; a read that fails ends the comparison where it stands.
+std::size_t SameStart(int fd, std::string_view bytes, std::uint64_t fileSize) {
+#ifdef _WIN32
+  (void)fd;
+  (void)bytes;
+  (void)fileSize;
+  return 0;
+#else
+  const std::size_t limit =
+      fileSize < bytes.size() ? static_cast<std::size_t>(fileSize) : bytes.size();
+  if (limit == 0) return 0;
+  constexpr std::size_t CompareChunk = std::size_t{1} << 20;
+  const std::size_t capacity = limit < CompareChunk ? limit : CompareChunk;
+  const std::unique_ptr<char[]> buffer(new char[capacity]);
+  std::size_t same = 0;
+  while (same < limit) {
+    const std::size_t want = limit - same < capacity ? limit - same : capacity;
+    ssize_t got;
+    do {
+      got = ::pread(fd, buffer.get(), want, static_cast<off_t>(same));
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) break;
+    const char* const start = buffer.get();
+    const char* const end = start + got;
+    const char* const differs = std::mismatch(start, end, bytes.data() + same).first;
+    same += static_cast<std::size_t>(differs - start);
+    if (differs != end) break;
+  }
+  return same;
+#endif
+}
+
+// The first write of an old page: what differs from its old bytes, from the
+// first byte that differs, and the rest cut off. An emptied one is written
+// as any page.
+void WriteOverOldPage(OpenFile& file, std::string_view bytes) {
+  file.OverOldPage = false;
+  if (!TakeOffUnemptied(file.Fd)) {
+    WriteOrEmpty(file, bytes, false, 0);
+    return;
+  }
+  struct stat info;
+  const bool sized = StatDescriptor(file.Fd, info) == 0;
+  const auto oldSize = sized && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  const std::size_t same = SameStart(file.Fd, bytes, oldSize);
+  WriteOrEmpty(file, bytes.substr(same), true, same);
+  if ((!sized || oldSize > bytes.size()) && TruncateDescriptor(file.Fd, bytes.size()) != 0)
+    EmptyAndStop(file, errno);
+  // The position is still at the start: a further write goes on from here.
+  file.WriteFrom = bytes.size();
+}
+
+}  // namespace
+
+void WriteAll(OpenFile& file, std::string_view bytes) {
+  if (file.OverOldPage) {
+    WriteOverOldPage(file, bytes);
+  } else {
+    if (file.WriteFrom != 0) {
+      const std::uint64_t from = std::exchange(file.WriteFrom, 0);
+      WriteOrEmpty(file, bytes, true, from);
+      file.WriteFrom = from + bytes.size();
+    } else {
+      WriteOrEmpty(file, bytes, false, 0);
+    }
   }
   // A template read while the page was being made may have been this file,
   // and kept empty; what is written now replaces it. (A failed write stops
@@ -449,6 +643,7 @@ void WriteAll(OpenFile& file, std::string_view bytes) {
 }
 
 void Close(OpenFile& file) {
+  EmptyIfUnwritten(file);
   const int fd = std::exchange(file.Fd, -1);
   if (fd < 0) return;
   if (IoCallFails()) {
@@ -467,6 +662,11 @@ bool PeekWholeFile(const std::string& name, std::string& bytes) {
     fd = ::open(name.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
+  // An old page not emptied yet reads as the empty file the run sees.
+  if (IsUnemptiedPage(fd)) {
+    ::close(fd);
+    return true;
+  }
   char buffer[65536];
   for (;;) {
     const auto got = ::read(fd, buffer, sizeof buffer);

@@ -35,6 +35,11 @@ struct OpenFile {
   // how many files had been kept then; its identity is not taken.
   bool MadeAnew = false;
   std::uint64_t KeptBefore = 0;
+  // Opened by CreateForWriting over a page that was there, without cutting it
+  // short: it is emptied at the first reading of that file in the run, or at
+  // a close before it is written, and WriteAll writes only what differs.
+  bool OverOldPage = false;
+  std::uint64_t WriteFrom = 0;  // where a further WriteAll goes on, after the first
 
   OpenFile() = default;
   OpenFile(int fd, std::string name) : Fd(fd), Name(std::move(name)) {}
@@ -59,7 +64,10 @@ OpenFile OpenForReading(const std::string& name);
 bool OpenRegularFile(const std::string& name, OpenFile& file, std::uint64_t& size);
 
 // Creates `name`, or truncates it when it exists, for writing. Whatever is
-// kept of that file in memory is forgotten, here and once it is written.
+// kept of that file in memory is forgotten, here and once it is written. An
+// existing regular page is emptied only when the run would see its old bytes:
+// any reading of that file, under whatever name, finds it empty, and so does
+// the disk when the file is closed or destroyed before it is written.
 OpenFile CreateForWriting(const std::string& name);
 
 // Reads up to `size` bytes into `buffer`; returns 0 at the end of the file.
@@ -139,7 +147,9 @@ void AdviseHugePages(char* data, std::size_t size);
 constexpr std::size_t HugePageMinimum = std::size_t{4} << 20;
 
 // Writes all of `bytes`. When the write fails, the file is truncated to empty
-// before the run stops, so no page is ever left partly written.
+// before the run stops, so no page is ever left partly written. Over an old
+// page, the bytes it holds already are left as they are, and so is the file
+// when they are all the same.
 void WriteAll(OpenFile& file, std::string_view bytes);
 
 // Closes the file and reports a failed close.

@@ -1,6 +1,8 @@
 #include "text/kept_inputs.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -25,9 +27,30 @@ std::unordered_map<std::string, KeptEntry> keptByName;
 std::unordered_map<FileIdentity, std::vector<std::string>, IdentityHash> namesByFile;
 std::size_t keptTotal = 0;
 std::uint64_t keptCount = 0;
-// The files behind standard output and error, found at the first Keep.
+// The files behind standard output and error, found at the first question.
 bool streamsKnown = false;
 FileIdentity streams[2];
+
+// The files read once so far, as hashes of their identities, one a slot and
+// the last one in: a file is kept from its second reading, so that the many
+// read once (the variables of each post) leave the room to those read for
+// every page. A hash lost to a newer one, or shared by two files, changes
+// only what is kept, never a byte that is read.
+constexpr std::size_t SeenSlots = 4096;
+std::uint64_t seenOnce[SeenSlots];  // 0: none
+
+// True when `identity` was seen before; notes it when not.
+bool SeenBefore(const FileIdentity& identity) {
+  std::uint64_t hash = (identity.Inode ^ (identity.Device << 40)) * 0x9E3779B97F4A7C15u;
+  hash ^= hash >> 29;
+  if (hash == 0) hash = 1;
+  std::uint64_t& slot = seenOnce[hash % SeenSlots];
+  if (slot == hash) return true;
+  slot = hash;
+  return false;
+}
+
+}  // namespace
 
 bool IsStandardStream(const FileIdentity& identity) {
   if (!streamsKnown) {
@@ -38,8 +61,6 @@ bool IsStandardStream(const FileIdentity& identity) {
   return identity == streams[0] || identity == streams[1];
 }
 
-}  // namespace
-
 KeptBytes FindKept(const std::string& name) {
   const auto found = keptByName.find(name);
   return found == keptByName.end() ? nullptr : found->second.Bytes;
@@ -48,7 +69,7 @@ KeptBytes FindKept(const std::string& name) {
 void Keep(const std::string& name, const FileIdentity& identity, std::string_view bytes) {
   if (!identity.Known() || IsStandardStream(identity)) return;
   ForgetKept(name);
-  if (bytes.size() > KeptBytesLimit - keptTotal) return;
+  if (!SeenBefore(identity) || bytes.size() > KeptBytesLimit - keptTotal) return;
   keptByName[name] = KeptEntry{identity, std::make_shared<const std::string>(bytes)};
   namesByFile[identity].push_back(name);
   keptTotal += bytes.size();
@@ -72,7 +93,9 @@ void ForgetKept(const std::string& name) {
 void ForgetKeptFile(const FileIdentity& identity) {
   if (keptByName.empty()) return;
   if (!identity.Known()) {
-    ForgetAllKept();
+    keptByName.clear();
+    namesByFile.clear();
+    keptTotal = 0;
     return;
   }
   const auto names = namesByFile.find(identity);
@@ -86,6 +109,7 @@ void ForgetAllKept() {
   namesByFile.clear();
   keptTotal = 0;
   streamsKnown = false;
+  std::fill(std::begin(seenOnce), std::end(seenOnce), 0);
 }
 
 }  // namespace prsloom

@@ -1,6 +1,6 @@
-// Small input files kept in memory from their first reading to the end of the
-// run, so that a template or script used for every page is read once and not
-// once a page. What the run writes itself is forgotten as it is written: a
+// Small input files kept in memory from their second reading to the end of
+// the run, so that a template or script used for every page is read twice and
+// not once a page. What the run writes itself is forgotten as it is written: a
 // page written over a kept file, under any of its names, is read anew. A
 // change that another process makes during the run is seen by the next run;
 // until then the run goes on with the bytes it read, the file's old ones.
@@ -24,9 +24,14 @@ using KeptBytes = std::shared_ptr<const std::string>;
 KeptBytes FindKept(const std::string& name);
 
 // Keeps `bytes` as the whole of `name`, which is the file `identity`. Declines
-// files of unknown identity, the files that standard output or standard error
-// write to, and any file once the kept bytes have reached their limit.
+// a file at its first reading (it is only noted then), files of unknown
+// identity, the files that standard output or standard error write to, and
+// any file once the kept bytes have reached their limit.
 void Keep(const std::string& name, const FileIdentity& identity, std::string_view bytes);
+
+// True when `identity` is the file that standard output or standard error
+// writes to.
+bool IsStandardStream(const FileIdentity& identity);
 
 // Forgets what is kept of `name`.
 void ForgetKept(const std::string& name);
@@ -35,7 +40,8 @@ void ForgetKept(const std::string& name);
 // everything when the identity is unknown.
 void ForgetKeptFile(const FileIdentity& identity);
 
-// Forgets everything: a new run reads every file afresh.
+// Forgets everything, and which files were read: a new run reads every file
+// afresh.
 void ForgetAllKept();
 
 // How many times a file was kept, in the whole process: a page made anew

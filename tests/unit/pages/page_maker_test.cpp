@@ -2,7 +2,10 @@
 // the options, written whole; the "~" directive and pages to standard output.
 #include "pages/page_maker.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -146,6 +149,90 @@ TEST_F(RunTest, MakePageWithAnEmptyNameGoesToStandardOutput) {
   State.NestDepth = 0;
   MakePage("page.tpl", "");
   EXPECT_EQ(Log({" Making  ...", "  Processing page.tpl ..."}) + "<b>a b</b>\r\n", out_);
+}
+
+// A page made again with the bytes it holds is left as it was, time and
+// all; a changed one is written in place.
+TEST_F(RunTest, MakePageLeavesAnUnchangedPageAlone) {
+  struct Case {
+    const char* why;
+    std::string old;
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"the same bytes", "<p>\r\n\0\xff</p>"s, false},
+      {"shorter", "<p>\r\n\0\xff</p> and more"s, true},
+      {"longer", "<p>", true},
+      {"different", "<p>\r\n\0\xfe</p>"s, true},
+  };
+  WriteFile("page.tpl", "<p>\r\n\0\xff</p>"s);
+  const struct timespec long_ago[2] = {{978307200, 0}, {978307200, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteFile("index.html", c.old);
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, "index.html", long_ago, 0));
+    struct stat before;
+    ASSERT_EQ(0, ::stat("index.html", &before));
+    MakePage("page.tpl", "index.html");
+    EXPECT_EQ("<p>\r\n\0\xff</p>"s, ReadFile("index.html"));
+    struct stat after;
+    ASSERT_EQ(0, ::stat("index.html", &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(c.rewritten, after.st_mtim.tv_sec != before.st_mtim.tv_sec);
+  }
+}
+
+// A template that reads the page being made, under any of its names, finds
+// it empty, as when the page was truncated at its creation.
+TEST_F(RunTest, MakePageWhoseTemplateReadsThePageFindsItEmpty) {
+  struct Case {
+    const char* why;
+    int (*link)(const char* target, const char* name);
+  };
+  const Case cases[] = {
+      {"its own name", nullptr},
+      {"a hard link", ::link},
+      {"a symbolic link", ::symlink},
+  };
+  WriteFile("page.tpl", "[~self~]");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteFile("index.html", "old page");
+    ::unlink("alias.html");
+    if (c.link != nullptr) {
+      ASSERT_EQ(0, c.link("index.html", "alias.html"));
+    }
+    const std::string self = c.link == nullptr ? "index.html" : "alias.html";
+    SetVar("self", self);
+    out_.clear();
+    MakePage("page.tpl", "index.html");
+    EXPECT_EQ("[]", ReadFile("index.html"));
+    EXPECT_EQ(
+        Log({"Making index.html ...", " Processing page.tpl ...", "  Processing " + self + " ..."}),
+        out_);
+  }
+}
+
+// Files that cannot be compared as they are written take the plain way: a
+// page that can only be written, a pipe, a device.
+TEST_F(RunTest, MakePageOverFilesThatAreNotReadable) {
+  WriteFile("page.tpl", "new page");
+  WriteFile("locked.html", "old page");
+  ASSERT_EQ(0, ::chmod("locked.html", 0200));
+  MakePage("page.tpl", "locked.html");
+  ASSERT_EQ(0, ::chmod("locked.html", 0600));
+  EXPECT_EQ("new page", ReadFile("locked.html"));
+
+  ASSERT_EQ(0, ::mkfifo("pipe.html", 0600));
+  const int reader = ::open("pipe.html", O_RDONLY | O_NONBLOCK);
+  ASSERT_LE(0, reader);
+  MakePage("page.tpl", "pipe.html");
+  char got[32];
+  const auto size = ::read(reader, got, sizeof got);
+  ::close(reader);
+  EXPECT_EQ("new page", std::string(got, size > 0 ? static_cast<std::size_t>(size) : 0));
+
+  MakePage("page.tpl", "/dev/null");
 }
 
 struct DirectiveCase {

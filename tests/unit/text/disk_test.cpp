@@ -15,6 +15,7 @@
 
 #include "test_support.h"
 #include "text/fatal_stop.h"
+#include "text/line_reader.h"
 
 namespace prsloom {
 namespace {
@@ -169,11 +170,131 @@ TEST_F(RunTest, CreateForWritingTruncates) {
   WriteFile("page.html", "old contents");
   {
     OpenFile file = CreateForWriting("page.html");
-    EXPECT_EQ("", ReadFile("page.html"));
+    EXPECT_EQ("", ReadWholeFile("page.html"));
     WriteAll(file, "new\r\n\0"s);
     Close(file);
   }
   EXPECT_EQ("new\r\n\0"s, ReadFile("page.html"));
+}
+
+// An old page is emptied only when the run would see it: every way of
+// reading it finds it empty while it is being made, and it then holds what
+// is written, as any page.
+TEST_F(RunTest, AnOldPageReadsEmptyWhileItIsMade) {
+  struct Case {
+    const char* why;
+    std::string (*read)(const std::string& name);
+  };
+  const Case cases[] = {
+      {"read whole", [](const std::string& name) { return ReadWholeFile(name); }},
+      {"opened if it is a file",
+       [](const std::string& name) {
+         OpenFile file;
+         std::uint64_t size = 99;
+         EXPECT_TRUE(OpenRegularFile(name, file, size));
+         EXPECT_EQ(0u, size);
+         return std::string(ReadWholeFileBytes(file, size).View());
+       }},
+      {"read line by line",
+       [](const std::string& name) {
+         LineReader reader = OpenLineReader(name);
+         std::string lines;
+         while (!AtEnd(reader)) lines += ReadLine(reader) + "|";
+         CloseLineReader(reader);
+         return lines;
+       }},
+      {"read line by line if it is a file",
+       [](const std::string& name) {
+         LineReader reader;
+         EXPECT_TRUE(OpenLineReaderIfFile(name, reader));
+         std::string lines;
+         while (!AtEnd(reader)) lines += ReadLine(reader) + "|";
+         CloseLineReader(reader);
+         return lines;
+       }},
+      {"looked at for an explanation",
+       [](const std::string& name) {
+         std::string bytes = "unread";
+         EXPECT_TRUE(PeekWholeFile(name, bytes));
+         return bytes;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteFile("page.html", "old\r\nbytes\r\n");
+    OpenFile page = CreateForWriting("page.html");
+    EXPECT_EQ("", c.read("page.html"));
+    WriteAll(page, "new\r\n");
+    Close(page);
+    EXPECT_EQ("new\r\n", ReadFile("page.html"));
+  }
+}
+
+// However an old page is given up before it is written, it ends empty, as
+// if it had been truncated at its creation; a failed write empties it too.
+TEST_F(RunTest, AnOldPageNotWrittenEndsEmpty) {
+  struct Case {
+    const char* why;
+    void (*end)(OpenFile& page);
+  };
+  const Case cases[] = {
+      {"closed", [](OpenFile& page) { Close(page); }},
+      {"destroyed", [](OpenFile& page) { OpenFile dropped = std::move(page); }},
+      {"replaced", [](OpenFile& page) { page = OpenFile(); }},
+      {"the write fails",
+       [](OpenFile& page) {
+         FailIoCall(1, ENOSPC);
+         EXPECT_THROW(WriteAll(page, "a longer page than the old one"), FatalStop);
+         FailIoCall(0, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteFile("page.html", "old page");
+    OpenFile page = CreateForWriting("page.html");
+    c.end(page);
+    Close(page);
+    EXPECT_EQ("", ReadFile("page.html"));
+  }
+}
+
+// Over an old page only what differs is written: the same bytes leave the
+// file untouched, and it is cut to the new length.
+TEST_F(RunTest, WriteAllOverAnOldPageGivesTheNewBytes) {
+  const std::string large = std::string(3 << 20, 'x') + "end";
+  struct Case {
+    const char* why;
+    std::string old;
+    std::vector<std::string> writes;  // one WriteAll each
+  };
+  const Case cases[] = {
+      {"the same bytes", "same\r\n\0\xff"s, {"same\r\n\0\xff"s}},
+      {"shorter", "a longer old page", {"a long"}},
+      {"longer", "short", {"short and then some"}},
+      {"differs inside", "abcdef", {"abXdef"}},
+      {"differs at the first byte", "abcdef", {"Xbcdef"}},
+      {"empty now", "abcdef", {""}},
+      {"differs past a compared chunk", large, {std::string(3 << 20, 'x') + "END"}},
+      {"written in parts", "one two three", {"one ", "two ", "four"}},
+      {"the same bytes in parts", "one two", {"one ", "two"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteFile("page.html", c.old);
+    struct stat before;
+    ASSERT_EQ(0, ::stat("page.html", &before));
+    OpenFile page = CreateForWriting("page.html");
+    std::string want;
+    for (const std::string& part : c.writes) {
+      WriteAll(page, part);
+      want += part;
+    }
+    Close(page);
+    EXPECT_EQ(want, ReadFile("page.html"));
+    struct stat after;
+    ASSERT_EQ(0, ::stat("page.html", &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+  }
 }
 
 TEST_F(RunTest, CreateInAMissingFolderStops) {
