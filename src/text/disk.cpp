@@ -544,6 +544,9 @@ namespace {
 // Writes all of `bytes` at the file's position, or from `offset` on when
 // `positioned`; a failure empties the file and stops the run.
 void WriteOrEmpty(OpenFile& file, std::string_view bytes, bool positioned, std::uint64_t offset) {
+#ifdef _WIN32
+  (void)positioned;  // never: old pages are always truncated there
+#endif
   while (!bytes.empty()) {
     const std::size_t chunk = bytes.size() < MaxChunk ? bytes.size() : MaxChunk;
     long written = -1;
