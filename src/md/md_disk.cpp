@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,6 +114,25 @@ PathKind KindOfPath(const std::string& name) {
   if (S_ISREG(info.st_mode)) return PathKind::File;
   if (S_ISDIR(info.st_mode)) return PathKind::Folder;
   return PathKind::Other;
+}
+
+std::optional<FileStamp> StampOfFile(const std::string& name) {
+  struct stat info;
+  if (name.empty() || HasNul(name) || ::stat(name.c_str(), &info) != 0 ||
+      !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  auto ns = [](const timespec& time) {
+    return std::int64_t{time.tv_sec} * 1000000000 + std::int64_t{time.tv_nsec};
+  };
+  return FileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                   static_cast<std::uint64_t>(info.st_size), ns(info.st_mtim), ns(info.st_ctim)};
+}
+
+std::int64_t WallClockNs() {
+  timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return std::int64_t{now.tv_sec} * 1000000000 + std::int64_t{now.tv_nsec};
 }
 
 std::vector<std::string> FolderEntries(const std::string& name) {

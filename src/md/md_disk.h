@@ -4,7 +4,9 @@
 #ifndef PRSLOOM_MD_MD_DISK_H_
 #define PRSLOOM_MD_MD_DISK_H_
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,22 @@ namespace prsloom {
 // What a name denotes; a name holding a NUL byte denotes nothing.
 enum class PathKind { Missing, File, Folder, Other };
 PathKind KindOfPath(const std::string& name);
+
+// What stat says of a file: enough to tell, without reading it, that it is
+// not the file it was.
+struct FileStamp {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  std::uint64_t Size = 0;
+  std::int64_t ModifiedNs = 0;  // since 1970, as the file system keeps it
+  std::int64_t ChangedNs = 0;   // the inode's change: any write, rename or chmod sets it
+};
+
+// The stamp of `name`, a link followed; nullopt when it is no regular file.
+std::optional<FileStamp> StampOfFile(const std::string& name);
+
+// The wall clock, in ns since 1970, the clock of file times.
+std::int64_t WallClockNs();
 
 // The names in folder `name`, "." and ".." left out, sorted byte by byte.
 std::vector<std::string> FolderEntries(const std::string& name);

@@ -335,24 +335,31 @@ bool FlagOf(const Post& post, std::string_view key, bool absent) {
   StopAtField(post, *field, "takes true, yes or 1, or false, no or 0");
 }
 
-// Reads the post `source`; with `body`, gives its Markdown after the front
-// matter there too.
-Post ReadPost(const std::string& source, const MdOptions& options, std::string* body = nullptr) {
+// The post `source` whose front matter is `fields`.
+Post PostOf(const std::string& source, std::vector<FrontField> fields, const MdOptions& options) {
   Post post;
   post.Source = source;
   post.VarName = VarNameOf(source, options);
   post.Slug = StemOf(source);
+  post.Fields = std::move(fields);
+  post.Draft = FlagOf(post, "draft", false);
+  post.Listed = FlagOf(post, "list", true);
+  return post;
+}
+
+// Reads the post `source`; with `body`, gives its Markdown after the front
+// matter there too.
+Post ReadPost(const std::string& source, const MdOptions& options, std::string* body = nullptr) {
   std::string text = ReadFileBytes(source);
+  std::vector<FrontField> fields;
   if (options.FrontMatter) {
     SplitPost split = SplitFrontMatter(source, text);
-    post.Fields = std::move(split.Fields);
+    fields = std::move(split.Fields);
     // The body is the end of the text: cut the front matter off in place.
     text.erase(0, text.size() - split.Body.size());
   }
   if (body != nullptr) *body = std::move(text);
-  post.Draft = FlagOf(post, "draft", false);
-  post.Listed = FlagOf(post, "list", true);
-  return post;
+  return PostOf(source, std::move(fields), options);
 }
 
 // A taxonomy key of a post: its terms, and its line for reports.
@@ -387,6 +394,15 @@ class ByteStore {
   std::size_t left_ = 0;
 };
 
+// How a post came to the run: the print of its Markdown file, taken before
+// it was read, its front matter as the cache keeps it, and whether that came
+// from the cache, the file itself left unread.
+struct PostOrigin {
+  std::uint64_t MdPrint = 0;
+  std::string Record;
+  bool FromCache = false;
+};
+
 // What the run keeps of a post from its reading to its writing: its file
 // name and what the lists and the files of other posts take from it, packed
 // in one block, so that the memory of a run grows little with its posts. The
@@ -394,16 +410,18 @@ class ByteStore {
 // that a list or another post's file needs must be kept here.
 class KeptPost {
  public:
-  KeptPost(const Post& post, const MdOptions& options, ByteStore& store) : listed_(post.Listed) {
+  KeptPost(const Post& post, const PostOrigin& origin, const MdOptions& options, ByteStore& store)
+      : mdPrint_(origin.MdPrint), listed_(post.Listed), fromCache_(origin.FromCache) {
     const FrontField* title = FindField(post, "title");
     const FrontField* sortBy = FindField(post, options.SortKey);
     const std::string_view parts[] = {post.Source, title ? title->Value : std::string_view(),
-                                      sortBy ? sortBy->Value : std::string_view()};
+                                      sortBy ? sortBy->Value : std::string_view(), origin.Record};
     hasTitle_ = title != nullptr;
     sourceSize_ = static_cast<std::uint32_t>(parts[0].size());
     titleSize_ = static_cast<std::uint32_t>(parts[1].size());
     sortSize_ = static_cast<std::uint32_t>(parts[2].size());
-    char* next = store.Room(sourceSize_ + titleSize_ + sortSize_);
+    recordSize_ = static_cast<std::uint32_t>(parts[3].size());
+    char* next = store.Room(sourceSize_ + titleSize_ + sortSize_ + recordSize_);
     packed_ = next;
     for (const std::string_view part : parts) next = std::copy(part.begin(), part.end(), next);
     if (options.Taxonomies.empty()) return;
@@ -429,14 +447,25 @@ class KeptPost {
   bool Listed() const { return listed_; }
   // The terms of the n-th --taxonomy key.
   const KeptTerms& Terms(std::size_t n) const { return (*terms_)[n]; }
+  // The post's front matter as the cache keeps it.
+  std::string_view Record() const {
+    return std::string_view(packed_ + sourceSize_ + titleSize_ + sortSize_, recordSize_);
+  }
+  std::uint64_t MdPrint() const { return mdPrint_; }
+  // True when the post's Markdown file was not read: the cache vouched for it.
+  bool FromCache() const { return fromCache_; }
 
  private:
-  const char* packed_ = nullptr;  // the file name, the title, the sort key's value
+  // The file name, the title, the sort key's value, the record.
+  const char* packed_ = nullptr;
   std::uint32_t sourceSize_ = 0;  // a post's file is far smaller than 4 GiB
   std::uint32_t titleSize_ = 0;
   std::uint32_t sortSize_ = 0;
+  std::uint32_t recordSize_ = 0;
+  std::uint64_t mdPrint_ = 0;
   bool hasTitle_ = false;
   bool listed_ = true;
+  bool fromCache_ = false;
   std::unique_ptr<std::vector<KeptTerms>> terms_;  // only with --taxonomy
 };
 
@@ -744,13 +773,68 @@ void WriteOutputFile(const OutputFile& file) {
 struct WrittenPost {
   PendingFile File;
   CachedBody Entry;
-  bool Rendered = false;  // not taken from the cache
+  std::uint64_t VarPrint = 0;    // of the file as read and found right, or 0
+  std::uint64_t InputsHash = 0;  // what its text takes from the other posts
+  bool Rendered = false;         // not taken from the cache
+  bool Read = true;              // not left as it was, unread, as the cache allowed
 };
 
 // The hash of everything but a post's body that its rendering depends on.
 std::uint64_t RenderFingerprint(const MdOptions& options) {
   return HashBytes(std::string(MdVersion) + "\n" + MarkdownLibraryVersion() + "\n" +
                    HighlighterVersion() + "\n" + MarkdownOptionsText(options.Markdown));
+}
+
+// Each part with its size before it, so that no two lists of parts give one text.
+void AddPart(std::string& text, std::string_view part) {
+  text += DecimalText(part.size());
+  text += ':';
+  text += part;
+}
+
+// The hash of everything that the run writes depends on but the posts: the
+// rendering's fingerprint and every option but --jobs.
+std::uint64_t RunFingerprint(const MdOptions& options) {
+  std::string text = DecimalText(RenderFingerprint(options));
+  for (const std::string* part : {&options.OutDir, &options.ListFile, &options.SortKey,
+                                  &options.DateFormat}) {
+    AddPart(text, *part);
+  }
+  for (const bool flag : {options.Ascending, options.RawValues, options.FrontMatter,
+                          options.Drafts}) {
+    text += flag ? '1' : '0';
+  }
+  for (const std::vector<std::string>* list : {&options.Taxonomies, &options.Inputs}) {
+    text += DecimalText(list->size());
+    for (const std::string& part : *list) AddPart(text, part);
+  }
+  return HashBytes(text);
+}
+
+// The hash of what the text of a post's variable file takes from the other
+// posts: the keys of the run and, in a list, its neighbours' slugs and titles.
+std::uint64_t InputsHashOf(std::uint64_t keysHash, const Neighbours* neighbours) {
+  std::string text = neighbours ? "L" : "-";
+  if (neighbours != nullptr) {
+    for (const KeptPost* neighbour : {neighbours->Prev, neighbours->Next}) {
+      if (neighbour == nullptr) {
+        text += '-';
+        continue;
+      }
+      text += '+';
+      AddPart(text, neighbour->Slug());
+      const std::optional<std::string_view> title = neighbour->Title();
+      text += title ? '+' : '-';
+      if (title) AddPart(text, *title);
+    }
+  }
+  return HashBytes(text, keysHash);
+}
+
+std::uint64_t KeysHashOf(const std::vector<std::string>& keys) {
+  std::string text;
+  for (const std::string& key : keys) AddPart(text, key);
+  return HashBytes(text);
 }
 
 // The cache beside the list, or beside the variable files of a run without one.
@@ -769,60 +853,80 @@ std::string CacheFileOf(const MdOptions& options, const std::string& firstVarNam
 // empty links. The text of each is made and written whole on any thread,
 // then put in place here, in order: a failure leaves the files of the posts
 // before it, as one thread would. A body rendered by an earlier run, as the
-// cache confirms, is taken from the post's file instead of rendered again.
+// cache confirms, is taken from the post's file instead of rendered again;
+// a file that the cache vouches for, made from the same post and the same
+// inputs, is not even read.
 void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linked,
-                    const std::vector<std::string>& keys, const MdOptions& options) {
+                    const std::vector<std::string>& keys, const MdOptions& options,
+                    RenderCache& cache, std::int64_t runStart) {
   if (order.empty()) return;
   const std::uint64_t fingerprint = RenderFingerprint(options);
-  RenderCache cache(CacheFileOf(options, order[0]->VarName(options)), fingerprint, order.size());
+  const std::uint64_t keysHash = KeysHashOf(keys);
   auto prepare = [&](std::size_t i) {
-    std::string body;
-    const Post post = ReadPost(order[i]->Source(), options, &body);
-    const std::uint64_t key = HashBytes(body, fingerprint);
+    const KeptPost& kept = *order[i];
+    Neighbours around;
+    if (i < linked)
+      around = {i > 0 ? order[i - 1] : nullptr, i + 1 < linked ? order[i + 1] : nullptr};
+    const bool listed = !options.ListFile.empty();
     WrittenPost written;
+    written.InputsHash = InputsHashOf(keysHash, listed ? &around : nullptr);
+    const std::string varName = kept.VarName(options);
+    const std::optional<CachedPost> cached = cache.Find(kept.Source());
+    written.VarPrint = FilePrint(varName, runStart);
+    if (kept.FromCache() && cached && cached->InputsHash == written.InputsHash &&
+        written.VarPrint != 0 && written.VarPrint == cached->VarPrint) {
+      written.Entry = cached->Body;
+      written.Read = false;
+      return written;
+    }
+    std::string body;
+    const Post post = ReadPost(kept.Source(), options, &body);
+    const std::uint64_t key = HashBytes(body, fingerprint);
     std::string existing;
     std::optional<RenderedBody> rendered;
-    const CachedBody* kept = cache.Find(post.VarName);
-    if (kept != nullptr && kept->Key == key && KindOfPath(post.VarName) == PathKind::File) {
-      existing = ReadFileBytes(post.VarName);
-      rendered = CachedBodyIn(existing, *kept, FindField(post, "summary") == nullptr);
-      if (rendered) written.Entry = *kept;
+    if (cached && cached->Body.Key == key && KindOfPath(varName) == PathKind::File) {
+      existing = ReadFileBytes(varName);
+      rendered = CachedBodyIn(existing, cached->Body, FindField(post, "summary") == nullptr);
+      if (rendered) written.Entry = cached->Body;
     }
     if (!rendered) {
       rendered = RenderBody(post, body, options);
       written.Entry = CacheEntryOf(key, *rendered);
       written.Rendered = true;
     }
-    Neighbours around;
-    if (i < linked)
-      around = {i > 0 ? order[i - 1] : nullptr, i + 1 < linked ? order[i + 1] : nullptr};
-    const bool listed = !options.ListFile.empty();
     const std::string text = PostText(post, *rendered, keys, listed ? &around : nullptr, options);
-    if (existing.empty() || text != existing) written.File = PrepareFile(post.VarName, text);
+    if (existing.empty() || text != existing) {
+      written.File = PrepareFile(varName, text);
+      written.VarPrint = 0;  // new, or not what it was: its print must wait for the next run
+    }
     return written;
   };
-  std::size_t renderings = 0;
+  std::size_t renderings = 0, reads = 0;
   MapInOrder<WrittenPost>(order.size(), options.Jobs, prepare,
                           [&](std::size_t i, WrittenPost written) {
                             written.File.Commit();
-                            cache.Record(order[i]->VarName(options), written.Entry);
+                            const KeptPost& kept = *order[i];
+                            cache.Record(kept.Source(),
+                                         {kept.MdPrint(), written.VarPrint, written.InputsHash,
+                                          kept.Record(), written.Entry});
                             if (written.Rendered) ++renderings;
+                            if (written.Read || !kept.FromCache()) ++reads;
                           });
   cache.Save();
   // For tests and for measuring: how much the cache spared.
   if (const char* stats = std::getenv("PRSLOOM_MD_STATS"); stats != nullptr && *stats == '1') {
     WriteErr("prsloom-md: " + DecimalText(renderings) + " of " + DecimalText(order.size()) +
-             " posts rendered");
+             " posts rendered, " + DecimalText(reads) + " read");
   }
 }
 
 void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::string>& keys,
-                  const MdOptions& options) {
+                  const MdOptions& options, RenderCache& cache, std::int64_t runStart) {
   if (!options.OutDir.empty()) MakeFolders(options.OutDir);
   if (options.ListFile.empty()) {
     std::vector<const KeptPost*> named;
     for (const KeptPost& post : posts) named.push_back(&post);
-    WritePostFiles(named, 0, keys, options);
+    WritePostFiles(named, 0, keys, options, cache, runStart);
     return;
   }
   std::vector<const KeptPost*> order = ListOrder(posts, options);
@@ -832,7 +936,7 @@ void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::str
   for (const KeptPost& post : posts) {
     if (!post.Listed()) order.push_back(&post);
   }
-  WritePostFiles(order, linked, keys, options);
+  WritePostFiles(order, linked, keys, options, cache, runStart);
   // Made once the posts are written, so that it and the cache are not held at once.
   std::string list;
   for (std::size_t i = 0; i < linked; ++i) {
@@ -886,21 +990,42 @@ void RemoveStaleVarFiles(const std::vector<std::string>& drafts,
   }
 }
 
-// A post as read, and the first report of a value too long for a line.
+// A post as read, how, and the first report of a value too long for a line.
 struct ReadResult {
   Post Read;
+  PostOrigin Origin;
   std::string LineReport;
 };
+
+// The post `source`, from the cache when its Markdown file is the one that
+// the cache's entry was made from, else read.
+ReadResult ReadOrRecallPost(const std::string& source, const MdOptions& options,
+                            const RenderCache& cache, std::int64_t runStart) {
+  ReadResult result;
+  result.Origin.MdPrint = FilePrint(source, runStart);
+  const std::optional<CachedPost> cached =
+      result.Origin.MdPrint != 0 ? cache.Find(source) : std::nullopt;
+  if (cached && cached->MdPrint == result.Origin.MdPrint) {
+    result.Origin.Record = cached->FrontMatter;
+    result.Origin.FromCache = true;
+    result.Read = PostOf(source, FieldsOfRecord(cached->FrontMatter), options);
+  } else {
+    result.Read = ReadPost(source, options);
+    result.Origin.Record = FieldsRecord(result.Read.Fields);
+  }
+  return result;
+}
 
 // Reads every post, checks it and keeps what the run needs of it in `posts`
 // and `store` (the drafts left out are named in `drafts`), with every key of the run in
 // `keys`. The failures come in the order of one post after the other: those
 // of reading first, then two posts at one name, then values too long.
-void ReadPosts(const std::vector<std::string>& files, const MdOptions& options, ByteStore& store,
+void ReadPosts(const std::vector<std::string>& files, const MdOptions& options,
+               const RenderCache& cache, std::int64_t runStart, ByteStore& store,
                std::vector<KeptPost>& posts, std::vector<std::string>& keys,
                std::vector<std::string>& drafts) {
   auto read = [&](std::size_t i) {
-    ReadResult result{ReadPost(files[i], options), {}};
+    ReadResult result = ReadOrRecallPost(files[i], options, cache, runStart);
     if (!result.Read.Draft || options.Drafts) {
       try {
         RequireOneLineValues(result.Read, options);
@@ -917,7 +1042,7 @@ void ReadPosts(const std::vector<std::string>& files, const MdOptions& options, 
       drafts.push_back(files[i]);
       return;
     }
-    posts.emplace_back(result.Read, options, store);
+    posts.emplace_back(result.Read, result.Origin, options, store);
     AddKeysOfPost(result.Read, keys);
     if (firstLineReport.empty()) firstLineReport = std::move(result.LineReport);
   });
@@ -947,15 +1072,19 @@ void RunMd(const std::vector<std::string>& args) {
     for (const std::string& file : files) WriteOut({file, "\n"});
     return;
   }
+  // Before any print is taken: the clock against which the files' times are judged.
+  const std::int64_t runStart = WallClockNs();
   std::vector<std::string> drafts;
   std::vector<std::uint64_t> written;
   {
+    RenderCache cache(CacheFileOf(options, files.empty() ? "" : VarNameOf(files[0], options)),
+                      RenderFingerprint(options), RunFingerprint(options));
     ByteStore store;
     std::vector<KeptPost> posts;
     std::vector<std::string> keys;
-    ReadPosts(files, options, store, posts, keys, drafts);
+    ReadPosts(files, options, cache, runStart, store, posts, keys, drafts);
     std::vector<std::string>().swap(files);
-    ConvertPosts(posts, keys, options);
+    ConvertPosts(posts, keys, options, cache, runStart);
     written.reserve(posts.size());
     for (const KeptPost& post : posts) written.push_back(HashBytes(post.VarName(options)));
     std::sort(written.begin(), written.end());

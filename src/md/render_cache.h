@@ -1,20 +1,34 @@
-// What a run of prsloom-md keeps for the next: for each variable file, the
-// hash of the Markdown body it was made from and of the parts of it that the
-// rendering gave, so that a body that did not change is not rendered again.
-// The parts themselves stay in the variable file, where the hashes confirm
-// them; the cache file is small and holds no text.
+// What a run of prsloom-md keeps for the next, per post: the stamps of its
+// Markdown file and of its variable file, its front matter, the hashes of its
+// rendered body and of what its variable file takes from other posts. A post
+// whose files are as they were is then neither read nor written, and a body
+// that did not change is not rendered again. The rendered parts stay in the
+// variable file, where the hashes confirm them.
 #ifndef PRSLOOM_MD_RENDER_CACHE_H_
 #define PRSLOOM_MD_RENDER_CACHE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "md/front_matter.h"
 
 namespace prsloom {
 
 // A 64-bit hash of every byte of `bytes`, mixed with `seed`.
 std::uint64_t HashBytes(std::string_view bytes, std::uint64_t seed = 0);
+
+// The print of file `name` that the cache compares: a hash of its stamp, or 0
+// when it is no regular file or changed too shortly before `runStartNs` to be
+// told apart by its stamp from a change yet to come. Take it before reading
+// the file, so that it can only be older than what is read.
+std::uint64_t FilePrint(const std::string& name, std::int64_t runStartNs);
+
+// The front matter `fields` as the cache keeps it, and back.
+std::string FieldsRecord(const std::vector<FrontField>& fields);
+std::vector<FrontField> FieldsOfRecord(std::string_view record);
 
 struct CachedBody {
   std::uint64_t Key = 0;          // the hash of the body, seeded with the run's fingerprint
@@ -24,22 +38,30 @@ struct CachedBody {
   std::uint32_t Words = 0;        // the words that the rendering counted
 };
 
+struct CachedPost {
+  std::uint64_t MdPrint = 0;      // FilePrint of the Markdown file as it was read
+  std::uint64_t VarPrint = 0;     // FilePrint of the variable file once it held its text
+  std::uint64_t InputsHash = 0;   // what its text took from the other posts and the run
+  std::string_view FrontMatter;   // FieldsRecord of the Markdown file's
+  CachedBody Body;
+};
+
 class RenderCache {
  public:
   // Reads the cache file `name`. A file that is missing, cut short, damaged,
-  // of another format or written under another `fingerprint` (program
+  // of another format or written under another `renderPrint` (program
   // version, library versions, options that change the HTML) gives an empty
-  // cache, and is replaced by Save. `count` is the number of entries the run
-  // will record.
-  RenderCache(std::string name, std::uint64_t fingerprint, std::size_t count);
+  // cache, and is replaced by Save. Under another `runPrint` (any option that
+  // changes what the run writes) its bodies are found, but no file print.
+  RenderCache(std::string name, std::uint64_t renderPrint, std::uint64_t runPrint);
 
-  // The entry kept for the variable file `varName`, or nullptr. Safe from
-  // several threads at once.
-  const CachedBody* Find(std::string_view varName) const;
+  // The entry kept for the post read from `source`, or nullopt; it points
+  // into the cache, valid until Save. Safe from several threads at once.
+  std::optional<CachedPost> Find(std::string_view source) const;
 
-  // Records `entry` for `varName`, for the next run; in the order of the
-  // run, so that the file's bytes depend on nothing else.
-  void Record(std::string_view varName, const CachedBody& entry);
+  // Records `entry` for `source`, for the next run; in the order of the run,
+  // so that the file's bytes depend on nothing else.
+  void Record(std::string_view source, const CachedPost& entry);
 
   // Writes the recorded entries, whole, when they differ from the file's.
   // Find gives nothing after it.
@@ -48,12 +70,14 @@ class RenderCache {
  private:
   struct Entry {
     std::uint64_t NameHash = 0;
-    CachedBody Body;
+    std::size_t At = 0;  // where it starts in file_
   };
   std::string name_;
-  std::uint64_t fingerprint_;
-  std::vector<Entry> found_;  // the file's, sorted by NameHash
-  std::size_t fileSize_ = 0;  // the file as read, when it was a good one
+  std::uint64_t renderPrint_;
+  std::uint64_t runPrint_;
+  bool printsHold_ = false;   // the file was written under this run's options
+  std::string file_;          // the file as read, when it was a good one
+  std::vector<Entry> found_;  // its entries, sorted by NameHash
   std::uint64_t fileChecksum_ = 0;
   std::string recorded_;  // the new file, as its entries come
   std::size_t recordedCount_ = 0;

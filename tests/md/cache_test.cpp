@@ -53,8 +53,9 @@ class MdCache : public testing::Test {
     std::vector<std::string> all = args;
     all.insert(all.end(), {"posts", "--list", "posts.lst"});
     EXPECT_TRUE(ExitedWith(RunMdIn(fresh.Path, all), 0));
-    return ListTree(fresh.Path);
+    return WithoutCaches(ListTree(fresh.Path));
   }
+  Tree Current() const { return WithoutCaches(ListTree(temp_.Path)); }
 
   TempFolder temp_;
 };
@@ -63,16 +64,16 @@ TEST_F(MdCache, RendersOnlyTheBodiesThatChanged) {
   EXPECT_EQ("6", Run());
   EXPECT_EQ(1u, ListTree(temp_.Path).count(Cache));
   EXPECT_EQ("0", Run());
-  EXPECT_TRUE(SameTree(Fresh(), ListTree(temp_.Path)));
+  EXPECT_TRUE(SameTree(Fresh(), Current()));
   Put("posts/p3.md", PostOf(3, "\nOne more line.\n"));
   EXPECT_EQ("1", Run());
-  EXPECT_TRUE(SameTree(Fresh(), ListTree(temp_.Path)));
+  EXPECT_TRUE(SameTree(Fresh(), Current()));
   // Front matter alone: nothing to render, but the neighbours' links and the
   // order change.
   Put("posts/p2.md", "---\ntitle: Renamed\ndate: 2024-03-19\n---" +
                          PostOf(2).substr(PostOf(2).find("\n---\n") + 4));
   EXPECT_EQ("0", Run());
-  EXPECT_TRUE(SameTree(Fresh(), ListTree(temp_.Path)));
+  EXPECT_TRUE(SameTree(Fresh(), Current()));
   // A summary from the front matter, and then none again: the rendered one.
   Put("posts/p1.md", "---\nsummary: Given\n" + PostOf(1).substr(4));
   Run();
@@ -80,7 +81,7 @@ TEST_F(MdCache, RendersOnlyTheBodiesThatChanged) {
             ReadBytes(temp_.Path + "/posts/p1.var").find("\r\nsummary=Given\r\n"));
   Put("posts/p1.md", PostOf(1));
   Run();
-  EXPECT_TRUE(SameTree(Fresh(), ListTree(temp_.Path)));
+  EXPECT_TRUE(SameTree(Fresh(), Current()));
 }
 
 TEST_F(MdCache, AnOptionThatChangesTheHtmlRendersEverythingAgain) {
@@ -91,7 +92,7 @@ TEST_F(MdCache, AnOptionThatChangesTheHtmlRendersEverythingAgain) {
   for (const std::vector<std::string>& change : changes) {
     SCOPED_TRACE(change[0]);
     EXPECT_EQ("6", Run(change));
-    EXPECT_TRUE(SameTree(Fresh(change), ListTree(temp_.Path)));
+    EXPECT_TRUE(SameTree(Fresh(change), Current()));
     EXPECT_EQ("0", Run(change));
     EXPECT_EQ("6", Run());
   }
@@ -115,19 +116,19 @@ TEST_F(MdCache, ADamagedCacheOrFileIsPassedOverAndMadeAgain) {
       {"text", [](std::string) { return std::string("posts/p0.var 0 0 0\r\n\x1A"); }},
   };
   EXPECT_EQ("6", Run());
-  const Tree clean = ListTree(temp_.Path);
+  const Tree clean = Current();
   for (const auto& [why, damage] : damages) {
     SCOPED_TRACE(why);
     Put(Cache, damage(ReadBytes(temp_.Path + "/" + Cache)));
     EXPECT_EQ("6", Run());
-    EXPECT_TRUE(SameTree(clean, ListTree(temp_.Path)));
+    EXPECT_TRUE(SameTree(clean, Current()));
   }
   // A variable file changed by hand is made again, though the cache holds its post.
   std::string var = ReadBytes(temp_.Path + "/posts/p4.var");
   var.replace(var.find("First"), 5, "Fir5t");
   Put("posts/p4.var", var);
   EXPECT_EQ("1", Run());
-  EXPECT_TRUE(SameTree(clean, ListTree(temp_.Path)));
+  EXPECT_TRUE(SameTree(clean, Current()));
 }
 
 }  // namespace

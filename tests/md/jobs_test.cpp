@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "md_support.h"
@@ -57,8 +60,26 @@ TEST(MdJobs, ManyThreadsWriteWhatOneWrites) {
       const RunResult byMany = RunMdIn(many.Path, With(args, jobs));
       ASSERT_TRUE(ExitedWith(byMany, 0)) << byMany.Err;
       EXPECT_EQ(byOne.Out + byOne.Err, byMany.Out + byMany.Err);
-      EXPECT_TRUE(SameTree(ListTree(one.Path), ListTree(many.Path))) << "--jobs " << jobs;
+      EXPECT_TRUE(SameTree(WithoutCaches(ListTree(one.Path)), WithoutCaches(ListTree(many.Path))))
+          << "--jobs " << jobs;
     }
+  }
+}
+
+TEST(MdJobs, ManyThreadsKeepTheCacheThatOneKeeps) {
+  TempFolder folder;
+  PutPosts(folder.Path, 40);
+  const std::vector<std::string> args = {"posts", "--list", "posts.lst", "--taxonomy", "tags"};
+  const std::string cache = folder.Path + "/.posts.lst.prsloom-md-cache";
+  ASSERT_TRUE(ExitedWith(RunMdIn(folder.Path, args), 0));
+  // Files as old as this are trusted by their stamps, which go into the cache.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  std::string byOne;
+  for (const char* jobs : {"1", "16"}) {
+    std::remove(cache.c_str());
+    ASSERT_TRUE(ExitedWith(RunMdIn(folder.Path, With(args, jobs)), 0));
+    if (byOne.empty()) byOne = ReadBytes(cache);
+    EXPECT_EQ(byOne, ReadBytes(cache)) << "--jobs " << jobs;
   }
 }
 

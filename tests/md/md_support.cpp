@@ -47,6 +47,13 @@ RunResult RunSiteIn(const std::string& folder, const std::vector<std::string>& a
   return RunProgramIn(Md().Site, launch);
 }
 
+Tree WithoutCaches(Tree tree) {
+  std::erase_if(tree, [](const auto& file) {
+    return file.first.find(".prsloom-md-cache") != std::string::npos;
+  });
+  return tree;
+}
+
 std::string FindOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string_view rest = path ? path : "";

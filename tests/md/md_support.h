@@ -25,6 +25,10 @@ RunResult RunMdIn(const std::string& folder, const std::vector<std::string>& arg
 RunResult RunCoreIn(const std::string& folder, const std::vector<std::string>& args);
 RunResult RunSiteIn(const std::string& folder, const std::vector<std::string>& args);
 
+// `tree` without prsloom-md's caches, which hold the stamps of their own
+// folder's files: two folders made alike differ there.
+Tree WithoutCaches(Tree tree);
+
 // The path of a program on PATH, or "" when there is none.
 std::string FindOnPath(const std::string& name);
 
