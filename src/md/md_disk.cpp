@@ -137,21 +137,25 @@ std::int64_t WallClockNs() {
 
 std::vector<std::string> FolderEntries(const std::string& name) {
   std::vector<std::string> names;
-  VisitFolderEntries(name, [&](const std::string& entry) { names.push_back(entry); });
+  VisitFolderEntries(name, [&](const std::string& entry, PathKind) { names.push_back(entry); });
   return names;
 }
 
 void VisitFolderEntries(const std::string& name,
-                        const std::function<void(const std::string& entry)>& visit) {
+                        const std::function<void(const std::string& entry, PathKind kind)>& visit) {
   DIR* folder = ::opendir(name.c_str());
   if (folder == nullptr) StopWithOsError("open the folder", name, errno);
-  std::string bytes;                                       // the names, one after the other
-  std::vector<std::pair<std::size_t, std::size_t>> spans;  // where each is in `bytes`
+  std::string bytes;  // the names, one after the other
+  struct Span {
+    std::size_t At, Size;
+    unsigned char Type;  // the folder's word on what it is, or DT_UNKNOWN
+  };
+  std::vector<Span> spans;
   errno = 0;
   while (const dirent* entry = ::readdir(folder)) {
     const std::string_view entryName = entry->d_name;
     if (entryName != "." && entryName != "..") {
-      spans.push_back({bytes.size(), entryName.size()});
+      spans.push_back({bytes.size(), entryName.size(), entry->d_type});
       bytes += entryName;
     }
     errno = 0;
@@ -159,15 +163,21 @@ void VisitFolderEntries(const std::string& name,
   const int error = errno;
   ::closedir(folder);
   if (error != 0) StopWithOsError("read the folder", name, error);
-  auto nameAt = [&](const std::pair<std::size_t, std::size_t>& span) {
-    return std::string_view(bytes).substr(span.first, span.second);
+  auto nameAt = [&](const Span& span) {
+    return std::string_view(bytes).substr(span.At, span.Size);
   };
   std::sort(spans.begin(), spans.end(),
-            [&](const auto& a, const auto& b) { return nameAt(a) < nameAt(b); });
+            [&](const Span& a, const Span& b) { return nameAt(a) < nameAt(b); });
+  const std::string prefix = name.empty() || name.back() == '/' ? name : name + "/";
   std::string entry;
-  for (const auto& span : spans) {
+  for (const Span& span : spans) {
     entry.assign(nameAt(span));
-    visit(entry);
+    // A link, or a file system that does not say, needs a look of its own.
+    PathKind kind = span.Type == DT_REG   ? PathKind::File
+                    : span.Type == DT_DIR ? PathKind::Folder
+                                          : PathKind::Other;
+    if (span.Type == DT_LNK || span.Type == DT_UNKNOWN) kind = KindOfPath(prefix + entry);
+    visit(entry, kind);
   }
 }
 

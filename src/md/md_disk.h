@@ -36,10 +36,11 @@ std::int64_t WallClockNs();
 std::vector<std::string> FolderEntries(const std::string& name);
 
 // Hands the names that FolderEntries(name) gives to `visit`, one at a time,
-// in the same order: a folder of many files costs the bytes of their names,
-// not a string each.
+// in the same order, with what KindOfPath says of each: a folder of many
+// files costs the bytes of their names, not a string each, and no look at
+// a file or folder that the folder itself tells apart.
 void VisitFolderEntries(const std::string& name,
-                        const std::function<void(const std::string& entry)>& visit);
+                        const std::function<void(const std::string& entry, PathKind kind)>& visit);
 
 // Reads `name` whole.
 std::string ReadFileBytes(const std::string& name);

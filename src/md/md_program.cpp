@@ -63,6 +63,10 @@ const char* const HelpText =
     "  --inputs           print the Markdown files that would be converted; write nothing\n"
     "  --help, --version\n";
 
+// Posts handed to a thread at once where most take a look at the cache and
+// a file's stamp, and little else.
+constexpr std::size_t QuickBatch = 32;
+
 // Words a minute of the reading time.
 constexpr std::size_t ReadingSpeed = 230;
 
@@ -254,10 +258,9 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 // A folder's .md files, and those of its folders, in name order; names that
 // start with "." (hidden files, our own temporary files) are passed over.
 void CollectFolder(const std::string& folder, std::vector<std::string>& files) {
-  VisitFolderEntries(folder, [&](const std::string& entry) {
+  VisitFolderEntries(folder, [&](const std::string& entry, PathKind kind) {
     if (entry[0] == '.') return;
     std::string name = JoinPath(folder, entry);
-    const PathKind kind = KindOfPath(name);
     if (kind == PathKind::Folder) {
       CollectFolder(name, files);
     } else if (kind == PathKind::File && EndsWith(entry, ".md")) {
@@ -862,23 +865,52 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
   if (order.empty()) return;
   const std::uint64_t fingerprint = RenderFingerprint(options);
   const std::uint64_t keysHash = KeysHashOf(keys);
-  auto prepare = [&](std::size_t i) {
-    const KeptPost& kept = *order[i];
+  const bool listed = !options.ListFile.empty();
+  auto neighboursOf = [&](std::size_t i) {
     Neighbours around;
     if (i < linked)
       around = {i > 0 ? order[i - 1] : nullptr, i + 1 < linked ? order[i + 1] : nullptr};
-    const bool listed = !options.ListFile.empty();
+    return around;
+  };
+  // First what the cache vouches for, quickly, on every post; then the work
+  // on the others, one post at a time.
+  struct Check {
+    std::optional<CachedPost> Cached;
+    WrittenPost Written;
+    bool Done = false;  // the file is as it must be, unread
+  };
+  std::vector<Check> checks(order.size());
+  MapInOrderBatched<bool>(
+      order.size(), options.Jobs, QuickBatch,
+      [&](std::size_t i) {
+        const KeptPost& kept = *order[i];
+        Check& check = checks[i];
+        const Neighbours around = neighboursOf(i);
+        check.Written.InputsHash = InputsHashOf(keysHash, listed ? &around : nullptr);
+        check.Cached = cache.Find(kept.Source());
+        check.Written.VarPrint = FilePrint(kept.VarName(options), runStart);
+        check.Done = kept.FromCache() && check.Cached &&
+                     check.Cached->InputsHash == check.Written.InputsHash &&
+                     check.Written.VarPrint != 0 && check.Written.VarPrint == check.Cached->VarPrint;
+        if (check.Done) {
+          check.Written.Entry = check.Cached->Body;
+          check.Written.Read = false;
+        }
+        return true;
+      },
+      [](std::size_t, bool) {});
+  std::vector<std::size_t> todo;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (!checks[i].Done) todo.push_back(i);
+  }
+  auto prepare = [&](std::size_t n) {
+    const std::size_t i = todo[n];
+    const KeptPost& kept = *order[i];
+    const std::optional<CachedPost>& cached = checks[i].Cached;
     WrittenPost written;
-    written.InputsHash = InputsHashOf(keysHash, listed ? &around : nullptr);
+    written.InputsHash = checks[i].Written.InputsHash;
+    written.VarPrint = checks[i].Written.VarPrint;
     const std::string varName = kept.VarName(options);
-    const std::optional<CachedPost> cached = cache.Find(kept.Source());
-    written.VarPrint = FilePrint(varName, runStart);
-    if (kept.FromCache() && cached && cached->InputsHash == written.InputsHash &&
-        written.VarPrint != 0 && written.VarPrint == cached->VarPrint) {
-      written.Entry = cached->Body;
-      written.Read = false;
-      return written;
-    }
     std::string body;
     const Post post = ReadPost(kept.Source(), options, &body);
     const std::uint64_t key = HashBytes(body, fingerprint);
@@ -894,6 +926,7 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
       written.Entry = CacheEntryOf(key, *rendered);
       written.Rendered = true;
     }
+    const Neighbours around = neighboursOf(i);
     const std::string text = PostText(post, *rendered, keys, listed ? &around : nullptr, options);
     if (existing.empty() || text != existing) {
       written.File = PrepareFile(varName, text);
@@ -902,16 +935,19 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
     return written;
   };
   std::size_t renderings = 0, reads = 0;
-  MapInOrder<WrittenPost>(order.size(), options.Jobs, prepare,
-                          [&](std::size_t i, WrittenPost written) {
+  MapInOrder<WrittenPost>(todo.size(), options.Jobs, prepare,
+                          [&](std::size_t n, WrittenPost written) {
                             written.File.Commit();
-                            const KeptPost& kept = *order[i];
-                            cache.Record(kept.Source(),
-                                         {kept.MdPrint(), written.VarPrint, written.InputsHash,
-                                          kept.Record(), written.Entry});
-                            if (written.Rendered) ++renderings;
-                            if (written.Read || !kept.FromCache()) ++reads;
+                            checks[todo[n]].Written = std::move(written);
                           });
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const KeptPost& kept = *order[i];
+    const WrittenPost& written = checks[i].Written;
+    cache.Record(kept.Source(), {kept.MdPrint(), written.VarPrint, written.InputsHash,
+                                 kept.Record(), written.Entry});
+    if (written.Rendered) ++renderings;
+    if (written.Read || !kept.FromCache()) ++reads;
+  }
   cache.Save();
   // For tests and for measuring: how much the cache spared.
   if (const char* stats = std::getenv("PRSLOOM_MD_STATS"); stats != nullptr && *stats == '1') {
@@ -1037,7 +1073,8 @@ void ReadPosts(const std::vector<std::string>& files, const MdOptions& options,
   };
   std::string firstLineReport;
   posts.reserve(files.size());
-  MapInOrder<ReadResult>(files.size(), options.Jobs, read, [&](std::size_t i, ReadResult result) {
+  MapInOrderBatched<ReadResult>(files.size(), options.Jobs, QuickBatch, read, [&](std::size_t i,
+                                                                             ReadResult result) {
     if (result.Read.Draft && !options.Drafts) {
       drafts.push_back(files[i]);
       return;

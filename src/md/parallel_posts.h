@@ -4,7 +4,9 @@
 #ifndef PRSLOOM_MD_PARALLEL_POSTS_H_
 #define PRSLOOM_MD_PARALLEL_POSTS_H_
 
+#include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -46,6 +48,39 @@ void MapInOrder(std::size_t count, unsigned jobs, Work work, Take take) {
         Result result = std::move(*slots[slot]);
         slots[slot].reset();
         take(item, std::move(result));
+      });
+}
+
+// MapInOrder for items too quick to be worth a hand-over between threads
+// each: they go `batch` at a time. An exception from work(item) still comes
+// after the takes of the items before it, as with one thread.
+template <typename Result, typename Work, typename Take>
+void MapInOrderBatched(std::size_t count, unsigned jobs, std::size_t batch, Work work, Take take) {
+  struct Batch {
+    std::vector<Result> Results;
+    std::exception_ptr Error;
+  };
+  batch = batch > 0 ? batch : 1;
+  MapInOrder<Batch>(
+      (count + batch - 1) / batch, jobs,
+      [&](std::size_t number) {
+        Batch done;
+        const std::size_t end = std::min(count, (number + 1) * batch);
+        for (std::size_t item = number * batch; item < end; ++item) {
+          try {
+            done.Results.push_back(work(item));
+          } catch (...) {
+            done.Error = std::current_exception();
+            break;
+          }
+        }
+        return done;
+      },
+      [&](std::size_t number, Batch done) {
+        for (std::size_t k = 0; k < done.Results.size(); ++k) {
+          take(number * batch + k, std::move(done.Results[k]));
+        }
+        if (done.Error) std::rethrow_exception(done.Error);
       });
 }
 

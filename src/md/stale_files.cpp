@@ -48,11 +48,10 @@ void VisitOwnVarFiles(const std::string& folder, bool recursive,
                       const std::function<bool(const std::string& name)>& passOver,
                       const std::function<void(const OwnVarFile&)>& visit) {
   if (KindOfPath(folder) != PathKind::Folder) return;
-  VisitFolderEntries(folder, [&](const std::string& entry) {
+  VisitFolderEntries(folder, [&](const std::string& entry, PathKind kind) {
     if (entry[0] == '.') return;
     const std::string name =
         folder.empty() || folder.back() == '/' ? folder + entry : folder + "/" + entry;
-    const PathKind kind = KindOfPath(name);
     if (kind == PathKind::Folder && recursive) {
       VisitOwnVarFiles(name, true, passOver, visit);
     } else if (kind == PathKind::File && EndsWith(entry, ".var") && !passOver(name)) {

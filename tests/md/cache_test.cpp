@@ -3,8 +3,14 @@
 // files since, a run writes exactly what a run without a cache writes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "md_support.h"
@@ -17,7 +23,7 @@ const std::string Cache = ".posts.lst.prsloom-md-cache";
 
 std::string PostOf(int n, const std::string& extra = "") {
   return "---\ntitle: Post " + std::to_string(n) + "\ndate: 2024-03-1" + std::to_string(n) +
-         "\n---\nFirst ~~words~~ of " + std::to_string(n) + ".\n\n## Part\n\n```c\nint x;\n```\n" +
+         "\ntags: " + (n % 2 ? "bees" : "bees, wasps") + "\n---\nFirst ~~words~~ of " + std::to_string(n) + ".\n\n## Part\n\n```c\nint x;\n```\n" +
          extra;
 }
 
@@ -29,17 +35,25 @@ class MdCache : public testing::Test {
   void Put(const std::string& name, const std::string& bytes) {
     WriteBytes(temp_.Path + "/" + name, bytes);
   }
+  std::string Path(const std::string& name) const { return temp_.Path + "/" + name; }
   // Runs prsloom-md and gives the count of posts it rendered.
   std::string Run(std::vector<std::string> args = {}) {
+    const std::string stats = RunForStats(args);
+    return stats.substr(0, stats.find(" of "));
+  }
+  // Runs prsloom-md and gives "R of N posts rendered, M read".
+  std::string RunForStats(std::vector<std::string> args,
+                          const std::string& env = "PRSLOOM_MD_STATS=1") {
     args.insert(args.end(), {"posts", "--list", "posts.lst"});
     RunSpec launch;
     launch.Folder = temp_.Path;
     launch.Args = args;
-    launch.Env = {"PRSLOOM_MD_STATS=1"};
+    launch.Env = {"PRSLOOM_MD_STATS=1", env};
     const RunResult result = RunProgramIn(Md().Md, launch);
     EXPECT_TRUE(ExitedWith(result, 0)) << result.Err;
-    const std::size_t of = result.Err.find(" of ");
-    return of == std::string::npos ? result.Err : result.Err.substr(12, of - 12);
+    const std::size_t start = result.Err.find("prsloom-md: ");
+    const std::size_t end = result.Err.find('\n', start);
+    return start == std::string::npos ? result.Err : result.Err.substr(start + 12, end - start - 12);
   }
   // The tree that a run with `args` makes from the same posts without a cache.
   Tree Fresh(const std::vector<std::string>& args = {}) {
@@ -129,6 +143,161 @@ TEST_F(MdCache, ADamagedCacheOrFileIsPassedOverAndMadeAgain) {
   Put("posts/p4.var", var);
   EXPECT_EQ("1", Run());
   EXPECT_TRUE(SameTree(clean, Current()));
+}
+
+// The modification time of `name`, to give it back after a change.
+timespec ModifiedTime(const std::string& name) {
+  struct stat info;
+  EXPECT_EQ(0, ::stat(name.c_str(), &info)) << name;
+  return info.st_mtim;
+}
+
+void SetModifiedTime(const std::string& name, const timespec& modified) {
+  const timespec times[2] = {{0, UTIME_OMIT}, modified};
+  EXPECT_EQ(0, ::utimensat(AT_FDCWD, name.c_str(), times, 0)) << name;
+}
+
+// Replaces `from` by `to` in file `name`.
+void Edit(const std::string& name, const std::string& from, const std::string& to) {
+  std::string bytes = ReadBytes(name);
+  ASSERT_NE(std::string::npos, bytes.find(from)) << name;
+  bytes.replace(bytes.find(from), from.size(), to);
+  WriteBytes(name, bytes);
+}
+
+// Edit with the size and the modification time of the file kept.
+void EditKeepingStamp(const std::string& name, const std::string& from, const std::string& to) {
+  ASSERT_EQ(from.size(), to.size());
+  const timespec modified = ModifiedTime(name);
+  Edit(name, from, to);
+  SetModifiedTime(name, modified);
+}
+
+// Files older than this are trusted by their stamps, on a file system that
+// keeps fractions of a second.
+void LetFilesAge() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
+
+struct WarmCase {
+  const char* why;
+  void (*before)(const std::string& folder);  // or nullptr: the posts as they are
+  void (*change)(const std::string& folder);
+  std::vector<std::string> args;  // of the run after the change
+  // With taxonomy files; not where a post goes, since no run removes the
+  // files of its terms.
+  bool taxonomy = true;
+};
+
+const WarmCase WarmCases[] = {
+    {"a post edited, its size and modification time kept", nullptr,
+     [](const std::string& folder) { EditKeepingStamp(folder + "/posts/p3.md", "First", "Last!"); },
+     {}},
+    {"a post replaced by a rename, its modification time kept", nullptr,
+     [](const std::string& folder) {
+       const std::string name = folder + "/posts/p2.md";
+       const timespec modified = ModifiedTime(name);
+       std::string bytes = ReadBytes(name);
+       bytes.replace(bytes.find("First"), 5, "Later");
+       WriteBytes(folder + "/posts/.new", bytes);
+       SetModifiedTime(folder + "/posts/.new", modified);
+       ASSERT_EQ(0, std::rename((folder + "/posts/.new").c_str(), name.c_str()));
+     },
+     {}},
+    {"a post touched, unchanged", nullptr,
+     [](const std::string& folder) {
+       const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+       ::utimensat(AT_FDCWD, (folder + "/posts/p1.md").c_str(), now, 0);
+     },
+     {}},
+    {"a variable file edited by hand, its size and modification time kept", nullptr,
+     [](const std::string& folder) { EditKeepingStamp(folder + "/posts/p4.var", "First", "Fir5t"); },
+     {}},
+    {"a neighbour's title changed, its size kept", nullptr,
+     [](const std::string& folder) { EditKeepingStamp(folder + "/posts/p3.md", "Post 3", "Tsop 3"); },
+     {}},
+    {"a post's tags changed", nullptr,
+     [](const std::string& folder) {
+       EditKeepingStamp(folder + "/posts/p2.md", "bees, wasps", "bees, moths");
+     },
+     {}},
+    {"a post deleted", nullptr,
+     [](const std::string& folder) { std::remove((folder + "/posts/p4.md").c_str()); }, {}, false},
+    {"a post added between two", nullptr,
+     [](const std::string& folder) {
+       WriteBytes(folder + "/posts/p7.md",
+                  "---\ntitle: Between\ndate: 2024-03-12T12:00\ntags: moths\n---\nNew.\n");
+     },
+     {}},
+    {"a post made a draft", nullptr,
+     [](const std::string& folder) {
+       Edit(folder + "/posts/p1.md", "title:", "draft: yes\ntitle:");
+     },
+     {},
+     false},
+    {"a draft made a post",
+     [](const std::string& folder) {
+       Edit(folder + "/posts/p1.md", "title:", "draft: yes\ntitle:");
+     },
+     [](const std::string& folder) {
+       Edit(folder + "/posts/p1.md", "draft: yes\n", "");
+     },
+     {}},
+    {"drafts asked for",
+     [](const std::string& folder) {
+       Edit(folder + "/posts/p1.md", "title:", "draft: yes\ntitle:");
+     },
+     [](const std::string&) {}, {"--drafts"}},
+    {"an option of the variable files changed", nullptr, [](const std::string&) {},
+     {"--date-format", "%Y"}},
+    {"an option of the lists changed", nullptr, [](const std::string&) {}, {"--ascending"}},
+};
+
+TEST_F(MdCache, AWarmRunWritesWhatAFreshRunWrites) {
+  for (const WarmCase& c : WarmCases) {
+    SCOPED_TRACE(c.why);
+    TempFolder folder;
+    for (int n = 0; n < 6; ++n) WriteBytes(folder.Path + "/posts/p" + std::to_string(n) + ".md", PostOf(n));
+    if (c.before != nullptr) c.before(folder.Path);
+    std::swap(temp_.Path, folder.Path);
+    const std::vector<std::string> taxonomy =
+        c.taxonomy ? std::vector<std::string>{"--taxonomy", "tags"} : std::vector<std::string>{};
+    // The variable files that a run writes are trusted once a later run has
+    // read them and found them right, and they have aged.
+    LetFilesAge();
+    RunForStats(taxonomy);
+    LetFilesAge();
+    RunForStats(taxonomy);
+    LetFilesAge();
+    EXPECT_EQ("0 of " + std::string(c.before ? "5" : "6") + " posts rendered, 0 read",
+              RunForStats(taxonomy));
+    c.change(temp_.Path);
+    std::vector<std::string> args = taxonomy;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunForStats(args);
+    EXPECT_TRUE(SameTree(Fresh(args), Current()));
+    std::swap(temp_.Path, folder.Path);
+  }
+}
+
+// On a file system that keeps whole seconds, a post saved again within the
+// second that the last run read it in keeps its whole stamp when its size
+// is kept and its modification time put back; its change time too. Here the
+// first save changes nothing that the variable file shows, so that the last
+// run found that file right and kept its print.
+TEST_F(MdCache, APostSavedInTheSecondItWasReadInIsReadAgain) {
+  const std::string wholeSeconds = "PRSLOOM_MD_WHOLE_SECOND_TIMES=1";
+  RunForStats({}, wholeSeconds);
+  // Files this old are trusted by such stamps. Then start early in a second
+  // (file times lag the clock by a few ms), so that what follows ends within it.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  RunForStats({}, wholeSeconds);
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1050) -
+                              (now - std::chrono::duration_cast<std::chrono::seconds>(now)));
+  WriteBytes(Path("posts/p3.md"), ReadBytes(Path("posts/p3.md")));
+  EXPECT_EQ("0 of 6 posts rendered, 1 read", RunForStats({}, wholeSeconds));
+  EditKeepingStamp(Path("posts/p3.md"), "First", "Later");
+  RunForStats({}, wholeSeconds);
+  EXPECT_TRUE(SameTree(Fresh(), Current()));
 }
 
 }  // namespace
