@@ -570,6 +570,23 @@ void WriteOrEmpty(OpenFile& file, std::string_view bytes, bool positioned, std::
 
 // How many bytes at the start of `bytes` the open file, of `fileSize` bytes,
 // holds already; a read that fails ends the comparison where it stands.
+#ifndef _WIN32
+// How many bytes `a` and `b` share at their start, of `size`: memcmp over
+// blocks, which the library does many bytes at a time, then a byte loop in
+// the first block that differs.
+std::size_t MatchingPrefix(const char* a, const char* b, std::size_t size) {
+  constexpr std::size_t Block = 256;
+  std::size_t at = 0;
+  while (at < size) {
+    const std::size_t length = size - at < Block ? size - at : Block;
+    if (std::memcmp(a + at, b + at, length) != 0) break;
+    at += length;
+  }
+  while (at < size && a[at] == b[at]) ++at;
+  return at;
+}
+#endif
+
 std::size_t SameStart(int fd, std::string_view bytes, std::uint64_t fileSize) {
 #ifdef _WIN32
   (void)fd;
@@ -591,11 +608,10 @@ std::size_t SameStart(int fd, std::string_view bytes, std::uint64_t fileSize) {
       got = ::pread(fd, buffer.get(), want, static_cast<off_t>(same));
     } while (got < 0 && errno == EINTR);
     if (got <= 0) break;
-    const char* const start = buffer.get();
-    const char* const end = start + got;
-    const char* const differs = std::mismatch(start, end, bytes.data() + same).first;
-    same += static_cast<std::size_t>(differs - start);
-    if (differs != end) break;
+    const std::size_t matched =
+        MatchingPrefix(buffer.get(), bytes.data() + same, static_cast<std::size_t>(got));
+    same += matched;
+    if (matched != static_cast<std::size_t>(got)) break;
   }
   return same;
 #endif

@@ -10,6 +10,34 @@ namespace {
 constexpr char CtrlZ = 26;
 constexpr std::size_t ChunkSize = 1 << 16;
 
+bool EndsLinePart(char c) { return c == '\n' || c == '\r' || c == CtrlZ; }
+
+// Where the first LF, CR or Ctrl-Z stands in `size` bytes at `data`, or
+// `size`. The first bytes are looked at one by one, so that short lines cost
+// little; past them memchr takes blocks that double in size, so that a long
+// line costs a few passes of memchr and a short one never a long block.
+std::size_t LineStop(const char* data, std::size_t size) {
+  constexpr std::size_t Head = 32;
+  std::size_t at = 0;
+  for (const std::size_t head = size < Head ? size : Head; at < head; ++at)
+    if (EndsLinePart(data[at])) return at;
+  std::size_t block = 256;
+  while (at < size) {
+    const std::size_t length = size - at < block ? size - at : block;
+    const char* first = nullptr;  // each search narrows the next one
+    for (const char stop : {'\n', '\r', CtrlZ}) {
+      const std::size_t span =
+          first == nullptr ? length : static_cast<std::size_t>(first - (data + at));
+      if (const void* found = std::memchr(data + at, stop, span))
+        first = static_cast<const char*>(found);
+    }
+    if (first != nullptr) return static_cast<std::size_t>(first - data);
+    at += length;
+    if (block < ChunkSize) block *= 2;
+  }
+  return size;
+}
+
 // The kept bytes are used up. While they are still the file's, the file
 // ends there; when a page was written over it meanwhile, the file is read on
 // from there, as it would have been from a descriptor kept open.
@@ -86,8 +114,7 @@ std::string ReadLine(LineReader& reader) {
   while (FillBuffer(reader)) {
     const char* start = reader.Data + reader.Next;
     const std::size_t left = reader.Size - reader.Next;
-    std::size_t i = 0;
-    while (i < left && start[i] != '\n' && start[i] != '\r' && start[i] != CtrlZ) ++i;
+    const std::size_t i = LineStop(start, left);
     line.append(start, i);
     reader.Next += i;
     if (i == left) continue;  // the line goes on in the next chunk

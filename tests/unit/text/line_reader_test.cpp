@@ -104,6 +104,23 @@ TEST_F(RunTest, LineReaderNeverMovesPastCtrlZ) {
   CloseLineReader(reader);
 }
 
+// A line end is found however far into the line it stands: the reader looks
+// at the first bytes one by one and at the rest in growing blocks.
+TEST_F(RunTest, LineReaderFindsLineEndsAtEveryDistance) {
+  for (const std::size_t length : {1, 31, 32, 33, 255, 288, 289, 800, 5000, 40000}) {
+    const std::string line(length, '\xe4');
+    const struct {
+      const char* stop;
+      Lines want;
+    } ends[] = {{"\n", {line, "y"}}, {"\r", {line + "y"}}, {"\x1a", Lines{line}}};
+    for (const auto& end : ends) {
+      SCOPED_TRACE(testing::Message() << length << " bytes, then byte " << int{end.stop[0]});
+      WriteFile("in.txt", line + end.stop + "y\n");
+      EXPECT_EQ(end.want, ReadAllLines("in.txt"));
+    }
+  }
+}
+
 constexpr std::size_t Chunk = 1 << 16;  // what the reader asks the file for at once
 
 TEST_F(RunTest, LineReaderLinesLongerThanAChunk) {
