@@ -269,6 +269,26 @@ bool PendingFile::Commit() {
   return true;
 }
 
+bool FileHolds(const std::string& name, const std::string& bytes) {
+  struct stat info;
+  if (HasNul(name) || ::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) != bytes.size()) {
+    return false;
+  }
+  Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Fd < 0) return false;
+  std::string_view left = bytes;
+  char buffer[1 << 14];
+  for (;;) {
+    const ssize_t got = ::read(file.Fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0 && left.empty();
+    const std::size_t size = static_cast<std::size_t>(got);
+    if (size > left.size() || left.substr(0, size) != std::string_view(buffer, size)) return false;
+    left.remove_prefix(size);
+  }
+}
+
 void RemoveFile(const std::string& name) {
   if (HasNul(name)) return;
   if (::unlink(name.c_str()) != 0 && errno != ENOENT) StopWithOsError("remove", name, errno);

@@ -48,6 +48,10 @@ std::string ReadFileBytes(const std::string& name);
 // Reads at most `limit` bytes from the start of `name`.
 std::string ReadFileStart(const std::string& name, std::size_t limit);
 
+// True when `name` is a file (or a link to one) that holds `bytes`; false
+// for anything else, a failure to read it among them, which is never reported.
+bool FileHolds(const std::string& name, const std::string& bytes);
+
 // Makes folder `name` and the folders above it that are missing.
 void MakeFolders(const std::string& name);
 

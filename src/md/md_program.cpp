@@ -767,6 +767,22 @@ void WriteOutputFile(const OutputFile& file) {
   ReplaceFile(file.Name, file.Bytes);
 }
 
+// Writes `first`, then `others` in their order. The files that hold their
+// bytes already, most of them in a run after a small change, are found on
+// every thread; the others are written here, in order, as one thread would.
+void WriteOutputFiles(const OutputFile& first, const std::vector<OutputFile>& others,
+                      unsigned jobs) {
+  WriteOutputFile(first);
+  std::vector<char> holding(others.size());
+  MapInOrderBatched<bool>(
+      others.size(), jobs, QuickBatch,
+      [&](std::size_t i) { return FileHolds(others[i].Name, others[i].Bytes); },
+      [&](std::size_t i, bool holds) { holding[i] = holds; });
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    if (!holding[i]) WriteOutputFile(others[i]);
+  }
+}
+
 // Writes the variable files of `order` in that order: with a list, its first
 // `linked` posts link to their neighbours among them and the others have
 // empty links. The text of each is made and written whole on any thread,
@@ -979,8 +995,8 @@ void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::str
     list += order[i]->VarName(options);
     list += "\r\n";
   }
-  WriteOutputFile({options.ListFile, list});  // its folder made when missing, as --out's is
-  for (const OutputFile& file : taxonomies) WriteOutputFile(file);
+  // Its folder made when missing, as --out's is.
+  WriteOutputFiles({options.ListFile, list}, taxonomies, options.Jobs);
 }
 
 bool IsUnderFolderInput(const std::string& source, const MdOptions& options) {

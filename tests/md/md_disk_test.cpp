@@ -59,6 +59,32 @@ TEST_F(RunTest, FolderEntriesAreInByteOrder) {
   EXPECT_EQ((std::vector<std::string>{"B.md", "a.md", "b.md", "\xC3\xA9.md"}), FolderEntries("d"));
 }
 
+struct HoldsCase {
+  const char* why;
+  std::string name, bytes;
+  bool want;
+};
+
+TEST_F(RunTest, FileHoldsOnlyItsOwnBytesAndNeverStops) {
+  WriteFile("a.lst", std::string("one\r\n\0\x1A\xFF", 8));
+  MakeFolder("posts");
+  ASSERT_EQ(0, ::symlink("a.lst", "link.lst"));
+  const HoldsCase cases[] = {
+      {"the same bytes", "a.lst", std::string("one\r\n\0\x1A\xFF", 8), true},
+      {"through a link", "link.lst", std::string("one\r\n\0\x1A\xFF", 8), true},
+      {"one byte differs", "a.lst", std::string("one\r\n\0\x1A\xFE", 8), false},
+      {"shorter", "a.lst", "one\r\n", false},
+      {"longer", "a.lst", std::string("one\r\n\0\x1A\xFF!", 9), false},
+      {"no such file", "b.lst", "", false},
+      {"a folder", "posts", "", false},
+      {"a name with a NUL", std::string("a.lst\0x", 7), std::string("one\r\n\0\x1A\xFF", 8), false},
+  };
+  for (const HoldsCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.want, FileHolds(c.name, c.bytes));
+  }
+}
+
 }  // namespace
 
 }  // namespace prsloom
