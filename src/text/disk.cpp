@@ -174,6 +174,7 @@ OpenFile::OpenFile(OpenFile&& other) noexcept
       MadeAnew(other.MadeAnew),
       KeptBefore(other.KeptBefore),
       OverOldPage(std::exchange(other.OverOldPage, false)),
+      OldSize(other.OldSize),
       WriteFrom(other.WriteFrom) {}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
@@ -186,6 +187,7 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
     MadeAnew = other.MadeAnew;
     KeptBefore = other.KeptBefore;
     OverOldPage = std::exchange(other.OverOldPage, false);
+    OldSize = other.OldSize;
     WriteFrom = other.WriteFrom;
   }
   return *this;
@@ -292,6 +294,7 @@ bool OpenOldPage(const std::string& name, OpenFile& page) {
   if (IsStandardStream(opened.Identity)) return false;
   unemptiedPages.push_back({fd, opened.Identity});
   opened.OverOldPage = true;
+  opened.OldSize = static_cast<std::uint64_t>(info.st_size);
   page = std::move(opened);
   return true;
 #endif
@@ -626,12 +629,12 @@ void WriteOverOldPage(OpenFile& file, std::string_view bytes) {
     WriteOrEmpty(file, bytes, false, 0);
     return;
   }
-  struct stat info;
-  const bool sized = StatDescriptor(file.Fd, info) == 0;
-  const auto oldSize = sized && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  // Nothing in the run wrote to the file since it was opened: a reading would
+  // have emptied it, and then it is no longer unemptied.
+  const std::uint64_t oldSize = file.OldSize;
   const std::size_t same = SameStart(file.Fd, bytes, oldSize);
   WriteOrEmpty(file, bytes.substr(same), true, same);
-  if ((!sized || oldSize > bytes.size()) && TruncateDescriptor(file.Fd, bytes.size()) != 0)
+  if (oldSize > bytes.size() && TruncateDescriptor(file.Fd, bytes.size()) != 0)
     EmptyAndStop(file, errno);
   // The position is still at the start: a further write goes on from here.
   file.WriteFrom = bytes.size();

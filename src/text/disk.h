@@ -39,6 +39,7 @@ struct OpenFile {
   // short: it is emptied at the first reading of that file in the run, or at
   // a close before it is written, and WriteAll writes only what differs.
   bool OverOldPage = false;
+  std::uint64_t OldSize = 0;    // the old page's size, when OverOldPage
   std::uint64_t WriteFrom = 0;  // where a further WriteAll goes on, after the first
 
   OpenFile() = default;

@@ -109,8 +109,7 @@ bool OpenLineReaderIfFile(const std::string& name, LineReader& reader) {
 
 bool AtEnd(LineReader& reader) { return !FillBuffer(reader) || reader.Data[reader.Next] == CtrlZ; }
 
-std::string ReadLine(LineReader& reader) {
-  std::string line;
+void AppendLine(LineReader& reader, std::string& line) {
   while (FillBuffer(reader)) {
     const char* start = reader.Data + reader.Next;
     const std::size_t left = reader.Size - reader.Next;
@@ -124,6 +123,11 @@ std::string ReadLine(LineReader& reader) {
     if (stop == '\n') break;
     // A CR is dropped wherever it stands.
   }
+}
+
+std::string ReadLine(LineReader& reader) {
+  std::string line;
+  AppendLine(reader, line);
   return line;
 }
 

@@ -42,6 +42,9 @@ bool AtEnd(LineReader& reader);
 // and moves past the LF (never past a Ctrl-Z). At the end: the empty line.
 std::string ReadLine(LineReader& reader);
 
+// As ReadLine, appending the line to `line`.
+void AppendLine(LineReader& reader, std::string& line);
+
 // Closes the file, reporting a failed close.
 void CloseLineReader(LineReader& reader);
 

@@ -19,10 +19,13 @@ namespace {
 std::string ReadMultiLineValue(LineReader& reader, std::uint64_t& lineNumber) {
   std::string value;
   do {
-    const std::string line = ReadLine(reader);
+    const std::size_t start = value.size();
+    AppendLine(reader, value);  // straight into the value: no string a line
     ++lineNumber;
-    if (line == "$") break;
-    value += line;
+    if (value.size() == start + 1 && value[start] == '$') {
+      value.resize(start);
+      break;
+    }
     value += "\r\n";
   } while (!AtEnd(reader));
   return value;
