@@ -50,9 +50,9 @@ void CloseReporting(Descriptor& file, const std::string& name) {
   if (::close(fd) != 0) StopWithOsError("close", name, errno);
 }
 
-void WriteAllBytes(Descriptor& file, const std::string& name, std::string_view bytes) {
+void WriteAllBytes(int fd, const std::string& name, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t wrote = ::write(file.Fd, bytes.data(), bytes.size());
+    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
     if (wrote < 0) {
       if (errno == EINTR) continue;
       StopWithOsError("write", name, errno);
@@ -221,9 +221,12 @@ bool ReplaceFile(const std::string& name, const std::string& bytes) {
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : name_(std::move(other.name_)), temp_(std::move(other.temp_)), unnamed_(other.unnamed_) {
+    : name_(std::move(other.name_)),
+      temp_(std::move(other.temp_)),
+      named_(other.named_),
+      unnamed_(other.unnamed_) {
   other.temp_.clear();
-  other.unnamed_ = -1;
+  other.named_ = other.unnamed_ = -1;
 }
 
 PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
@@ -231,9 +234,10 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
     Discard();
     name_ = std::move(other.name_);
     temp_ = std::move(other.temp_);
+    named_ = other.named_;
     unnamed_ = other.unnamed_;
     other.temp_.clear();
-    other.unnamed_ = -1;
+    other.named_ = other.unnamed_ = -1;
   }
   return *this;
 }
@@ -241,6 +245,8 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
 PendingFile::~PendingFile() { Discard(); }
 
 void PendingFile::Discard() noexcept {
+  if (named_ >= 0) ::close(named_);
+  named_ = -1;
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
   if (unnamed_ >= 0) ::close(unnamed_);  // a file without a name goes with its descriptor
@@ -262,6 +268,11 @@ bool PendingFile::Commit() {
       temp_ = std::move(temp);
     }
     CloseReporting(file, name_);
+  }
+  if (named_ >= 0) {
+    Descriptor file(named_);
+    named_ = -1;
+    CloseReporting(file, temp_);
   }
   if (temp_.empty()) return !name_.empty();
   if (::rename(temp_.c_str(), name_.c_str()) != 0) StopWithOsError("replace", name_, errno);
@@ -294,21 +305,47 @@ void RemoveFile(const std::string& name) {
   if (::unlink(name.c_str()) != 0 && errno != ENOENT) StopWithOsError("remove", name, errno);
 }
 
-PendingFile PrepareFile(const std::string& name, const std::string& bytes) {
-  if (HasNul(name)) StopWithOsError("write", name, ENOENT);
-  PendingFile pending;
-  const Holding holding = WhatItHolds(name, bytes);
-  if (holding == Holding::Bytes) return pending;
-  pending.name_ = name;
-  if (holding == Holding::Nothing && CanLinkUnnamedFiles()) {
+void PendingFile::Append(std::string_view bytes) {
+  WriteAllBytes(OpenFd(), temp_.empty() ? name_ : temp_, bytes);
+}
+
+void PendingFile::WriteAt(std::uint64_t at, std::string_view bytes) {
+  const std::string& name = temp_.empty() ? name_ : temp_;
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::pwrite(OpenFd(), bytes.data(), bytes.size(), static_cast<off_t>(at));
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      StopWithOsError("write", name, errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    at += static_cast<std::uint64_t>(wrote);
+  }
+}
+
+void PendingFile::ReadBack(const std::function<void(std::string_view block)>& take) {
+  const std::string& name = temp_.empty() ? name_ : temp_;
+  char buffer[1 << 16];
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(OpenFd(), buffer, sizeof buffer, at);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      StopWithOsError("read", name, errno);
+    }
+    if (got == 0) return;
+    take(std::string_view(buffer, static_cast<std::size_t>(got)));
+    at += got;
+  }
+}
+
+void PendingFile::OpenTemp(bool unnamed) {
+  const std::string& name = name_;
+  if (unnamed && CanLinkUnnamedFiles()) {
     const std::string folder = FolderPart(name);
-    Descriptor file(
-        ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    if (file.Fd >= 0) {
-      WriteAllBytes(file, name, bytes);
-      pending.unnamed_ = file.Fd;
-      file.Fd = -1;
-      return pending;
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      unnamed_ = fd;
+      return;
     }
     // Not every file system has files without a name: a named one does.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -317,12 +354,34 @@ PendingFile PrepareFile(const std::string& name, const std::string& bytes) {
   }
   static const mode_t mode = NewFileMode();
   std::string pattern = FolderPart(name) + ".prsloom-md-XXXXXX";
-  Descriptor file(::mkstemp(pattern.data()));
-  if (file.Fd < 0) StopWithOsError("create a temporary file for", name, errno);
-  pending.temp_ = pattern;
-  if (::fchmod(file.Fd, mode) != 0) StopWithOsError("set the mode of", pending.temp_, errno);
-  WriteAllBytes(file, pending.temp_, bytes);
-  CloseReporting(file, pending.temp_);
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) StopWithOsError("create a temporary file for", name, errno);
+  named_ = fd;
+  temp_ = pattern;
+  if (::fchmod(fd, mode) != 0) StopWithOsError("set the mode of", temp_, errno);
+}
+
+PendingFile PrepareFile(const std::string& name, const std::string& bytes) {
+  if (HasNul(name)) StopWithOsError("write", name, ENOENT);
+  PendingFile pending;
+  const Holding holding = WhatItHolds(name, bytes);
+  if (holding == Holding::Bytes) return pending;
+  pending.name_ = name;
+  pending.OpenTemp(holding == Holding::Nothing);
+  pending.Append(bytes);
+  if (pending.named_ >= 0) {
+    Descriptor file(pending.named_);
+    pending.named_ = -1;
+    CloseReporting(file, pending.temp_);
+  }
+  return pending;
+}
+
+PendingFile StartFile(const std::string& name) {
+  if (HasNul(name)) StopWithOsError("write", name, ENOENT);
+  PendingFile pending;
+  pending.name_ = name;
+  pending.OpenTemp(true);
   return pending;
 }
 

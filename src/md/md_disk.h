@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace prsloom {
@@ -76,16 +77,33 @@ class PendingFile {
   // Puts the new file in place; false when there was nothing to do.
   bool Commit();
 
+  // For a file that StartFile gave: adds `bytes` at its end, writes `bytes`
+  // over what it holds at `at`, or hands all it holds to `take`, a block at
+  // a time, in order.
+  void Append(std::string_view bytes);
+  void WriteAt(std::uint64_t at, std::string_view bytes);
+  void ReadBack(const std::function<void(std::string_view block)>& take);
+
  private:
   friend PendingFile PrepareFile(const std::string& name, const std::string& bytes);
+  friend PendingFile StartFile(const std::string& name);
   void Discard() noexcept;
+  // Opens the temporary file, empty: one without a name when `unnamed`
+  // allows it and the file system has them.
+  void OpenTemp(bool unnamed);
+  int OpenFd() const { return unnamed_ >= 0 ? unnamed_ : named_; }
   std::string name_;  // empty when the file holds its bytes already
   std::string temp_;  // the temporary file's name, or empty
+  int named_ = -1;    // the temporary file, while StartFile's is open
   int unnamed_ = -1;  // or a file without a name, open, to be linked in as name_
 };
 
 // The first step of ReplaceFile(name, bytes).
 PendingFile PrepareFile(const std::string& name, const std::string& bytes);
+
+// An empty temporary file beside `name`, open, to be written a piece at a
+// time and put in place as `name` by Commit, for a file too large to be held.
+PendingFile StartFile(const std::string& name);
 
 }  // namespace prsloom
 

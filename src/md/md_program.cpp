@@ -398,11 +398,10 @@ class ByteStore {
 };
 
 // How a post came to the run: the print of its Markdown file, taken before
-// it was read, its front matter as the cache keeps it, and whether that came
-// from the cache, the file itself left unread.
+// it was read, and whether its front matter came from the cache, the file
+// itself left unread.
 struct PostOrigin {
   std::uint64_t MdPrint = 0;
-  std::string Record;
   bool FromCache = false;
 };
 
@@ -418,13 +417,12 @@ class KeptPost {
     const FrontField* title = FindField(post, "title");
     const FrontField* sortBy = FindField(post, options.SortKey);
     const std::string_view parts[] = {post.Source, title ? title->Value : std::string_view(),
-                                      sortBy ? sortBy->Value : std::string_view(), origin.Record};
+                                      sortBy ? sortBy->Value : std::string_view()};
     hasTitle_ = title != nullptr;
     sourceSize_ = static_cast<std::uint32_t>(parts[0].size());
     titleSize_ = static_cast<std::uint32_t>(parts[1].size());
     sortSize_ = static_cast<std::uint32_t>(parts[2].size());
-    recordSize_ = static_cast<std::uint32_t>(parts[3].size());
-    char* next = store.Room(sourceSize_ + titleSize_ + sortSize_ + recordSize_);
+    char* next = store.Room(sourceSize_ + titleSize_ + sortSize_);
     packed_ = next;
     for (const std::string_view part : parts) next = std::copy(part.begin(), part.end(), next);
     if (options.Taxonomies.empty()) return;
@@ -450,21 +448,16 @@ class KeptPost {
   bool Listed() const { return listed_; }
   // The terms of the n-th --taxonomy key.
   const KeptTerms& Terms(std::size_t n) const { return (*terms_)[n]; }
-  // The post's front matter as the cache keeps it.
-  std::string_view Record() const {
-    return std::string_view(packed_ + sourceSize_ + titleSize_ + sortSize_, recordSize_);
-  }
   std::uint64_t MdPrint() const { return mdPrint_; }
   // True when the post's Markdown file was not read: the cache vouched for it.
   bool FromCache() const { return fromCache_; }
 
  private:
-  // The file name, the title, the sort key's value, the record.
+  // The file name, the title, the sort key's value.
   const char* packed_ = nullptr;
   std::uint32_t sourceSize_ = 0;  // a post's file is far smaller than 4 GiB
   std::uint32_t titleSize_ = 0;
   std::uint32_t sortSize_ = 0;
-  std::uint32_t recordSize_ = 0;
   std::uint64_t mdPrint_ = 0;
   bool hasTitle_ = false;
   bool listed_ = true;
@@ -794,9 +787,14 @@ struct WrittenPost {
   CachedBody Entry;
   std::uint64_t VarPrint = 0;    // of the file as read and found right, or 0
   std::uint64_t InputsHash = 0;  // what its text takes from the other posts
+  std::string FrontMatter;       // as the cache keeps it, when the post was read here
   bool Rendered = false;         // not taken from the cache
   bool Read = true;              // not left as it was, unread, as the cache allowed
 };
+
+// Posts checked against the cache at once: their checks are held until they
+// are written, so a run holds this many, whatever its size.
+constexpr std::size_t CheckWindow = 4096;
 
 // The hash of everything but a post's body that its rendering depends on.
 std::uint64_t RenderFingerprint(const MdOptions& options) {
@@ -888,47 +886,45 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
       around = {i > 0 ? order[i - 1] : nullptr, i + 1 < linked ? order[i + 1] : nullptr};
     return around;
   };
-  // First what the cache vouches for, quickly, on every post; then the work
-  // on the others, one post at a time.
+  // First what the cache vouches for, quickly, on every post of a window;
+  // then the work on the others, one post at a time; then the window's
+  // entries of the cache, in order, as each post is done.
   struct Check {
     std::optional<CachedPost> Cached;
     WrittenPost Written;
     bool Done = false;  // the file is as it must be, unread
   };
-  std::vector<Check> checks(order.size());
-  MapInOrderBatched<bool>(
-      order.size(), options.Jobs, QuickBatch,
-      [&](std::size_t i) {
-        const KeptPost& kept = *order[i];
-        Check& check = checks[i];
-        const Neighbours around = neighboursOf(i);
-        check.Written.InputsHash = InputsHashOf(keysHash, listed ? &around : nullptr);
-        check.Cached = cache.Find(kept.Source());
-        check.Written.VarPrint = FilePrint(kept.VarName(options), runStart);
-        check.Done = kept.FromCache() && check.Cached &&
-                     check.Cached->InputsHash == check.Written.InputsHash &&
-                     check.Written.VarPrint != 0 && check.Written.VarPrint == check.Cached->VarPrint;
-        if (check.Done) {
-          check.Written.Entry = check.Cached->Body;
-          check.Written.Read = false;
-        }
-        return true;
-      },
-      [](std::size_t, bool) {});
+  std::vector<Check> checks;
   std::vector<std::size_t> todo;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (!checks[i].Done) todo.push_back(i);
-  }
+  std::size_t renderings = 0, reads = 0;
+  std::size_t start = 0;  // the first post of the window
+  std::size_t recorded = 0;  // the posts whose entries are recorded
+  auto recordUpTo = [&](std::size_t end) {
+    for (; recorded < end; ++recorded) {
+      const KeptPost& kept = *order[recorded];
+      Check& check = checks[recorded - start];
+      const WrittenPost& written = check.Written;
+      const std::string_view frontMatter =
+          check.Done ? check.Cached->FrontMatter : std::string_view(written.FrontMatter);
+      cache.Record(kept.Source(), {kept.MdPrint(), written.VarPrint, written.InputsHash,
+                                   frontMatter, written.Entry});
+      if (written.Rendered) ++renderings;
+      if (written.Read || !kept.FromCache()) ++reads;
+      check = Check();
+    }
+  };
   auto prepare = [&](std::size_t n) {
     const std::size_t i = todo[n];
     const KeptPost& kept = *order[i];
-    const std::optional<CachedPost>& cached = checks[i].Cached;
+    const Check& check = checks[i - start];
+    const std::optional<CachedPost>& cached = check.Cached;
     WrittenPost written;
-    written.InputsHash = checks[i].Written.InputsHash;
-    written.VarPrint = checks[i].Written.VarPrint;
+    written.InputsHash = check.Written.InputsHash;
+    written.VarPrint = check.Written.VarPrint;
     const std::string varName = kept.VarName(options);
     std::string body;
     const Post post = ReadPost(kept.Source(), options, &body);
+    written.FrontMatter = FieldsRecord(post.Fields);
     const std::uint64_t key = HashBytes(body, fingerprint);
     std::string existing;
     std::optional<RenderedBody> rendered;
@@ -950,19 +946,42 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
     }
     return written;
   };
-  std::size_t renderings = 0, reads = 0;
-  MapInOrder<WrittenPost>(todo.size(), options.Jobs, prepare,
-                          [&](std::size_t n, WrittenPost written) {
-                            written.File.Commit();
-                            checks[todo[n]].Written = std::move(written);
-                          });
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const KeptPost& kept = *order[i];
-    const WrittenPost& written = checks[i].Written;
-    cache.Record(kept.Source(), {kept.MdPrint(), written.VarPrint, written.InputsHash,
-                                 kept.Record(), written.Entry});
-    if (written.Rendered) ++renderings;
-    if (written.Read || !kept.FromCache()) ++reads;
+  for (; start < order.size(); start += CheckWindow) {
+    const std::size_t end = std::min(order.size(), start + CheckWindow);
+    checks.resize(end - start);
+    MapInOrderBatched<bool>(
+        end - start, options.Jobs, QuickBatch,
+        [&](std::size_t k) {
+          const std::size_t i = start + k;
+          const KeptPost& kept = *order[i];
+          Check& check = checks[k];
+          const Neighbours around = neighboursOf(i);
+          check.Written.InputsHash = InputsHashOf(keysHash, listed ? &around : nullptr);
+          check.Cached = cache.Find(kept.Source());
+          check.Written.VarPrint = FilePrint(kept.VarName(options), runStart);
+          check.Done = kept.FromCache() && check.Cached &&
+                       check.Cached->InputsHash == check.Written.InputsHash &&
+                       check.Written.VarPrint != 0 &&
+                       check.Written.VarPrint == check.Cached->VarPrint;
+          if (check.Done) {
+            check.Written.Entry = check.Cached->Body;
+            check.Written.Read = false;
+          }
+          return true;
+        },
+        [](std::size_t, bool) {});
+    todo.clear();
+    for (std::size_t i = start; i < end; ++i) {
+      if (!checks[i - start].Done) todo.push_back(i);
+    }
+    MapInOrder<WrittenPost>(todo.size(), options.Jobs, prepare,
+                            [&](std::size_t n, WrittenPost written) {
+                              written.File.Commit();
+                              recordUpTo(todo[n]);
+                              checks[todo[n] - start].Written = std::move(written);
+                              recordUpTo(todo[n] + 1);
+                            });
+    recordUpTo(end);
   }
   cache.Save();
   // For tests and for measuring: how much the cache spared.
@@ -1058,12 +1077,10 @@ ReadResult ReadOrRecallPost(const std::string& source, const MdOptions& options,
   const std::optional<CachedPost> cached =
       result.Origin.MdPrint != 0 ? cache.Find(source) : std::nullopt;
   if (cached && cached->MdPrint == result.Origin.MdPrint) {
-    result.Origin.Record = cached->FrontMatter;
     result.Origin.FromCache = true;
     result.Read = PostOf(source, FieldsOfRecord(cached->FrontMatter), options);
   } else {
     result.Read = ReadPost(source, options);
-    result.Origin.Record = FieldsRecord(result.Read.Fields);
   }
   return result;
 }

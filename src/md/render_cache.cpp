@@ -39,27 +39,55 @@ std::uint64_t TakeNumber(std::string_view& in, int bytes) {
   return value;
 }
 
-}  // namespace
+// HashBytes of bytes that come in pieces, their total size known first.
+struct PieceHash {
+  std::uint64_t H;
+  char Carry[8] = {};  // the bytes of a word not yet whole
+  std::size_t Carried = 0;
 
-std::uint64_t HashBytes(std::string_view bytes, std::uint64_t seed) {
-  std::uint64_t h = seed ^ (bytes.size() * Multiplier);
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
+  PieceHash(std::uint64_t size, std::uint64_t seed) : H(seed ^ (size * Multiplier)) {}
+
+  void AddWord(const char* bytes) {
     std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
+    std::memcpy(&word, bytes, 8);
     word *= Multiplier;
     word ^= word >> 47;
     word *= Multiplier;
-    h ^= word;
-    h *= Multiplier;
+    H ^= word;
+    H *= Multiplier;
   }
-  std::uint64_t last = 0;
-  for (std::size_t k = 0; i + k < bytes.size(); ++k) {
-    last |= std::uint64_t{static_cast<unsigned char>(bytes[i + k])} << (8 * k);
+  void Add(std::string_view bytes) {
+    if (Carried > 0) {
+      const std::size_t take = std::min(8 - Carried, bytes.size());
+      std::memcpy(Carry + Carried, bytes.data(), take);
+      Carried += take;
+      bytes.remove_prefix(take);
+      if (Carried < 8) return;
+      AddWord(Carry);
+      Carried = 0;
+    }
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) AddWord(bytes.data() + i);
+    Carried = bytes.size() - i;
+    std::memcpy(Carry, bytes.data() + i, Carried);
   }
-  h ^= last;
-  h *= Multiplier;
-  return Mix(h);
+  std::uint64_t Finish() {
+    std::uint64_t last = 0;
+    for (std::size_t k = 0; k < Carried; ++k) {
+      last |= std::uint64_t{static_cast<unsigned char>(Carry[k])} << (8 * k);
+    }
+    H ^= last;
+    H *= Multiplier;
+    return Mix(H);
+  }
+};
+
+}  // namespace
+
+std::uint64_t HashBytes(std::string_view bytes, std::uint64_t seed) {
+  PieceHash hash(bytes.size(), seed);
+  hash.Add(bytes);
+  return hash.Finish();
 }
 
 namespace {
@@ -258,12 +286,44 @@ std::optional<CachedPost> RenderCache::Find(std::string_view source) const {
 }
 
 void RenderCache::Record(std::string_view source, const CachedPost& entry) {
+  if (!streamFailure_.empty()) return;  // Save reports it
   PutEntry(recorded_, HashBytes(source), entry);
   ++recordedCount_;
+  if (recorded_.size() >= StreamBlock) StreamRecorded();
+}
+
+// The entries go to a temporary file beside the cache as they come, a block
+// at a time, so that the new file is never held whole. Where no temporary
+// file can be made there (its folder is yet to be made, say) they are held,
+// and Save writes them as it writes a small file; a write that fails is
+// reported by Save, and the rest is not kept.
+void RenderCache::StreamRecorded() {
+  if (!triedStream_) {
+    triedStream_ = true;
+    try {
+      stream_ = StartFile(name_);
+      streaming_ = true;
+    } catch (const FatalStop&) {
+      return;  // held, as a small file is
+    }
+  }
+  if (!streaming_) return;
+  try {
+    stream_.Append(recorded_);
+  } catch (const FatalStop& stop) {
+    streamFailure_ = stop.report;
+  }
+  streamed_ += recorded_.size();
+  recorded_.clear();
 }
 
 void RenderCache::Save() {
   std::vector<Entry>().swap(found_);
+  if (!streamFailure_.empty()) throw FatalStop{streamFailure_};
+  if (streaming_) {
+    SaveStreamed();
+    return;
+  }
   std::string out = std::move(recorded_);
   for (int i = 0; i < 8; ++i) {
     out[Magic.size() + 16 + static_cast<std::size_t>(i)] =
@@ -278,6 +338,25 @@ void RenderCache::Save() {
   const std::size_t slash = name_.rfind('/');
   if (slash != std::string::npos) MakeFolders(name_.substr(0, slash + 1));
   ReplaceFile(name_, out);
+}
+
+void RenderCache::SaveStreamed() {
+  stream_.Append(recorded_);
+  const std::uint64_t size = streamed_ + recorded_.size();
+  std::string().swap(recorded_);
+  std::string count;
+  PutNumber(count, recordedCount_, 8);
+  stream_.WriteAt(Magic.size() + 16, count);
+  PieceHash hash(size, 0);
+  stream_.ReadBack([&](std::string_view block) { hash.Add(block); });
+  const std::uint64_t checksum = hash.Finish();
+  const bool same = size + 8 == file_.size() && checksum == fileChecksum_;
+  std::string().swap(file_);
+  if (same) return;  // the temporary file goes with stream_
+  std::string tail;
+  PutNumber(tail, checksum, 8);
+  stream_.Append(tail);
+  stream_.Commit();
 }
 
 }  // namespace prsloom

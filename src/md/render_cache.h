@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "md/front_matter.h"
+#include "md/md_disk.h"
 
 namespace prsloom {
 
@@ -63,8 +64,8 @@ class RenderCache {
   // so that the file's bytes depend on nothing else.
   void Record(std::string_view source, const CachedPost& entry);
 
-  // Writes the recorded entries, whole, when they differ from the file's.
-  // Find gives nothing after it.
+  // Puts the recorded entries in place of the file's when they differ from
+  // them. Find gives nothing after it.
   void Save();
 
  private:
@@ -79,8 +80,19 @@ class RenderCache {
   std::string file_;          // the file as read, when it was a good one
   std::vector<Entry> found_;  // its entries, sorted by NameHash
   std::uint64_t fileChecksum_ = 0;
-  std::string recorded_;  // the new file, as its entries come
+  // The new file, as its entries come: those not yet in stream_, or all
+  // when no temporary file could be made.
+  std::string recorded_;
   std::size_t recordedCount_ = 0;
+  PendingFile stream_;
+  bool triedStream_ = false;
+  bool streaming_ = false;
+  std::uint64_t streamed_ = 0;  // the bytes in stream_
+  std::string streamFailure_;   // the report of a write to it that failed
+
+  static constexpr std::size_t StreamBlock = std::size_t{1} << 16;
+  void StreamRecorded();
+  void SaveStreamed();
 };
 
 }  // namespace prsloom
