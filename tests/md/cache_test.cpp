@@ -43,8 +43,9 @@ class MdCache : public testing::Test {
   }
   // Runs prsloom-md and gives "R of N posts rendered, M read".
   std::string RunForStats(std::vector<std::string> args,
-                          const std::string& env = "PRSLOOM_MD_STATS=1") {
-    args.insert(args.end(), {"posts", "--list", "posts.lst"});
+                          const std::string& env = "PRSLOOM_MD_STATS=1",
+                          const std::string& list = "posts.lst") {
+    args.insert(args.end(), {"posts", "--list", list});
     RunSpec launch;
     launch.Folder = temp_.Path;
     launch.Args = args;
@@ -176,6 +177,38 @@ void EditKeepingStamp(const std::string& name, const std::string& from, const st
 // Files older than this are trusted by their stamps, on a file system that
 // keeps fractions of a second.
 void LetFilesAge() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
+
+// A cache larger than the blocks it is written in, beside a list whose folder
+// is there or is yet to be made: the next run finds all it keeps, and a run
+// that changes nothing leaves the file as it was.
+TEST_F(MdCache, ALargeCacheIsFoundAgainAndLeftAsItWasWhenUnchanged) {
+  std::string notes;
+  for (int k = 0; k < 24; ++k) {
+    notes += "note" + std::to_string(k) + ": " + std::string(900, static_cast<char>('a' + k)) + "\n";
+  }
+  for (int n = 0; n < 6; ++n) {
+    Put("posts/p" + std::to_string(n) + ".md", "---\n" + notes + PostOf(n).substr(4));
+  }
+  for (const std::string folder : {"", "new/"}) {
+    SCOPED_TRACE(folder);
+    const std::string list = folder + "posts.lst";
+    const std::string cache = Path(folder + Cache);
+    RunForStats({}, "PRSLOOM_MD_STATS=1", list);
+    ASSERT_GT(ReadBytes(cache).size(), std::size_t{1} << 16) << "the cache fits a block";
+    LetFilesAge();
+    RunForStats({}, "PRSLOOM_MD_STATS=1", list);
+    LetFilesAge();
+    EXPECT_EQ("0 of 6 posts rendered, 0 read", RunForStats({}, "PRSLOOM_MD_STATS=1", list));
+    struct stat before, after;
+    ASSERT_EQ(0, ::stat(cache.c_str(), &before));
+    const std::string bytes = ReadBytes(cache);
+    EXPECT_EQ("0 of 6 posts rendered, 0 read", RunForStats({}, "PRSLOOM_MD_STATS=1", list));
+    ASSERT_EQ(0, ::stat(cache.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    EXPECT_EQ(bytes, ReadBytes(cache));
+  }
+}
 
 struct WarmCase {
   const char* why;
