@@ -255,22 +255,40 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+// The names of the Markdown files of a run, packed one after the other: a
+// run of many posts holds them all from its start to its end.
+struct NameList {
+  std::string Bytes;
+  std::vector<std::size_t> Ends;
+
+  std::size_t size() const { return Ends.size(); }
+  bool empty() const { return Ends.empty(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t start = i == 0 ? 0 : Ends[i - 1];
+    return std::string_view(Bytes).substr(start, Ends[i] - start);
+  }
+  void push_back(std::string_view name) {
+    Bytes += name;
+    Ends.push_back(Bytes.size());
+  }
+};
+
 // A folder's .md files, and those of its folders, in name order; names that
 // start with "." (hidden files, our own temporary files) are passed over.
-void CollectFolder(const std::string& folder, std::vector<std::string>& files) {
+void CollectFolder(const std::string& folder, NameList& files) {
   VisitFolderEntries(folder, [&](const std::string& entry, PathKind kind) {
     if (entry[0] == '.') return;
     std::string name = JoinPath(folder, entry);
     if (kind == PathKind::Folder) {
       CollectFolder(name, files);
     } else if (kind == PathKind::File && EndsWith(entry, ".md")) {
-      files.push_back(std::move(name));
+      files.push_back(name);
     }
   });
 }
 
-std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs) {
-  std::vector<std::string> files;
+NameList CollectInputs(const std::vector<std::string>& inputs) {
+  NameList files;
   for (const std::string& input : inputs) {
     switch (KindOfPath(input)) {
       case PathKind::Folder:
@@ -285,17 +303,18 @@ std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs) {
         Stop(Printable(input) + ": not a file or folder");
     }
   }
-  if (inputs.size() == 1) {  // one folder's walk names each file once
-    files.shrink_to_fit();
-    return files;
+  if (inputs.size() > 1) {
+    // A file named twice is converted once, where it was first named.
+    NameList unique;
+    std::unordered_set<std::string_view> seen;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (seen.insert(files[i]).second) unique.push_back(files[i]);
+    }
+    files = std::move(unique);
   }
-  // A file named twice is converted once, where it was first named.
-  std::vector<std::string> unique;
-  std::unordered_set<std::string> seen;
-  for (std::string& file : files) {
-    if (seen.insert(file).second) unique.push_back(std::move(file));
-  }
-  return unique;
+  files.Bytes.shrink_to_fit();
+  files.Ends.shrink_to_fit();
+  return files;
 }
 
 std::string StemOf(const std::string& source) {
@@ -406,23 +425,29 @@ struct PostOrigin {
 };
 
 // What the run keeps of a post from its reading to its writing: its file
-// name and what the lists and the files of other posts take from it, packed
-// in one block, so that the memory of a run grows little with its posts. The
+// name, in the run's list of names, and what the lists and the files of
+// other posts take from it, packed in a store, so that the memory of a run
+// grows little with its posts. The
 // rest of the post is read again on the thread that writes its file. A value
 // that a list or another post's file needs must be kept here.
 class KeptPost {
  public:
-  KeptPost(const Post& post, const PostOrigin& origin, const MdOptions& options, ByteStore& store)
-      : mdPrint_(origin.MdPrint), listed_(post.Listed), fromCache_(origin.FromCache) {
+  // `source` names the post's file, and lasts as long as the KeptPost.
+  KeptPost(std::string_view source, const Post& post, const PostOrigin& origin,
+           const MdOptions& options, ByteStore& store)
+      : source_(source.data()),
+        sourceSize_(static_cast<std::uint32_t>(source.size())),
+        mdPrint_(origin.MdPrint),
+        listed_(post.Listed),
+        fromCache_(origin.FromCache) {
     const FrontField* title = FindField(post, "title");
     const FrontField* sortBy = FindField(post, options.SortKey);
-    const std::string_view parts[] = {post.Source, title ? title->Value : std::string_view(),
+    const std::string_view parts[] = {title ? title->Value : std::string_view(),
                                       sortBy ? sortBy->Value : std::string_view()};
     hasTitle_ = title != nullptr;
-    sourceSize_ = static_cast<std::uint32_t>(parts[0].size());
-    titleSize_ = static_cast<std::uint32_t>(parts[1].size());
-    sortSize_ = static_cast<std::uint32_t>(parts[2].size());
-    char* next = store.Room(sourceSize_ + titleSize_ + sortSize_);
+    titleSize_ = static_cast<std::uint32_t>(parts[0].size());
+    sortSize_ = static_cast<std::uint32_t>(parts[1].size());
+    char* next = store.Room(titleSize_ + sortSize_);
     packed_ = next;
     for (const std::string_view part : parts) next = std::copy(part.begin(), part.end(), next);
     if (options.Taxonomies.empty()) return;
@@ -433,17 +458,17 @@ class KeptPost {
     }
   }
 
-  std::string Source() const { return std::string(packed_, sourceSize_); }
+  std::string Source() const { return std::string(source_, sourceSize_); }
   std::string Slug() const { return StemOf(Source()); }
   std::string VarName(const MdOptions& options) const { return VarNameOf(Source(), options); }
   // The "title" value, or nullopt for a post without one.
   std::optional<std::string_view> Title() const {
     if (!hasTitle_) return std::nullopt;
-    return std::string_view(packed_ + sourceSize_, titleSize_);
+    return std::string_view(packed_, titleSize_);
   }
   // The value of the sort key, empty for a post without it.
   std::string_view SortValue() const {
-    return std::string_view(packed_ + sourceSize_ + titleSize_, sortSize_);
+    return std::string_view(packed_ + titleSize_, sortSize_);
   }
   bool Listed() const { return listed_; }
   // The terms of the n-th --taxonomy key.
@@ -453,9 +478,9 @@ class KeptPost {
   bool FromCache() const { return fromCache_; }
 
  private:
-  // The file name, the title, the sort key's value.
-  const char* packed_ = nullptr;
-  std::uint32_t sourceSize_ = 0;  // a post's file is far smaller than 4 GiB
+  const char* source_ = nullptr;
+  const char* packed_ = nullptr;  // the title, then the sort key's value
+  std::uint32_t sourceSize_ = 0;  // a name, a title and a value are far smaller than 4 GiB
   std::uint32_t titleSize_ = 0;
   std::uint32_t sortSize_ = 0;
   std::uint64_t mdPrint_ = 0;
@@ -1009,7 +1034,10 @@ void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::str
   }
   WritePostFiles(order, linked, keys, options, cache, runStart);
   // Made once the posts are written, so that it and the cache are not held at once.
+  std::size_t listSize = 0;
+  for (std::size_t i = 0; i < linked; ++i) listSize += order[i]->VarName(options).size() + 2;
   std::string list;
+  list.reserve(listSize);  // held whole: no room to spare
   for (std::size_t i = 0; i < linked; ++i) {
     list += order[i]->VarName(options);
     list += "\r\n";
@@ -1089,12 +1117,12 @@ ReadResult ReadOrRecallPost(const std::string& source, const MdOptions& options,
 // and `store` (the drafts left out are named in `drafts`), with every key of the run in
 // `keys`. The failures come in the order of one post after the other: those
 // of reading first, then two posts at one name, then values too long.
-void ReadPosts(const std::vector<std::string>& files, const MdOptions& options,
+void ReadPosts(const NameList& files, const MdOptions& options,
                const RenderCache& cache, std::int64_t runStart, ByteStore& store,
                std::vector<KeptPost>& posts, std::vector<std::string>& keys,
                std::vector<std::string>& drafts) {
   auto read = [&](std::size_t i) {
-    ReadResult result = ReadOrRecallPost(files[i], options, cache, runStart);
+    ReadResult result = ReadOrRecallPost(std::string(files[i]), options, cache, runStart);
     if (!result.Read.Draft || options.Drafts) {
       try {
         RequireOneLineValues(result.Read, options);
@@ -1109,10 +1137,10 @@ void ReadPosts(const std::vector<std::string>& files, const MdOptions& options,
   MapInOrderBatched<ReadResult>(files.size(), options.Jobs, QuickBatch, read, [&](std::size_t i,
                                                                              ReadResult result) {
     if (result.Read.Draft && !options.Drafts) {
-      drafts.push_back(files[i]);
+      drafts.emplace_back(files[i]);
       return;
     }
-    posts.emplace_back(result.Read, result.Origin, options, store);
+    posts.emplace_back(files[i], result.Read, result.Origin, options, store);
     AddKeysOfPost(result.Read, keys);
     if (firstLineReport.empty()) firstLineReport = std::move(result.LineReport);
   });
@@ -1137,9 +1165,9 @@ void RunMd(const std::vector<std::string>& args) {
     return;
   }
   if (options.Inputs.empty()) Stop("no Markdown file or folder named (see prsloom-md --help)");
-  std::vector<std::string> files = CollectInputs(options.Inputs);
+  const NameList files = CollectInputs(options.Inputs);
   if (options.ListInputs) {
-    for (const std::string& file : files) WriteOut({file, "\n"});
+    for (std::size_t i = 0; i < files.size(); ++i) WriteOut({files[i], "\n"});
     return;
   }
   // Before any print is taken: the clock against which the files' times are judged.
@@ -1147,13 +1175,12 @@ void RunMd(const std::vector<std::string>& args) {
   std::vector<std::string> drafts;
   std::vector<std::uint64_t> written;
   {
-    RenderCache cache(CacheFileOf(options, files.empty() ? "" : VarNameOf(files[0], options)),
+    RenderCache cache(CacheFileOf(options, files.empty() ? "" : VarNameOf(std::string(files[0]), options)),
                       RenderFingerprint(options), RunFingerprint(options));
     ByteStore store;
     std::vector<KeptPost> posts;
     std::vector<std::string> keys;
     ReadPosts(files, options, cache, runStart, store, posts, keys, drafts);
-    std::vector<std::string>().swap(files);
     ConvertPosts(posts, keys, options, cache, runStart);
     written.reserve(posts.size());
     for (const KeptPost& post : posts) written.push_back(HashBytes(post.VarName(options)));
