@@ -436,8 +436,8 @@ class KeptPost {
   KeptPost(std::string_view source, const Post& post, const PostOrigin& origin,
            const MdOptions& options, ByteStore& store)
       : source_(source.data()),
-        sourceSize_(static_cast<std::uint32_t>(source.size())),
         mdPrint_(origin.MdPrint),
+        sourceSize_(static_cast<std::uint32_t>(source.size())),
         listed_(post.Listed),
         fromCache_(origin.FromCache) {
     const FrontField* title = FindField(post, "title");
@@ -480,10 +480,10 @@ class KeptPost {
  private:
   const char* source_ = nullptr;
   const char* packed_ = nullptr;  // the title, then the sort key's value
+  std::uint64_t mdPrint_ = 0;
   std::uint32_t sourceSize_ = 0;  // a name, a title and a value are far smaller than 4 GiB
   std::uint32_t titleSize_ = 0;
   std::uint32_t sortSize_ = 0;
-  std::uint64_t mdPrint_ = 0;
   bool hasTitle_ = false;
   bool listed_ = true;
   bool fromCache_ = false;
