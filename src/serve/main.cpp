@@ -86,7 +86,6 @@ void OpenInBrowser(const std::string& url) {
   std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
 }
 
-
 // Waits for the stop when there is nothing to watch.
 void WaitForStop() {
   char byte;
@@ -114,16 +113,16 @@ int RebuildOnChange(const SiteBuildSettings& settings, SiteInputs* inputs, SiteB
     if (!announced && !quiet)
       Say("watching " + std::to_string(watch.Files.size()) + " files; Ctrl-C ends");
     announced = true;
-    std::string changed = ChangedDuringBuild(*inputs, *build);
-    if (changed.empty()) {
-      WaitResult wait = WaitForChange(watch, StopWakeFd(), SettleMs, MaxSettleMs);
-      if (!wait.Error.empty()) {
-        Complain(wait.Error);
-        return 1;
-      }
-      if (wait.Changed.empty()) return 0;
-      changed = wait.Changed;
+    // A change made while the site was built, or before the folders are
+    // watched, needs no event.
+    WaitResult wait = WaitForChange(watch, StopWakeFd(), SettleMs, MaxSettleMs,
+                                    [&] { return ChangedDuringBuild(*inputs, *build); });
+    if (!wait.Error.empty()) {
+      Complain(wait.Error);
+      return 1;
     }
+    if (wait.Changed.empty()) return 0;
+    const std::string changed = wait.Changed;
     auto clock = std::chrono::steady_clock::now();
     *build = BuildSite(settings, inputs);
     if (StopSignal() != 0) return 0;

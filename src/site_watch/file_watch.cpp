@@ -124,7 +124,8 @@ std::string ChangedSince(const WatchSet& watch, const timespec& since) {
   return std::string();
 }
 
-WaitResult WaitForChange(const WatchSet& watch, int stopFd, int settleMs, int maxSettleMs) {
+WaitResult WaitForChange(const WatchSet& watch, int stopFd, int settleMs, int maxSettleMs,
+                         const std::function<std::string()>& changedBefore) {
   WaitResult result;
   Watcher watcher;
   watcher.Fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -139,6 +140,10 @@ WaitResult WaitForChange(const WatchSet& watch, int stopFd, int settleMs, int ma
       return result;
     }
     watcher.FolderOfWatch[wd] = folder;
+  }
+  if (changedBefore) {
+    result.Changed = changedBefore();
+    if (!result.Changed.empty()) return result;
   }
   while (result.Changed.empty()) {
     if (WaitForEvents(watcher.Fd, stopFd, -1) < 0) return result;

@@ -6,6 +6,7 @@
 
 #include <time.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -45,8 +46,13 @@ struct WaitResult {
 
 // Watches every folder of `watch`, returns once a burst of changes has been
 // quiet for `settleMs` (at most `maxSettleMs` after the first), or as soon as
-// `stopFd` becomes readable (Changed and Error both empty then).
-WaitResult WaitForChange(const WatchSet& watch, int stopFd, int settleMs, int maxSettleMs);
+// `stopFd` becomes readable (Changed and Error both empty then). Once the
+// folders are watched, `changedBefore` (when given) names a change that came
+// before, during the last build or right after it; that change is returned
+// at once. Asked earlier, a file saved between its answer and the watching
+// would be seen by neither.
+WaitResult WaitForChange(const WatchSet& watch, int stopFd, int settleMs, int maxSettleMs,
+                         const std::function<std::string()>& changedBefore = {});
 
 }  // namespace prsloom
 

@@ -25,7 +25,8 @@ constexpr int SettleMs = 50;
 constexpr int MaxSettleMs = 1000;
 
 constexpr const char* Usage =
-    "usage: prsloom-watch [--quiet] [--out DIR [--static DIR] [--clean]] [--] [prsloom arguments...]\n"
+    "usage: prsloom-watch [--quiet] [--out DIR [--static DIR] [--clean]] [--] [prsloom "
+    "arguments...]\n"
     "Runs prsloom with the arguments, then again whenever one of the files its log\n"
     "named changes. --quiet prints only the lines about rebuilds and failures, not\n"
     "the log; --out copies the files of --static DIR (default static) into the\n"
@@ -36,7 +37,6 @@ std::string Said(const std::string& text) { return std::string(Me) + ": " + text
 
 // The exit status after a signal, as a shell reports it.
 int StoppedStatus() { return 128 + StopSignal(); }
-
 
 void ReportBuild(const SiteBuildSettings& settings, const SiteBuild& build, bool quiet) {
   if (!build.PrsloomRan || (build.Status == 0 && !build.Ok)) {
@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     if (StopSignal() != 0) return StoppedStatus();
     ReportBuild(settings, build, options.Quiet);
     if (build.Ok && !changed.empty() && options.Quiet)
-      WriteLine(STDOUT_FILENO, Said("built again in " + std::to_string(MillisecondsSince(clock)) +
-                                    " ms"));
+      WriteLine(STDOUT_FILENO,
+                Said("built again in " + std::to_string(MillisecondsSince(clock)) + " ms"));
     WatchSet watch = WatchSetOf(inputs);
     if (watch.Files.empty()) {
       WriteLine(STDERR_FILENO, Said("the run named no input file to watch"));
@@ -105,17 +105,16 @@ int main(int argc, char** argv) {
     if (!options.Quiet)
       WriteLine(STDOUT_FILENO,
                 Said("watching " + std::to_string(watch.Files.size()) + " files; Ctrl-C ends"));
-    // A change made while prsloom ran needs no event.
-    changed = ChangedDuringBuild(inputs, build);
-    if (changed.empty()) {
-      WaitResult wait = WaitForChange(watch, StopWakeFd(), SettleMs, MaxSettleMs);
-      if (!wait.Error.empty()) {
-        WriteLine(STDERR_FILENO, Said(wait.Error));
-        return 1;
-      }
-      if (wait.Changed.empty()) return StopSignal() != 0 ? StoppedStatus() : 1;
-      changed = wait.Changed;
+    // A change made while prsloom ran, or before the folders are watched,
+    // needs no event.
+    WaitResult wait = WaitForChange(watch, StopWakeFd(), SettleMs, MaxSettleMs,
+                                    [&] { return ChangedDuringBuild(inputs, build); });
+    if (!wait.Error.empty()) {
+      WriteLine(STDERR_FILENO, Said(wait.Error));
+      return 1;
     }
+    if (wait.Changed.empty()) return StopSignal() != 0 ? StoppedStatus() : 1;
+    changed = wait.Changed;
     WriteLine(STDOUT_FILENO, Said(changed + " changed"));
   }
 }

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "test_support.h"
@@ -82,6 +84,42 @@ TEST_F(WatchTest, ChangedSinceNamesAFileWrittenDuringTheRun) {
   std::this_thread::sleep_for(milliseconds(20));
   WriteFile("sub dir/page.tpl", "during");
   EXPECT_EQ("sub dir/page.tpl", ChangedSince(watch_, before));
+}
+
+// A save that lands after the look for changes made during the build but
+// before the folders were watched used to be seen by neither. The look now
+// comes once the folders are watched: a file written while it runs, after it
+// looked at that file, still ends the wait.
+TEST_F(WatchTest, ASaveWhileTheBuildIsLookedAtIsSeen) {
+  int stop[2];
+  ASSERT_EQ(0, pipe(stop));
+  // The bound of the test: without the change seen, the stop ends the wait after 10 s.
+  std::mutex mutex;
+  std::condition_variable doneChanged;
+  bool done = false;
+  std::thread stopper([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!doneChanged.wait_for(lock, milliseconds(10000), [&] { return done; })) {
+      EXPECT_EQ(1, write(stop[1], "x", 1));
+    }
+  });
+  const WaitResult result = WaitForChange(watch_, stop[0], 20, 1000, [&] {
+    WriteFile("sub dir/page.tpl", "saved just after it was looked at");
+    return std::string();
+  });
+  EXPECT_EQ("sub dir/page.tpl", result.Changed);
+  // Found before the wait, a change ends it at once.
+  EXPECT_EQ("top.mak", WaitForChange(watch_, stop[0], 20, 1000, [] {
+                         return std::string("top.mak");
+                       }).Changed);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  doneChanged.notify_one();
+  stopper.join();
+  close(stop[0]);
+  close(stop[1]);
 }
 
 TEST_F(WatchTest, TheStopEndsTheWait) {
