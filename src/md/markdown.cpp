@@ -37,6 +37,9 @@ struct BlockHeader {
 
 struct Budget {
   BlockHeader* Blocks = nullptr;
+  BlockHeader* Retired = nullptr;  // freed by the library, oldest first
+  BlockHeader* RetiredLast = nullptr;
+  std::size_t RetiredBytes = 0;
   std::size_t Used = 0;
   std::size_t Limit = 0;
   std::jmp_buf Exceeded;
@@ -81,12 +84,38 @@ void* BudgetCalloc(std::size_t count, std::size_t size) {
   return block + 1;
 }
 
+// A small block the library frees is held back, the last RetiredLimit bytes
+// of them, before it goes back to the C library: this version of the library
+// reads an inline node's text it has freed when it ends a document with
+// footnotes (found by fuzzing), and a block not yet handed back cannot have
+// been reused meanwhile.
+constexpr std::size_t RetiredLimit = std::size_t{4} << 20;
+constexpr std::size_t RetiredBlockMost = 4096;
+
 void BudgetFree(void* data) {
   if (data == nullptr) return;
   BlockHeader* block = static_cast<BlockHeader*>(data) - 1;
   Unlink(block);
   budget->Used -= block->Size + BlockOverhead;
-  std::free(block);
+  if (block->Size > RetiredBlockMost) {
+    std::free(block);
+    return;
+  }
+  block->Next = nullptr;
+  if (budget->RetiredLast != nullptr) {
+    budget->RetiredLast->Next = block;
+  } else {
+    budget->Retired = block;
+  }
+  budget->RetiredLast = block;
+  budget->RetiredBytes += block->Size;
+  while (budget->RetiredBytes > RetiredLimit) {
+    BlockHeader* oldest = budget->Retired;
+    budget->Retired = oldest->Next;
+    if (budget->Retired == nullptr) budget->RetiredLast = nullptr;
+    budget->RetiredBytes -= oldest->Size;
+    std::free(oldest);
+  }
 }
 
 void* BudgetRealloc(void* data, std::size_t size) {
@@ -110,11 +139,15 @@ void* BudgetRealloc(void* data, std::size_t size) {
 cmark_mem BudgetAllocator = {BudgetCalloc, BudgetRealloc, BudgetFree};
 
 void FreeAllBlocks(Budget& spent) {
-  while (spent.Blocks != nullptr) {
-    BlockHeader* next = spent.Blocks->Next;
-    std::free(spent.Blocks);
-    spent.Blocks = next;
+  for (BlockHeader** list : {&spent.Blocks, &spent.Retired}) {
+    while (*list != nullptr) {
+      BlockHeader* next = (*list)->Next;
+      std::free(*list);
+      *list = next;
+    }
   }
+  spent.RetiredLast = nullptr;
+  spent.RetiredBytes = 0;
 }
 
 // What a rendering makes besides the library's tree. It lives in the frame of
