@@ -1,6 +1,7 @@
 #include "pages/page_maker.h"
 
 #include "pages/output_filters.h"
+#include "pages/page_holes.h"
 #include "pages/template.h"
 #include "run/progress_log.h"
 #include "run/run_state.h"
@@ -25,7 +26,15 @@ void MakePage(const std::string& templateName, const std::string& outputName) {
   // Created before the template is read, so a stop in the template leaves it empty.
   if (!toStandardOutput) page = CreateForWriting(outputName);
   std::string text;
+  PageHoles holes{&text, {}};
   if (State.CompressLevel == 0 && !State.LowerTags) {
+    // A large value goes into the page as a hole, and from its scratch file
+    // to the page's file when the page is written. (A filtered page reads
+    // it in: its bytes pass the filters.)
+    struct HandOver {
+      explicit HandOver(PageHoles& given) { State.Holes = &given; }
+      ~HandOver() { State.Holes = nullptr; }
+    } handOver(holes);
     ProcessTemplateInto(templateName, text);
   } else {
     PageFilter filter{&text, PageFilterState{State.CompressLevel, State.LowerTags}};
@@ -37,12 +46,8 @@ void MakePage(const std::string& templateName, const std::string& outputName) {
     FilterWhatIsMade(filter, text);
     NoteCompressedPage(outputName, text);
   }
-  if (toStandardOutput) {
-    WriteOut(text);
-  } else {
-    WriteAll(page, text);
-    Close(page);
-  }
+  WritePageText(toStandardOutput ? nullptr : &page, text, holes);
+  if (!toStandardOutput) Close(page);
   EndOperation();
 }
 

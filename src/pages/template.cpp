@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "pages/output_filters.h"
+#include "pages/page_holes.h"
 #include "run/progress_log.h"
 #include "run/run_state.h"
 #include "text/disk.h"
@@ -62,7 +63,7 @@ bool ExpandMappedTemplate(const std::string& templateName, OpenFile& file, std::
     throw FatalStop{"prsloom: cannot read " + Printable(templateName) +
                     ": it was cut short while it was read"};
   State.InnermostScan = nullptr;
-  out.resize(start);
+  CutText(out, start);
   // What was filtered of the page came from the zeros; it is made again.
   if (State.Filter != nullptr && State.Filter->Page == &out) RestartFilter(*State.Filter, start);
   Rewind(file);

@@ -288,7 +288,8 @@ Where PlaceInValue(std::size_t var, std::size_t offset) {
   if (var == 0 || var > State.VarTable.size()) return where;
   const VarEntry& entry = State.VarTable[var - 1];
   where.File = SourceName(entry.OriginFile);
-  const std::string_view value = entry.Value;
+  std::string held;
+  const std::string_view value = PeekValueBytes(entry, held);
   switch (entry.OriginForm) {
     case '$': {
       // Each line of the value was followed by CR LF; the value starts on the next line.
@@ -635,9 +636,9 @@ void NamesInField(Explanation& out, std::string_view field) {
     const std::string_view name = field.substr(open + 1, close - open - 1);
     const std::size_t number = FindVar(name);
     if (number != 0) {
-      const VarEntry& entry = State.VarTable[number - 1];
-      Note(out,
-           "  ^" + VisibleText(name) + "^ is " + Quoted(entry.Value) + ", " + DefinedWhere(number));
+      std::string held;
+      const std::string_view value = PeekValueBytes(State.VarTable[number - 1], held);
+      Note(out, "  ^" + VisibleText(name) + "^ is " + Quoted(value) + ", " + DefinedWhere(number));
       ++shown;
     }
     at = close + 1;
@@ -1092,8 +1093,9 @@ void WarnAboutCompressedPre(const std::string& page, std::string_view text) {
   Where where = page.empty() ? Where{} : PlaceInText(page, text, at);
   const std::string level = "/c" + DecimalText(State.CompressLevel);
   Head(out, where, "warning", level + " squeezes the indentation inside the <pre> of this page");
-  Note(out, "compression takes the whole page, <pre> included: build pages that show code without " +
-                level + "\n  (this warning is given once per run)");
+  Note(out,
+       "compression takes the whole page, <pre> included: build pages that show code without " +
+           level + "\n  (this warning is given once per run)");
   Emit(out);
 }
 

@@ -14,6 +14,7 @@
 namespace prsloom {
 
 struct PageFilter;
+struct PageHoles;
 
 // What ended a run early, for its explanation on standard error.
 enum class StopKind : unsigned char {
@@ -73,6 +74,9 @@ struct RunState {
   bool LowerTags = false;
   std::uint64_t ExpansionCount = 0;  // numbers each expansion, for the re-entry check
   PageFilter* Filter = nullptr;      // the filters of the page being made, if it has any
+  PageHoles* Holes = nullptr;        // the scratch-file values in the page being made
+  // The system refused a scratch file or a write to one: values stay in memory.
+  bool ScratchRefused = false;
 
   // Explanations on standard error. While they are off nothing below is filled.
   bool Explain = false;

@@ -175,6 +175,8 @@ OpenFile::OpenFile(OpenFile&& other) noexcept
       KeptBefore(other.KeptBefore),
       OverOldPage(std::exchange(other.OverOldPage, false)),
       OldSize(other.OldSize),
+      InPlace(other.InPlace),
+      SameSoFar(other.SameSoFar),
       WriteFrom(other.WriteFrom) {}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
@@ -188,6 +190,8 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
     KeptBefore = other.KeptBefore;
     OverOldPage = std::exchange(other.OverOldPage, false);
     OldSize = other.OldSize;
+    InPlace = other.InPlace;
+    SameSoFar = other.SameSoFar;
     WriteFrom = other.WriteFrom;
   }
   return *this;
@@ -571,8 +575,6 @@ void WriteOrEmpty(OpenFile& file, std::string_view bytes, bool positioned, std::
   }
 }
 
-// How many bytes at the start of `bytes` the open file, of `fileSize` bytes,
-// holds already; a read that fails ends the comparison where it stands.
 #ifndef _WIN32
 // How many bytes `a` and `b` share at their start, of `size`: memcmp over
 // blocks, which the library does many bytes at a time, then a byte loop in
@@ -590,15 +592,20 @@ std::size_t MatchingPrefix(const char* a, const char* b, std::size_t size) {
 }
 #endif
 
-std::size_t SameStart(int fd, std::string_view bytes, std::uint64_t fileSize) {
+// How many bytes at the start of `bytes` the open file, of `fileSize` bytes,
+// holds already from `offset` on; a read that fails ends the comparison
+// where it stands.
+std::size_t SameStart(int fd, std::string_view bytes, std::uint64_t offset,
+                      std::uint64_t fileSize) {
 #ifdef _WIN32
   (void)fd;
   (void)bytes;
+  (void)offset;
   (void)fileSize;
   return 0;
 #else
-  const std::size_t limit =
-      fileSize < bytes.size() ? static_cast<std::size_t>(fileSize) : bytes.size();
+  const std::uint64_t held = fileSize > offset ? fileSize - offset : 0;
+  const std::size_t limit = held < bytes.size() ? static_cast<std::size_t>(held) : bytes.size();
   if (limit == 0) return 0;
   constexpr std::size_t CompareChunk = std::size_t{1} << 20;
   const std::size_t capacity = limit < CompareChunk ? limit : CompareChunk;
@@ -608,7 +615,7 @@ std::size_t SameStart(int fd, std::string_view bytes, std::uint64_t fileSize) {
     const std::size_t want = limit - same < capacity ? limit - same : capacity;
     ssize_t got;
     do {
-      got = ::pread(fd, buffer.get(), want, static_cast<off_t>(same));
+      got = ::pread(fd, buffer.get(), want, static_cast<off_t>(offset + same));
     } while (got < 0 && errno == EINTR);
     if (got <= 0) break;
     const std::size_t matched =
@@ -620,39 +627,41 @@ std::size_t SameStart(int fd, std::string_view bytes, std::uint64_t fileSize) {
 #endif
 }
 
-// The first write of an old page: what differs from its old bytes, from the
-// first byte that differs, and the rest cut off. An emptied one is written
-// as any page.
-void WriteOverOldPage(OpenFile& file, std::string_view bytes) {
+// The first write of an old page: it is written in place from its start,
+// compared with its old bytes. An emptied one is written as any page.
+void StartOverOldPage(OpenFile& file) {
   file.OverOldPage = false;
-  if (!TakeOffUnemptied(file.Fd)) {
-    WriteOrEmpty(file, bytes, false, 0);
-    return;
-  }
   // Nothing in the run wrote to the file since it was opened: a reading would
   // have emptied it, and then it is no longer unemptied.
-  const std::uint64_t oldSize = file.OldSize;
-  const std::size_t same = SameStart(file.Fd, bytes, oldSize);
-  WriteOrEmpty(file, bytes.substr(same), true, same);
-  if (oldSize > bytes.size() && TruncateDescriptor(file.Fd, bytes.size()) != 0)
-    EmptyAndStop(file, errno);
-  // The position is still at the start: a further write goes on from here.
-  file.WriteFrom = bytes.size();
+  file.InPlace = TakeOffUnemptied(file.Fd);
+  file.SameSoFar = file.InPlace;
+  file.WriteFrom = 0;
 }
 
 }  // namespace
 
-void WriteAll(OpenFile& file, std::string_view bytes) {
-  if (file.OverOldPage) {
-    WriteOverOldPage(file, bytes);
-  } else {
-    if (file.WriteFrom != 0) {
-      const std::uint64_t from = std::exchange(file.WriteFrom, 0);
-      WriteOrEmpty(file, bytes, true, from);
-      file.WriteFrom = from + bytes.size();
-    } else {
-      WriteOrEmpty(file, bytes, false, 0);
-    }
+void WritePiece(OpenFile& file, std::string_view bytes) {
+  if (file.OverOldPage) StartOverOldPage(file);
+  if (!file.InPlace) {
+    WriteOrEmpty(file, bytes, false, 0);
+    return;
+  }
+  // What the old page holds already is left as it is: only from the first
+  // byte that differs is anything written.
+  std::size_t same = 0;
+  if (file.SameSoFar) {
+    same = SameStart(file.Fd, bytes, file.WriteFrom, file.OldSize);
+    file.SameSoFar = same == bytes.size();
+  }
+  WriteOrEmpty(file, bytes.substr(same), true, file.WriteFrom + same);
+  file.WriteFrom += bytes.size();
+}
+
+void EndPieces(OpenFile& file) {
+  if (file.OverOldPage) StartOverOldPage(file);
+  if (file.InPlace && file.OldSize > file.WriteFrom) {
+    if (TruncateDescriptor(file.Fd, file.WriteFrom) != 0) EmptyAndStop(file, errno);
+    file.OldSize = file.WriteFrom;
   }
   // A template read while the page was being made may have been this file,
   // and kept empty; what is written now replaces it. (A failed write stops
@@ -662,6 +671,17 @@ void WriteAll(OpenFile& file, std::string_view bytes) {
   } else if (KeptCount() != file.KeptBefore) {
     ForgetKeptFile(DescriptorIdentity(file.Fd));
   }
+}
+
+void WriteAll(OpenFile& file, std::string_view bytes) {
+  WritePiece(file, bytes);
+  EndPieces(file);
+}
+
+void EmptyPageAndStop(OpenFile& file, const std::string& report) {
+  EmptyIfUnwritten(file);
+  (void)TruncateDescriptor(file.Fd, 0);
+  throw FatalStop{report};
 }
 
 void Close(OpenFile& file) {

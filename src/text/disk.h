@@ -39,8 +39,13 @@ struct OpenFile {
   // short: it is emptied at the first reading of that file in the run, or at
   // a close before it is written, and WriteAll writes only what differs.
   bool OverOldPage = false;
-  std::uint64_t OldSize = 0;    // the old page's size, when OverOldPage
-  std::uint64_t WriteFrom = 0;  // where a further WriteAll goes on, after the first
+  std::uint64_t OldSize = 0;  // the old page's size, when OverOldPage
+  // Written in place over an old page, from its start: where the next bytes
+  // go, and whether the bytes so far were those it held already, so that the
+  // comparison goes on with them.
+  bool InPlace = false;
+  bool SameSoFar = false;
+  std::uint64_t WriteFrom = 0;
 
   OpenFile() = default;
   OpenFile(int fd, std::string name) : Fd(fd), Name(std::move(name)) {}
@@ -152,6 +157,16 @@ constexpr std::size_t HugePageMinimum = std::size_t{4} << 20;
 // page, the bytes it holds already are left as they are, and so is the file
 // when they are all the same.
 void WriteAll(OpenFile& file, std::string_view bytes);
+
+// WriteAll of a page given in pieces, without joining them: the pieces are
+// written in turn, and over an old page the comparison goes on from one to
+// the next. EndPieces then cuts off what the old page held past them.
+void WritePiece(OpenFile& file, std::string_view bytes);
+void EndPieces(OpenFile& file);
+
+// Empties a page whose bytes could not all be written and stops the run with
+// `report`, so that no page is ever left partly written.
+[[noreturn]] void EmptyPageAndStop(OpenFile& file, const std::string& report);
 
 // Closes the file and reports a failed close.
 void Close(OpenFile& file);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pages/output_filters.h"
+#include "pages/page_holes.h"
 #include "pages/template.h"
 #include "run/progress_log.h"
 #include "run/run_state.h"
@@ -106,6 +107,16 @@ ScanFrame StartFrame(std::string_view text, std::size_t var, std::uint64_t saved
 void AppendOwnBytes(std::string& out, std::size_t start, std::size_t length) {
   if (out.capacity() - out.size() < length) MakeRoom(out, length);
   out.append(out.data() + start, length);
+  CopyHoles(out, start, length);
+}
+
+// Appends the value of `entry`, which is plain.
+void AppendPlainValue(std::string& out, const VarEntry& entry) {
+  if (entry.Spilled != nullptr) {
+    AppendSpilledValue(out, entry);
+  } else {
+    AppendBytes(out, entry.Value.data(), entry.Value.size());
+  }
 }
 
 // Starts the expansion of the variable named `name` as written in a reference.
@@ -124,12 +135,14 @@ void EnterVar(Scan& scan, std::string_view name, bool fileName) {
     // or the value was expanded before in this scan and read no template then,
     // so, since the table cannot change meanwhile, it expands as it did.
     if (fileName) {
+      std::string held;
       const std::string templateName =
-          entry.Plain ? entry.Value : scan.Out.substr(entry.ExpandedAt, entry.ExpandedLength);
+          entry.Plain ? std::string(ValueBytes(entry, held))
+                      : TextWithHoles(scan.Out, entry.ExpandedAt, entry.ExpandedLength);
       scan.Stack.back().ReadTemplates = true;
       ProcessTemplateInto(templateName, scan.Out);
     } else if (entry.Plain) {
-      AppendBytes(scan.Out, entry.Value.data(), entry.Value.size());
+      AppendPlainValue(scan.Out, entry);
     } else {
       AppendOwnBytes(scan.Out, entry.ExpandedAt, entry.ExpandedLength);
     }
@@ -166,8 +179,8 @@ void FinishFrame(Scan& scan) {
   if (scan.Stack.empty()) return;
   if (done.ReadTemplates) scan.Stack.back().ReadTemplates = true;
   if (done.FileName) {
-    std::string fileName = scan.Out.substr(done.OutStart);
-    scan.Out.resize(done.OutStart);
+    std::string fileName = TextWithHoles(scan.Out, done.OutStart);
+    CutText(scan.Out, done.OutStart);
     scan.Stack.back().ReadTemplates = true;
     ProcessTemplateInto(fileName, scan.Out);
   }
@@ -242,7 +255,7 @@ bool ExpandPlainRefs(Scan& scan, ScanFrame& frame) {
     }
     if (number == 0) return false;
     const VarEntry& entry = State.VarTable[number - 1];
-    if (!entry.Plain) return false;
+    if (!entry.Plain || entry.Spilled != nullptr) return false;
     AppendBytes(scan.Out, entry.Value.data(), entry.Value.size());
     const std::size_t next = close + 1;
     frame.Next = next;

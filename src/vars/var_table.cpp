@@ -1,8 +1,11 @@
 #include "vars/var_table.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "run/run_state.h"
+#include "text/disk.h"
+#include "text/fatal_stop.h"
 
 namespace prsloom {
 
@@ -181,6 +184,7 @@ void SetVar(std::string_view name, std::string_view value, const VarOrigin& orig
     entry->Name.assign(name);
     entry->Value.assign(value);
     entry->Plain = HoldsNoMarker(value);
+    entry->Spilled.reset();
   } else {
     entry = &State.VarTable.emplace_back(
         VarEntry{std::string(name), std::string(value), 0, HoldsNoMarker(value)});
@@ -191,13 +195,77 @@ void SetVar(std::string_view name, std::string_view value, const VarOrigin& orig
   SetOrigin(*entry, origin);
 }
 
+namespace {
+
+// Reads the value of `entry`, kept in a scratch file, into `holder`.
+bool ReadSpilled(const VarEntry& entry, std::string& holder) {
+  holder.resize(static_cast<std::size_t>(entry.Spilled->Size()));
+  return entry.Spilled->ReadAt(0, holder.data(), holder.size());
+}
+
+[[noreturn]] void StopUnreadable() {
+  throw FatalStop{OsReport("read", ScratchFile::ReportName, errno)};
+}
+
+// Puts the value of `entry` back in memory.
+void TakeBack(VarEntry& entry) {
+  std::string value;
+  if (!ReadSpilled(entry, value)) StopUnreadable();
+  entry.Value = std::move(value);
+  entry.Spilled.reset();
+}
+
+// Moves the value of `entry` to a scratch file, where the system allows it.
+void Spill(VarEntry& entry) {
+  std::shared_ptr<ScratchFile> file = ScratchFile::Make();
+  if (file == nullptr || !file->Append(entry.Value)) {
+    State.ScratchRefused = true;
+    return;
+  }
+  entry.Spilled = std::move(file);
+  std::string().swap(entry.Value);  // its memory too
+}
+
+// Appends `tail` to a value kept in a scratch file. A tail with a marker
+// makes the value one to scan, which is done in memory.
+void AppendToSpilled(VarEntry& entry, std::string_view tail) {
+  if (!HoldsNoMarker(tail)) {
+    TakeBack(entry);
+    entry.Value.append(tail);
+    entry.Plain = false;
+    return;
+  }
+  if (entry.Spilled->Append(tail)) return;
+  State.ScratchRefused = true;
+  TakeBack(entry);  // the tail is in it: a scratch file keeps what it was given
+}
+
+}  // namespace
+
+std::string_view ValueBytes(const VarEntry& entry, std::string& holder) {
+  if (entry.Spilled == nullptr) return entry.Value;
+  if (!ReadSpilled(entry, holder)) StopUnreadable();
+  return holder;
+}
+
+std::string_view PeekValueBytes(const VarEntry& entry, std::string& holder) {
+  if (entry.Spilled == nullptr) return entry.Value;
+  if (!ReadSpilled(entry, holder)) holder.clear();
+  return holder;
+}
+
 void AppendToVar(std::size_t number, std::string_view name, std::string_view tail,
                  const VarOrigin& origin) {
   VarEntry& entry = State.VarTable[number - 1];
   entry.Name.assign(name);
+  SetOrigin(entry, origin);
+  if (entry.Spilled != nullptr) {
+    AppendToSpilled(entry, tail);
+    return;
+  }
   entry.Value.append(tail);  // grows by doubling, so n appends cost their own bytes
   entry.Plain = entry.Plain && HoldsNoMarker(tail);
-  SetOrigin(entry, origin);
+  if (entry.Plain && entry.Value.size() >= SpillMinimum && !State.ScratchRefused) Spill(entry);
 }
 
 void ClearVars() {

@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/scratch_file.h"
 
 namespace prsloom {
 
@@ -32,7 +35,22 @@ struct VarEntry {
   std::uint32_t OriginColumn = 0;
   std::uint64_t OriginLine = 0;
   char OriginForm = 0;
+  // A plain value grown by appends past SpillMinimum is kept in a scratch
+  // file, whose bytes are then the whole value (Value is empty): the index
+  // that one post after another adds to never has to fit in memory.
+  std::shared_ptr<ScratchFile> Spilled = nullptr;
 };
+
+// A value grown by appends to this many bytes moves to a scratch file.
+constexpr std::size_t SpillMinimum = std::size_t{1} << 20;
+
+// The bytes of the value of `entry`: its Value, or its scratch file's bytes
+// read into `holder`. Stops the run when they cannot be read back.
+std::string_view ValueBytes(const VarEntry& entry, std::string& holder);
+
+// As ValueBytes, for explanations, which change nothing and stop nothing:
+// empty when the bytes cannot be read back.
+std::string_view PeekValueBytes(const VarEntry& entry, std::string& holder);
 
 // Where a definition stands, as SetVar stores it in the entry.
 struct VarOrigin {

@@ -2,6 +2,7 @@
 // stands in for what real files cannot provoke.
 #include "text/disk.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,12 +77,9 @@ TEST_F(RunTest, OpenRegularFileTellsFilesFromTheRest) {
     std::uint64_t size;
   };
   const Case cases[] = {
-      {"a file", "page.tpl", true, 12},
-      {"an empty file", "empty.tpl", true, 0},
-      {"a folder", "folder", false, 0},
-      {"a pipe", "pipe", false, 0},
-      {"a device", "/dev/null", false, 0},
-      {"nothing there", "missing.tpl", false, 0},
+      {"a file", "page.tpl", true, 12},    {"an empty file", "empty.tpl", true, 0},
+      {"a folder", "folder", false, 0},    {"a pipe", "pipe", false, 0},
+      {"a device", "/dev/null", false, 0}, {"nothing there", "missing.tpl", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -294,6 +292,42 @@ TEST_F(RunTest, WriteAllOverAnOldPageGivesTheNewBytes) {
     struct stat after;
     ASSERT_EQ(0, ::stat("page.html", &after));
     EXPECT_EQ(before.st_ino, after.st_ino);
+  }
+}
+
+// A page in pieces is compared with the old one across them: the same bytes
+// leave the file untouched, time and all, however they are cut.
+TEST_F(RunTest, WritePiecesOverAnOldPageCompareAcrossThePieces) {
+  struct Case {
+    const char* why;
+    std::string old;
+    std::vector<std::string> pieces;
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"the same bytes", "one\r\ntwo\0\xff"s, {"on", "e\r", "\ntwo\0\xff"s}, false},
+      {"the same bytes, empty pieces among them", "one two", {"", "one", "", " two", ""}, false},
+      {"the old page longer", "one two three", {"one ", "two"}, true},
+      {"differs in the last piece", "one two", {"one ", "twO"}, true},
+      {"longer than the old page", "one", {"one", " two"}, true},
+  };
+  const struct timespec long_ago[2] = {{978307200, 0}, {978307200, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteFile("page.html", c.old);
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, "page.html", long_ago, 0));
+    OpenFile page = CreateForWriting("page.html");
+    std::string want;
+    for (const std::string& piece : c.pieces) {
+      WritePiece(page, piece);
+      want += piece;
+    }
+    EndPieces(page);
+    Close(page);
+    EXPECT_EQ(want, ReadFile("page.html"));
+    struct stat after;
+    ASSERT_EQ(0, ::stat("page.html", &after));
+    EXPECT_EQ(c.rewritten, after.st_mtim.tv_sec != long_ago[0].tv_sec);
   }
 }
 
