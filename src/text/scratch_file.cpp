@@ -63,36 +63,44 @@ ScratchFile::~ScratchFile() {
 }
 
 bool ScratchFile::Append(std::string_view bytes) {
+  // A large piece with nothing gathered before it goes out as it is, with no copy.
+  if (gathered_.empty() && bytes.size() >= GatherLimit) {
+    const std::size_t done = WriteAtEnd(bytes);
+    if (done == bytes.size()) return true;
+    const int error = errno;
+    gathered_.assign(bytes.substr(done));
+    errno = error;
+    return false;
+  }
   gathered_.append(bytes);
-  return gathered_.size() < GatherLimit || WriteGathered();
+  if (gathered_.size() < GatherLimit) return true;
+  const std::size_t done = WriteAtEnd(gathered_);
+  const int error = errno;
+  gathered_.erase(0, done);
+  errno = error;
+  return gathered_.empty();
 }
 
-bool ScratchFile::WriteGathered() {
+std::size_t ScratchFile::WriteAtEnd(std::string_view bytes) {
 #ifdef _WIN32
-  return false;
+  (void)bytes;
+  errno = ENOSYS;
+  return 0;
 #else
   std::size_t done = 0;
-  bool ok = true;
-  while (done < gathered_.size()) {
-    if (IoCallFails()) {
-      ok = false;
-      break;
-    }
-    const ssize_t wrote = ::pwrite(fd_, gathered_.data() + done, gathered_.size() - done,
+  while (done < bytes.size()) {
+    if (IoCallFails()) break;
+    const ssize_t wrote = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
                                    static_cast<off_t>(written_ + done));
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
       if (wrote == 0) errno = ENOSPC;
-      ok = false;
       break;
     }
     done += static_cast<std::size_t>(wrote);
   }
-  const int error = errno;
   written_ += done;
-  gathered_.erase(0, done);
-  errno = error;
-  return ok;
+  return done;
 #endif
 }
 

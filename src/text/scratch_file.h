@@ -39,7 +39,9 @@ class ScratchFile {
 
  private:
   explicit ScratchFile(int fd) : fd_(fd) {}
-  bool WriteGathered();
+  // Writes as much of `bytes` as the system takes at the file's end; returns
+  // how much that was (errno tells why when it is not all).
+  std::size_t WriteAtEnd(std::string_view bytes);
 
   int fd_;
   std::uint64_t written_ = 0;  // the file's size

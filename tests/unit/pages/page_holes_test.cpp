@@ -97,12 +97,16 @@ TEST_F(LargeValueTest, AScratchFileThatFailsLosesNoByte) {
   const std::string almost(SpillMinimum - 1, 'a');
   const std::string block(64 << 10, 'b');
 
-  SetVar("v", almost);
-  FailIoCall(1, EMFILE);  // the scratch file's making
-  AppendToVar(FindVar("v"), "v", "aa", {});
-  EXPECT_EQ(nullptr, Entry("v").Spilled);
-  EXPECT_EQ(almost + "aa", Entry("v").Value);
-  EXPECT_TRUE(State.ScratchRefused);
+  for (const unsigned long call : {1ul, 2ul}) {  // the scratch file's making, its first write
+    SCOPED_TRACE(call);
+    ResetRunState();
+    SetVar("v", almost);
+    FailIoCall(call, call == 1 ? EMFILE : ENOSPC);
+    AppendToVar(FindVar("v"), "v", "aa", {});
+    EXPECT_EQ(nullptr, Entry("v").Spilled);
+    EXPECT_EQ(almost + "aa", Entry("v").Value);
+    EXPECT_TRUE(State.ScratchRefused);
+  }
 
   ResetRunState();
   SetVar("v", almost);
