@@ -1,14 +1,17 @@
 #include "test_support.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
+#include "pages/page_maker.h"
 #include "run/run_state.h"
 #include "text/console.h"
 #include "text/disk.h"
+#include "text/fatal_stop.h"
 #include "text/kept_inputs.h"
 
 namespace prsloom {
@@ -58,6 +61,30 @@ void RunTest::MakeFolder(const std::string& name) {
   std::error_code error;
   fs::create_directories(name, error);
   ASSERT_FALSE(error) << "cannot make folder " << name;
+}
+
+unsigned long RunTest::MakePageFailingEachCall(const std::string& templateName,
+                                               const std::string& want) {
+  for (unsigned long n = 1; n < 100; ++n) {
+    SCOPED_TRACE(n);
+    WriteFile("out.html", "old");
+    FailIoCall(n, EIO);
+    try {
+      MakePage(templateName, "out.html");
+    } catch (const FatalStop& stop) {
+      EXPECT_FALSE(stop.report.empty());
+      const std::string written = ReadFile("out.html");
+      EXPECT_TRUE(written == "old" || written.empty() || written == want)
+          << written.size() << " bytes";
+      State.NestDepth = -1;
+      continue;
+    }
+    FailIoCall(0, 0);
+    EXPECT_TRUE(ReadFile("out.html") == want);
+    return n;
+  }
+  ADD_FAILURE() << "no end to the calls";
+  return 0;
 }
 
 std::string Log(std::initializer_list<std::string_view> lines) {

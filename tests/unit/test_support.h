@@ -31,6 +31,13 @@ class RunTest : public testing::Test {
   // Creates the folder `name`.
   void MakeFolder(const std::string& name);
 
+  // Makes `templateName` into out.html, over an old page, with each
+  // input/output call failing in turn from the first: every failure must
+  // stop the run with a report and leave the page as it was, empty, or whole
+  // (a failed close), never partly written. Returns the number of the first
+  // call that the run did not reach, once the page came out as `want`.
+  unsigned long MakePageFailingEachCall(const std::string& templateName, const std::string& want);
+
   std::string out_;  // everything written to standard output
 
  private:

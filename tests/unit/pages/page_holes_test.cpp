@@ -200,32 +200,12 @@ TEST_F(LargeValueTest, APageWithALargeValueIsLeftAloneWhenUnchanged) {
 }
 
 // Any call that fails, the scratch file's reading among them, stops the run
-// with the page empty, as it was, or whole (a failed close): never partly
-// written.
+// with the page never partly written.
 TEST_F(LargeValueTest, APageWithALargeValueEveryFailingCallStops) {
   Gather();
   WriteFile("page.tpl", "<ul>^items^</ul>^items^");
   const std::string want = "<ul>" + AllItems() + "</ul>" + AllItems();
-  for (unsigned long n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    ASSERT_LT(n, 100u) << "no end to the calls";
-    WriteFile("out.html", "old");
-    FailIoCall(n, EIO);
-    try {
-      MakePage("page.tpl", "out.html");
-    } catch (const FatalStop& stop) {
-      EXPECT_FALSE(stop.report.empty());
-      const std::string written = ReadFile("out.html");
-      EXPECT_TRUE(written == "old" || written.empty() || written == want)
-          << written.size() << " bytes";
-      State.NestDepth = -1;
-      continue;
-    }
-    FailIoCall(0, 0);
-    EXPECT_TRUE(ReadFile("out.html") == want);
-    EXPECT_GT(n, 4u) << "the scratch file is read twice";
-    break;
-  }
+  EXPECT_GT(MakePageFailingEachCall("page.tpl", want), 4u) << "the scratch file is read twice";
 }
 
 // A file name made from a large value is read in whole.

@@ -120,26 +120,8 @@ TEST_F(RunTest, MakePageEveryFailingCallStops) {
   WriteFile("big.tpl", page);
   SetVar("v", "end");
   const std::string want = std::string(200000, 'p') + "end";
-  for (unsigned long n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    ASSERT_LT(n, 100u) << "no end to the calls";
-    WriteFile("out.html", "old");
-    FailIoCall(n, EIO);
-    try {
-      MakePage("big.tpl", "out.html");
-    } catch (const FatalStop& stop) {
-      EXPECT_FALSE(stop.report.empty());
-      const std::string written = ReadFile("out.html");
-      EXPECT_TRUE(written == "old" || written.empty() || written == want)
-          << written.size() << " bytes";
-      State.NestDepth = -1;
-      continue;
-    }
-    FailIoCall(0, 0);
-    EXPECT_EQ(want, ReadFile("out.html"));
-    EXPECT_GT(n, 3u) << "create, open, read and write are all calls";
-    break;
-  }
+  EXPECT_GT(MakePageFailingEachCall("big.tpl", want), 3u)
+      << "create, open, read and write are all calls";
 }
 
 TEST_F(RunTest, MakePageWithAnEmptyNameGoesToStandardOutput) {
