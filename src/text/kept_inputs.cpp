@@ -50,6 +50,13 @@ bool SeenBefore(const FileIdentity& identity) {
   return false;
 }
 
+// Drops every kept file; the files seen once stay noted.
+void DropKeptFiles() {
+  keptByName.clear();
+  namesByFile.clear();
+  keptTotal = 0;
+}
+
 }  // namespace
 
 bool IsStandardStream(const FileIdentity& identity) {
@@ -93,9 +100,7 @@ void ForgetKept(const std::string& name) {
 void ForgetKeptFile(const FileIdentity& identity) {
   if (keptByName.empty()) return;
   if (!identity.Known()) {
-    keptByName.clear();
-    namesByFile.clear();
-    keptTotal = 0;
+    DropKeptFiles();
     return;
   }
   const auto names = namesByFile.find(identity);
@@ -105,9 +110,7 @@ void ForgetKeptFile(const FileIdentity& identity) {
 }
 
 void ForgetAllKept() {
-  keptByName.clear();
-  namesByFile.clear();
-  keptTotal = 0;
+  DropKeptFiles();
   streamsKnown = false;
   std::fill(std::begin(seenOnce), std::end(seenOnce), 0);
 }
