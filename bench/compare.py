@@ -800,14 +800,22 @@ def w5_targets(args, runs, targets):
 # ---------------------------------------------------------------- busy machine
 
 BUSY_MB = 2048
+# A virtual machine's kernel may hand memory that was freed back to its host
+# (free page reporting) a couple of seconds after the free; a run that starts
+# before that finds the memory still backed, one that starts after pays to
+# have it backed again. Without a wait, each run fell on either side by chance
+# (runs of 0.1 s and 0.5 s alike, for the floor as for the program), and a
+# median of seven was a coin's throw. The wait puts every run on the same side.
+BUSY_SETTLE_S = 3
 
 
 def busy_variant(tools, busy):
     """The floor and the program, each run after busy_memory has taken and
-    freed BUSY_MB in small pieces."""
+    freed BUSY_MB in small pieces, BUSY_SETTLE_S seconds before."""
     chosen = [t for t in tools if t.floor or t.name == "prsloom"]
     return [Tool(t.name, t.command, t.cwd, t.output, floor=t.floor,
-                 setup="%s && '%s' %d" % (t.prepare(), busy, BUSY_MB)) for t in chosen]
+                 setup="%s && '%s' %d && sleep %d" % (t.prepare(), busy, BUSY_MB, BUSY_SETTLE_S))
+            for t in chosen]
 
 
 def measure_busy(title, tools, args, scratch, key, results, check, busy):
@@ -815,7 +823,8 @@ def measure_busy(title, tools, args, scratch, key, results, check, busy):
     busy_tools = busy_variant(tools, busy)
     times = time_tools(busy_tools, max(args.runs, 7), 1, os.path.join(scratch, key + ".json"))
     check()
-    print_table(title + ", busy machine (%d MB taken and freed before each run)" % BUSY_MB, busy_tools,
+    print_table(title + ", busy machine (%d MB taken and freed %d s before each run)"
+                % (BUSY_MB, BUSY_SETTLE_S), busy_tools,
                 times, {})
     results[key] = {"title": title + " busy", "times": times, "memory": {}}
     return times["prsloom"]["median"] / times["floor"]["median"]
