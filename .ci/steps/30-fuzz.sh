@@ -16,6 +16,7 @@ seconds=${PRSLOOM_FUZZ_SECONDS:-60}
 
 cmake --workflow --preset fuzz
 bin=build/fuzz/fuzz
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/prsloom-ci-fuzz-XXXXXX")
 echo "fuzz work folder: $work"
