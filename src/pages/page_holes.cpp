@@ -21,10 +21,7 @@ std::string UnreadableReport() { return OsReport("read", ScratchFile::ReportName
 
 // Appends the first `length` bytes of `file` to `out`.
 void AppendFileBytes(std::string& out, const ScratchFile& file, std::uint64_t length) {
-  const std::size_t start = out.size();
-  out.resize(start + static_cast<std::size_t>(length));
-  if (!file.ReadAt(0, out.data() + start, static_cast<std::size_t>(length)))
-    throw FatalStop{UnreadableReport()};
+  if (!file.AppendStartTo(out, length)) throw FatalStop{UnreadableReport()};
 }
 
 // The first hole at or after byte `at`.
@@ -114,14 +111,6 @@ void CutText(std::string& out, std::size_t size) {
 }
 
 void WritePageText(OpenFile* page, const std::string& text, const PageHoles& holes) {
-  if (holes.Holes.empty()) {
-    if (page != nullptr) {
-      WriteAll(*page, text);
-    } else {
-      WriteOut(text);
-    }
-    return;
-  }
   const PageSink sink{page};
   std::size_t at = 0;
   for (const PageHole& hole : holes.Holes) {

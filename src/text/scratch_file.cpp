@@ -132,4 +132,10 @@ bool ScratchFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t size) c
 #endif
 }
 
+bool ScratchFile::AppendStartTo(std::string& out, std::uint64_t length) const {
+  const std::size_t start = out.size();
+  out.resize(start + static_cast<std::size_t>(length));
+  return ReadAt(0, out.data() + start, static_cast<std::size_t>(length));
+}
+
 }  // namespace prsloom

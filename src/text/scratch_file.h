@@ -34,6 +34,10 @@ class ScratchFile {
   // false, with errno set, when the system fails.
   bool ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const;
 
+  // Appends the first `length` bytes (within Size()) to `out`; false, with
+  // errno set, when the system fails.
+  bool AppendStartTo(std::string& out, std::uint64_t length) const;
+
   // The name that reports give the file.
   static constexpr std::string_view ReportName = "a temporary file";
 

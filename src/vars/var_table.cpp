@@ -199,8 +199,8 @@ namespace {
 
 // Reads the value of `entry`, kept in a scratch file, into `holder`.
 bool ReadSpilled(const VarEntry& entry, std::string& holder) {
-  holder.resize(static_cast<std::size_t>(entry.Spilled->Size()));
-  return entry.Spilled->ReadAt(0, holder.data(), holder.size());
+  holder.clear();
+  return entry.Spilled->AppendStartTo(holder, entry.Spilled->Size());
 }
 
 [[noreturn]] void StopUnreadable() {
