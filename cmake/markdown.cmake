@@ -26,6 +26,11 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
     src/md/front_matter.cpp
     src/md/var_text.cpp
     src/md/md_disk.cpp
+    src/md/md_options.cpp
+    src/md/md_inputs.cpp
+    src/md/post_store.cpp
+    src/md/post_text.cpp
+    src/md/write_plan.cpp
     src/md/md_program.cpp
     src/md/highlight_style.cpp
     src/md/headings.cpp

@@ -1,0 +1,194 @@
+#include "md/md_options.h"
+
+#include <algorithm>
+
+#include "md/front_matter.h"
+#include "md/md_disk.h"
+#include "md/parallel_posts.h"
+#include "text/fatal_stop.h"
+#include "text/string_ops.h"
+
+namespace prsloom {
+
+const char* const MdHelpText =
+    "Usage: prsloom-md [options] FILE.md|FOLDER...\n"
+    "Writes one variable file per Markdown file, beside it: posts/bees.md gives\n"
+    "posts/bees.var. A folder stands for its .md files, taken recursively in\n"
+    "name order. @FILE reads further arguments from FILE, one per line.\n"
+    "\n"
+    "Options:\n"
+    "  --out DIR          write the variable files into DIR instead\n"
+    "  --list FILE        also write the list file FILE of the variable files\n"
+    "  --sort KEY         order the list by the front-matter KEY (default: date)\n"
+    "  --ascending        smallest KEY first (default: largest, so newest, first)\n"
+    "  --safe             drop raw HTML and javascript: links, for content from others\n"
+    "  --raw-values       keep front-matter values as written, not HTML-escaped\n"
+    "  --no-front-matter  take every file whole as Markdown\n"
+    "  --drafts           convert posts marked \"draft: true\" too (default: leave them out)\n"
+    "  --taxonomy KEY     with --list: a page's worth of lists per term of the list KEY,\n"
+    "                     in KEY.lst, KEY/TERM.var, KEY/TERM.lst and KEY/of/SLUG.lst\n"
+    "  --toc-levels N-M   the heading levels in \"toc\" (default 2-3)\n"
+    "  --date-format FMT  strftime format of \"date_display\" (default %-d %B %Y)\n"
+    "  --smart            typographic quotes, dashes and ellipses\n"
+    "  --no-highlight     leave code blocks plain\n"
+    "  --no-heading-ids   leave headings without ids and links\n"
+    "  --no-footnotes     take [^1] as text\n"
+    "  --style-sheet      print the CSS for highlighted code\n"
+    "  --memory MIB       the memory one post may take while it is converted (default 128)\n"
+    "  --jobs N           convert N posts at once (default: one per core)\n"
+    "  --inputs           print the Markdown files that would be converted; write nothing\n"
+    "  --help, --version\n";
+
+// Posts handed to a thread at once where most take a look at the cache and
+
+[[noreturn]] void Stop(std::string_view text) {
+  std::string report = "prsloom-md: ";
+  report += text;
+  throw FatalStop{report};
+}
+
+namespace {
+
+// The lines of a response file are arguments as they stand: no quoting, no
+// expansion. LF or CR LF ends a line; empty lines are left out.
+void AppendResponseFile(const std::string& name, std::vector<std::string>& args) {
+  const std::string bytes = ReadFileBytes(name);
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) args.push_back(line);
+    start = end + 1;
+  }
+}
+
+std::vector<std::string> ExpandResponseFiles(const std::vector<std::string>& args) {
+  std::vector<std::string> expanded;
+  bool optionsDone = false;
+  for (const std::string& arg : args) {
+    if (!optionsDone && arg.size() > 1 && arg[0] == '@') {
+      AppendResponseFile(arg.substr(1), expanded);
+    } else {
+      if (arg == "--") optionsDone = true;
+      expanded.push_back(arg);
+    }
+  }
+  return expanded;
+}
+
+const std::string& OptionValue(const std::vector<std::string>& args, std::size_t& i) {
+  if (i + 1 >= args.size()) Stop(Printable(args[i]) + " needs a value (see prsloom-md --help)");
+  return args[++i];
+}
+
+// The decimal number `text` from 1 to `most`; stops with "OPTION TEXT: not a
+// number of WHAT from 1 to MOST" otherwise.
+std::size_t WholeNumberOf(const std::string& text, std::string_view option, std::string_view what,
+                          std::size_t most) {
+  std::size_t number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9' || number > most) {
+      number = 0;
+      break;
+    }
+    number = number * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (number == 0 || number > most) {
+    Stop(std::string(option) + " " + Printable(text) + ": not a number of " + std::string(what) +
+         " from 1 to " + DecimalText(most));
+  }
+  return number;
+}
+
+// "N-M" or "N", levels from 1 to 6.
+void ParseTocLevels(const std::string& text, MarkdownOptions& markdown) {
+  const bool one = text.size() == 1;
+  const bool range = text.size() == 3 && text[1] == '-';
+  const int lowest = text.empty() ? 0 : text[0] - '0';
+  const int highest = range ? text[2] - '0' : lowest;
+  if ((!one && !range) || lowest < 1 || highest > 6 || lowest > highest) {
+    Stop("--toc-levels " + Printable(text) + ": not N or N-M with levels from 1 to 6");
+  }
+  markdown.TocLowest = lowest;
+  markdown.TocHighest = highest;
+}
+
+MdOptions ParseOptionList(const std::vector<std::string>& args) {
+  MdOptions options;
+  bool optionsDone = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.Inputs.push_back(arg);
+    } else if (arg == "--") {
+      optionsDone = true;
+    } else if (arg == "--out") {
+      options.OutDir = OptionValue(args, i);
+    } else if (arg == "--list") {
+      options.ListFile = OptionValue(args, i);
+    } else if (arg == "--sort") {
+      options.SortKey = OptionValue(args, i);
+      if (!IsUsableKey(options.SortKey)) {
+        Stop("--sort " + Printable(options.SortKey) + ": not a front-matter key");
+      }
+    } else if (arg == "--memory") {
+      options.Markdown.Budget = WholeNumberOf(OptionValue(args, i), "--memory", "MiB", 1000000)
+                                << 20;
+    } else if (arg == "--jobs") {
+      options.Jobs =
+          static_cast<unsigned>(WholeNumberOf(OptionValue(args, i), "--jobs", "threads", MaxJobs));
+    } else if (arg == "--taxonomy") {
+      options.Taxonomies.push_back(OptionValue(args, i));
+      if (!IsUsableKey(options.Taxonomies.back())) {
+        Stop("--taxonomy " + Printable(options.Taxonomies.back()) + ": not a front-matter key");
+      }
+    } else if (arg == "--toc-levels") {
+      ParseTocLevels(OptionValue(args, i), options.Markdown);
+    } else if (arg == "--date-format") {
+      options.DateFormat = OptionValue(args, i);
+    } else if (arg == "--drafts") {
+      options.Drafts = true;
+    } else if (arg == "--smart") {
+      options.Markdown.Smart = true;
+    } else if (arg == "--no-highlight") {
+      options.Markdown.Highlight = false;
+    } else if (arg == "--no-heading-ids") {
+      options.Markdown.HeadingIds = false;
+    } else if (arg == "--no-footnotes") {
+      options.Markdown.Footnotes = false;
+    } else if (arg == "--style-sheet") {
+      options.StyleSheet = true;
+    } else if (arg == "--ascending") {
+      options.Ascending = true;
+    } else if (arg == "--safe") {
+      options.Markdown.Safe = true;
+    } else if (arg == "--raw-values") {
+      options.RawValues = true;
+    } else if (arg == "--no-front-matter") {
+      options.FrontMatter = false;
+    } else if (arg == "--inputs") {
+      options.ListInputs = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.Help = true;
+    } else if (arg == "--version") {
+      options.Version = true;
+    } else {
+      Stop("unknown option " + Printable(arg) + " (see prsloom-md --help)");
+    }
+  }
+  if (!options.Taxonomies.empty() && options.ListFile.empty()) {
+    Stop("--taxonomy needs --list: its pages list the posts of the list");
+  }
+  if (options.Jobs == 0) options.Jobs = std::min(CoresAvailable(), MaxJobs);
+  return options;
+}
+
+}  // namespace
+
+MdOptions ParseMdOptions(const std::vector<std::string>& args) {
+  return ParseOptionList(ExpandResponseFiles(args));
+}
+
+}  // namespace prsloom

@@ -1,0 +1,60 @@
+// The command line of prsloom-md: its options, read once into MdOptions, and
+// the one way its own failures end the run.
+#ifndef PRSLOOM_MD_MD_OPTIONS_H_
+#define PRSLOOM_MD_MD_OPTIONS_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "md/markdown.h"
+
+namespace prsloom {
+
+// More threads than this gain nothing, and each holds a file open.
+constexpr unsigned MaxJobs = 256;
+
+// Posts handed to a thread at once where most take a look at the cache and
+// a file's stamp, and little else.
+constexpr std::size_t QuickBatch = 32;
+
+struct MdOptions {
+  std::vector<std::string> Inputs;
+  std::string OutDir;
+  std::string ListFile;
+  std::string SortKey = "date";
+  std::vector<std::string> Taxonomies;
+  std::string DateFormat = "%-d %B %Y";
+  bool Ascending = false;
+  bool RawValues = false;
+  bool FrontMatter = true;
+  bool Drafts = false;
+  bool ListInputs = false;
+  MarkdownOptions Markdown = DefaultMarkdown();
+  unsigned Jobs = 0;  // 0 until parsed: one per core
+  bool Help = false;
+  bool Version = false;
+  bool StyleSheet = false;
+
+  static MarkdownOptions DefaultMarkdown() {
+    MarkdownOptions markdown;
+    markdown.HeadingIds = markdown.Footnotes = markdown.Highlight = true;
+    return markdown;
+  }
+};
+
+// The text of --help.
+extern const char* const MdHelpText;
+
+// Ends the run with "prsloom-md: TEXT" on standard error.
+[[noreturn]] void Stop(std::string_view text);
+
+// The options of `args`, after each "@FILE" before "--" is replaced by the
+// lines of FILE. Stops on an unknown option, a missing or wrong value, and
+// --taxonomy without --list.
+MdOptions ParseMdOptions(const std::vector<std::string>& args);
+
+}  // namespace prsloom
+
+#endif  // PRSLOOM_MD_MD_OPTIONS_H_

@@ -1,0 +1,220 @@
+#include "md/post_store.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "md/md_disk.h"
+#include "md/parallel_posts.h"
+#include "md/post_text.h"
+#include "md/render_cache.h"
+#include "text/fatal_stop.h"
+#include "text/string_ops.h"
+
+namespace prsloom {
+
+const FrontField* FindField(const Post& post, std::string_view key) {
+  for (const FrontField& field : post.Fields) {
+    if (EqualIgnoringAsciiCase(field.Key, key)) return &field;
+  }
+  return nullptr;
+}
+
+[[noreturn]] void StopAtField(const Post& post, const FrontField& field, std::string_view why) {
+  std::string report =
+      Printable(post.Source) + ":" + DecimalText(field.Line) + ": \"" + field.Key + "\" ";
+  report += why;
+  throw FatalStop{report};
+}
+
+namespace {
+
+// A yes-or-no key: true, yes or 1; false, no or 0; any case; empty or
+// missing gives `absent`.
+bool FlagOf(const Post& post, std::string_view key, bool absent) {
+  const FrontField* field = FindField(post, key);
+  if (field == nullptr || field->Value.empty()) return absent;
+  for (const char* yes : {"true", "yes", "1"}) {
+    if (EqualIgnoringAsciiCase(field->Value, yes)) return true;
+  }
+  for (const char* no : {"false", "no", "0"}) {
+    if (EqualIgnoringAsciiCase(field->Value, no)) return false;
+  }
+  StopAtField(post, *field, "takes true, yes or 1, or false, no or 0");
+}
+
+}  // namespace
+
+Post PostOf(const std::string& source, std::vector<FrontField> fields, const MdOptions& options) {
+  Post post;
+  post.Source = source;
+  post.VarName = VarNameOf(source, options);
+  post.Slug = StemOf(source);
+  post.Fields = std::move(fields);
+  post.Draft = FlagOf(post, "draft", false);
+  post.Listed = FlagOf(post, "list", true);
+  return post;
+}
+
+Post ReadPost(const std::string& source, const MdOptions& options, std::string* body) {
+  std::string text = ReadFileBytes(source);
+  std::vector<FrontField> fields;
+  if (options.FrontMatter) {
+    SplitPost split = SplitFrontMatter(source, text);
+    fields = std::move(split.Fields);
+    // The body is the end of the text: cut the front matter off in place.
+    text.erase(0, text.size() - split.Body.size());
+  }
+  if (body != nullptr) *body = std::move(text);
+  return PostOf(source, std::move(fields), options);
+}
+
+KeptPost::KeptPost(std::string_view source, const Post& post, const PostOrigin& origin,
+                   const MdOptions& options, ByteStore& store)
+    : source_(source.data()),
+      mdPrint_(origin.MdPrint),
+      sourceSize_(static_cast<std::uint32_t>(source.size())),
+      listed_(post.Listed),
+      fromCache_(origin.FromCache) {
+  const FrontField* title = FindField(post, "title");
+  const FrontField* sortBy = FindField(post, options.SortKey);
+  const std::string_view parts[] = {title ? title->Value : std::string_view(),
+                                    sortBy ? sortBy->Value : std::string_view()};
+  hasTitle_ = title != nullptr;
+  titleSize_ = static_cast<std::uint32_t>(parts[0].size());
+  sortSize_ = static_cast<std::uint32_t>(parts[1].size());
+  char* next = store.Room(titleSize_ + sortSize_);
+  packed_ = next;
+  for (const std::string_view part : parts) next = std::copy(part.begin(), part.end(), next);
+  if (options.Taxonomies.empty()) return;
+  terms_ = std::make_unique<std::vector<KeptTerms>>();
+  for (const std::string& key : options.Taxonomies) {
+    const FrontField* field = FindField(post, key);
+    terms_->push_back(field ? KeptTerms{ItemsOf(*field), field->Line} : KeptTerms{});
+  }
+}
+
+namespace {
+
+// The first two of `count` names, by number, that are equal, from the
+// smallest name that is given twice; none when all differ. Sorts hashes, so
+// that the names need not be held at once.
+std::optional<std::pair<std::size_t, std::size_t>> FirstTwins(
+    std::size_t count, const std::function<std::string(std::size_t)>& nameOf) {
+  std::vector<std::pair<std::size_t, std::size_t>> hashes;  // hash, number
+  hashes.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    hashes.push_back({std::hash<std::string>{}(nameOf(i)), i});
+  std::sort(hashes.begin(), hashes.end());
+  std::optional<std::pair<std::size_t, std::size_t>> twins;
+  std::string twinName;
+  // Equal names have equal hashes: each run of equal hashes, in number order,
+  // holds every post of its names.
+  for (std::size_t start = 0, end = 0; start < hashes.size(); start = end) {
+    for (end = start + 1; end < hashes.size() && hashes[end].first == hashes[start].first; ++end) {
+    }
+    for (std::size_t a = start; a + 1 < end; ++a) {
+      const std::string name = nameOf(hashes[a].second);
+      if (twins && name >= twinName) continue;
+      for (std::size_t b = a + 1; b < end; ++b) {
+        if (nameOf(hashes[b].second) == name) {
+          twins = std::pair(hashes[a].second, hashes[b].second);
+          twinName = name;
+          break;
+        }
+      }
+    }
+  }
+  return twins;
+}
+
+void RequireDistinctVarNames(const std::vector<KeptPost>& posts, const MdOptions& options) {
+  const auto twins =
+      FirstTwins(posts.size(), [&](std::size_t i) { return posts[i].VarName(options); });
+  if (twins) {
+    Stop(Printable(posts[twins->first].Source()) + " and " +
+         Printable(posts[twins->second].Source()) + " would both write " +
+         Printable(posts[twins->first].VarName(options)));
+  }
+}
+
+// Two posts of one run would make the same page.
+void RequireDistinctSlugs(const std::vector<KeptPost>& posts) {
+  const auto twins = FirstTwins(posts.size(), [&](std::size_t i) { return posts[i].Slug(); });
+  if (twins) {
+    Stop(Printable(posts[twins->first].Source()) + " and " +
+         Printable(posts[twins->second].Source()) + " have the same slug, " +
+         Printable(posts[twins->first].Slug()));
+  }
+}
+
+// Adds the keys of `post` that `keys` lacks: every key that any post has, in
+// the order first met, spelled as first met.
+void AddKeysOfPost(const Post& post, std::vector<std::string>& keys) {
+  for (const FrontField& field : post.Fields) {
+    const bool known = std::any_of(keys.begin(), keys.end(), [&](const std::string& key) {
+      return EqualIgnoringAsciiCase(key, field.Key);
+    });
+    if (!known) keys.push_back(field.Key);
+  }
+}
+
+// A post as read, how, and the first report of a value too long for a line.
+struct ReadResult {
+  Post Read;
+  PostOrigin Origin;
+  std::string LineReport;
+};
+
+// The post `source`, from the cache when its Markdown file is the one that
+// the cache's entry was made from, else read.
+ReadResult ReadOrRecallPost(const std::string& source, const MdOptions& options,
+                            const RenderCache& cache, std::int64_t runStart) {
+  ReadResult result;
+  result.Origin.MdPrint = FilePrint(source, runStart);
+  const std::optional<CachedPost> cached =
+      result.Origin.MdPrint != 0 ? cache.Find(source) : std::nullopt;
+  if (cached && cached->MdPrint == result.Origin.MdPrint) {
+    result.Origin.FromCache = true;
+    result.Read = PostOf(source, FieldsOfRecord(cached->FrontMatter), options);
+  } else {
+    result.Read = ReadPost(source, options);
+  }
+  return result;
+}
+
+}  // namespace
+
+void ReadPosts(const NameList& files, const MdOptions& options,
+               const RenderCache& cache, std::int64_t runStart, ByteStore& store,
+               std::vector<KeptPost>& posts, std::vector<std::string>& keys,
+               std::vector<std::string>& drafts) {
+  auto read = [&](std::size_t i) {
+    ReadResult result = ReadOrRecallPost(std::string(files[i]), options, cache, runStart);
+    if (!result.Read.Draft || options.Drafts) {
+      try {
+        RequireOneLineValues(result.Read, options);
+      } catch (const FatalStop& stop) {
+        result.LineReport = stop.report;
+      }
+    }
+    return result;
+  };
+  std::string firstLineReport;
+  posts.reserve(files.size());
+  MapInOrderBatched<ReadResult>(files.size(), options.Jobs, QuickBatch, read, [&](std::size_t i,
+                                                                             ReadResult result) {
+    if (result.Read.Draft && !options.Drafts) {
+      drafts.emplace_back(files[i]);
+      return;
+    }
+    posts.emplace_back(files[i], result.Read, result.Origin, options, store);
+    AddKeysOfPost(result.Read, keys);
+    if (firstLineReport.empty()) firstLineReport = std::move(result.LineReport);
+  });
+  RequireDistinctVarNames(posts, options);
+  RequireDistinctSlugs(posts);
+  if (!firstLineReport.empty()) throw FatalStop{firstLineReport};
+}
+
+}  // namespace prsloom

@@ -1,0 +1,172 @@
+#include "md/post_text.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "md/markdown.h"
+#include "md/post_date.h"
+#include "md/var_text.h"
+#include "text/fatal_stop.h"
+#include "text/string_ops.h"
+
+namespace prsloom {
+
+namespace {
+
+constexpr std::string_view Ellipsis = "\xE2\x80\xA6";
+
+// Words a minute of the reading time.
+constexpr std::size_t ReadingSpeed = 230;
+
+// What a value costs once escaped and protected, byte by byte of the text.
+std::size_t ProtectedSize(std::string_view text) { return ProtectValue(EscapeHtml(text)).size(); }
+
+// The summary fits one "name=value" line: a longer first paragraph is cut at
+// its last blank that leaves room for an ellipsis.
+std::string SummaryValue(std::string_view plain) {
+  std::string whole = ProtectValue(EscapeHtml(plain));
+  if (whole.size() <= static_cast<std::size_t>(MaxFieldLen)) return whole;
+  const std::size_t room = static_cast<std::size_t>(MaxFieldLen) - Ellipsis.size();
+  std::size_t cost = 0, cut = 0, lastStart = 0;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    const bool colonEquals = plain[i] == ':' && i + 1 < plain.size() && plain[i + 1] == '=';
+    cost += colonEquals ? 5 : ProtectedSize(plain.substr(i, 1));
+    if (cost > room) break;
+    if (plain[i] == ' ') cut = i;
+    if ((static_cast<unsigned char>(plain[i]) & 0xC0) != 0x80) lastStart = i;
+  }
+  if (cut == 0) cut = lastStart;  // one long word: cut before a whole character
+  return ProtectValue(EscapeHtml(plain.substr(0, cut))) + std::string(Ellipsis);
+}
+
+std::string FieldValue(const std::string& source, const FrontField& field,
+                       const MdOptions& options) {
+  std::string value = ProtectValue(options.RawValues ? field.Value : EscapeHtml(field.Value));
+  if (value.size() > static_cast<std::size_t>(MaxFieldLen)) {
+    throw FatalStop{Printable(source) + ":" + DecimalText(field.Line) + ": the value of \"" +
+                    field.Key + "\" is longer than " + DecimalText(MaxFieldLen) +
+                    " bytes once escaped"};
+  }
+  return value;
+}
+
+std::string NamedValue(const Post& post, std::string_view what, const std::string& text) {
+  std::string value = ProtectValue(EscapeHtml(text));
+  if (value.size() > static_cast<std::size_t>(MaxFieldLen)) {
+    Stop(Printable(post.Source) + ": the " + std::string(what) + " is longer than " +
+         DecimalText(MaxFieldLen) + " bytes once escaped");
+  }
+  return value;
+}
+
+// A link to a neighbour in the list: its page is its slug plus ".html",
+// beside this one, and its text the neighbour's title, or its slug.
+std::string NeighbourLink(const KeptPost* neighbour, std::string_view rel) {
+  if (neighbour == nullptr) return {};
+  const std::string slug = neighbour->Slug();
+  const std::optional<std::string_view> title = neighbour->Title();
+  std::string link = "<a rel=\"" + std::string(rel) + "\" href=\"" + EscapeHtml(slug) + ".html\">" +
+                     EscapeHtml(title ? *title : slug) + "</a>";
+  return ProtectValue(link);
+}
+
+// The date values: an ISO date as RFC 3339 and as --date-format says; both
+// empty for a post without a date.
+void AddDateValues(const Post& post, const MdOptions& options, std::vector<VarLine>& values) {
+  const FrontField* field = FindField(post, "date");
+  PostDate date;
+  const bool dated = field != nullptr && !field->Value.empty();
+  if (dated && !ParsePostDate(field->Value, date)) {
+    StopAtField(post, *field,
+                "is not an ISO date: YYYY-MM-DD, maybe followed by THH:MM or THH:MM:SS and Z "
+                "or +HH:MM");
+  }
+  values.push_back({"date_iso", dated ? Rfc3339Text(date) : ""});
+  values.push_back({"date_display",
+                    dated ? NamedValue(post, "date", DisplayText(date, options.DateFormat)) : ""});
+}
+
+// The value of the line "summary=" among the lines of a variable file.
+std::optional<std::string_view> SummaryLineOf(std::string_view lines) {
+  constexpr std::string_view Start = "\r\nsummary=";
+  const std::size_t at = lines.find(Start);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t from = at + Start.size();
+  const std::size_t end = lines.find("\r\n", from);
+  if (end == std::string_view::npos) return std::nullopt;
+  return lines.substr(from, end - from);
+}
+
+}  // namespace
+
+RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions& options) {
+  const RenderedPost rendered = RenderMarkdown(body, options.Markdown);
+  if (rendered.OverBudget) {
+    Stop(Printable(post.Source) + ": converting it takes more than " +
+         DecimalText(options.Markdown.Budget >> 20) + " MiB (see --memory)");
+  }
+  return {SummaryValue(rendered.Summary), rendered.Words,
+          VarBlocksText({{"toc", rendered.Toc}, {"body", rendered.Html}})};
+}
+
+CachedBody CacheEntryOf(std::uint64_t key, const RenderedBody& rendered) {
+  if (rendered.Blocks.size() > UINT32_MAX) return {};  // no size: never found again
+  return {key, HashBytes(rendered.Blocks), HashBytes(rendered.Summary),
+          static_cast<std::uint32_t>(rendered.Blocks.size()),
+          static_cast<std::uint32_t>(std::min<std::size_t>(rendered.Words, UINT32_MAX))};
+}
+
+std::optional<RenderedBody> CachedBodyIn(std::string_view existing, const CachedBody& entry,
+                                         bool summaryNeeded) {
+  if (entry.BlocksSize == 0 || existing.size() < entry.BlocksSize) return std::nullopt;
+  const std::string_view blocks = existing.substr(existing.size() - entry.BlocksSize);
+  if (HashBytes(blocks) != entry.BlocksHash) return std::nullopt;
+  RenderedBody rendered{{}, entry.Words, std::string(blocks)};
+  const auto summary = SummaryLineOf(existing.substr(0, existing.size() - blocks.size()));
+  if (summary && HashBytes(*summary) == entry.SummaryHash) {
+    rendered.Summary = *summary;
+  } else if (summaryNeeded) {
+    return std::nullopt;
+  }
+  return rendered;
+}
+
+std::string PostText(const Post& post, const RenderedBody& rendered,
+                     const std::vector<std::string>& keys, const Neighbours* neighbours,
+                     const MdOptions& options) {
+  std::vector<VarLine> values;
+  values.push_back({"slug", NamedValue(post, "slug", post.Slug)});
+  values.push_back({"source", NamedValue(post, "file name", post.Source)});
+  const FrontField* summary = FindField(post, "summary");
+  values.push_back(
+      {"summary", summary ? FieldValue(post.Source, *summary, options) : rendered.Summary});
+  if (neighbours != nullptr) {
+    values.push_back(
+        {"prev", neighbours->Prev ? NamedValue(post, "slug", neighbours->Prev->Slug()) : ""});
+    values.push_back(
+        {"next", neighbours->Next ? NamedValue(post, "slug", neighbours->Next->Slug()) : ""});
+    values.push_back({"prev_link", NeighbourLink(neighbours->Prev, "prev")});
+    values.push_back({"next_link", NeighbourLink(neighbours->Next, "next")});
+  }
+  values.push_back({"words", std::to_string(rendered.Words)});
+  values.push_back(
+      {"reading_minutes", std::to_string(std::max<std::size_t>(
+                              1, (rendered.Words + ReadingSpeed - 1) / ReadingSpeed))});
+  AddDateValues(post, options, values);
+  for (const std::string& key : keys) {
+    if (EqualIgnoringAsciiCase(key, "summary")) continue;
+    const FrontField* field = FindField(post, key);
+    values.push_back({key, field ? FieldValue(post.Source, *field, options) : ""});
+  }
+  return VarFileText(post.Source, values) + rendered.Blocks;
+}
+
+void RequireOneLineValues(const Post& post, const MdOptions& options) {
+  NamedValue(post, "slug", post.Slug);
+  NamedValue(post, "file name", post.Source);
+  for (const FrontField& field : post.Fields) FieldValue(post.Source, field, options);
+  std::vector<VarLine> dates;
+  AddDateValues(post, options, dates);
+}
+
+}  // namespace prsloom
