@@ -149,12 +149,12 @@ std::string Indented(int depth, const std::string& text);
 constexpr int DeepestDepth = 255;
 
 // Whether the tests, and so the program beside them, are built with the address
-// sanitizer, whose shadow memory rules out address-space limits and whose
-// checks need more CPU time.
-#if defined(__SANITIZE_ADDRESS__)
+// or the thread sanitizer, whose shadow memory rules out address-space limits
+// and whose checks need more CPU time.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool UnderSanitizer = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool UnderSanitizer = true;
 #else
 constexpr bool UnderSanitizer = false;

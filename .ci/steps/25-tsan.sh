@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The tests of the companions that run threads or serve many clients at once
+# (prsloom-md, prsloom-serve), with the programs and the tests built under the
+# thread sanitizer: a data race fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source .ci/lib.sh
+
+cmake --workflow --preset tsan
