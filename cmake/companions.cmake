@@ -67,6 +67,9 @@ if(GUMBO_FOUND)
     src/site/site_check.cpp
     src/site/site_new.cpp
     src/site/site_program.cpp
+    src/site/tag_scan.cpp
+    src/site/liquid_tags.cpp
+    src/site/hugo_shortcodes.cpp
     ${PRSLOOM_STARTERS_CPP})
   target_include_directories(prsloom_site PUBLIC src)
   target_link_libraries(prsloom_site PUBLIC prsloom_site_watch PRIVATE PkgConfig::GUMBO)
