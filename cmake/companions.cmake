@@ -21,6 +21,10 @@ target_link_libraries(prsloom-watch PRIVATE prsloom_site_watch)
 # What prsloom-serve answers, without the HTTP library: tested without a socket.
 add_library(prsloom_serve_site STATIC
   src/serve/site_handler.cpp
+  src/serve/http_dates.cpp
+  src/serve/byte_ranges.cpp
+  src/serve/confinement.cpp
+  src/serve/served_host.cpp
   src/serve/reload_script.cpp
   src/serve/live_state.cpp
   src/serve/serve_options.cpp

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "serve/byte_ranges.h"
+
 namespace prsloom {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
@@ -36,12 +38,6 @@ struct OpenFd {
   OpenFd(const OpenFd&) = delete;
   OpenFd& operator=(const OpenFd&) = delete;
   ~OpenFd();
-};
-
-// Bytes First to Last of a body, both counted from 0 and included.
-struct ByteRange {
-  uint64_t First = 0;
-  uint64_t Last = 0;
 };
 
 struct HttpResponse {

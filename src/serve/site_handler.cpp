@@ -1,20 +1,19 @@
 #include "serve/site_handler.h"
 
-#include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <deque>
 
+#include "serve/ascii_case.h"
+#include "serve/byte_ranges.h"
+#include "serve/confinement.h"
+#include "serve/http_dates.h"
 #include "serve/reload_script.h"
+#include "serve/served_host.h"
 
 namespace prsloom {
 namespace {
@@ -57,18 +56,9 @@ constexpr TypeEntry ContentTypes[] = {
     {".mp3", "audio/mpeg"},
 };
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = LowerAscii(c);
+  c = LowerAsciiByte(c);
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
@@ -103,66 +93,6 @@ bool DecodePath(std::string_view path, std::vector<std::string>* segments) {
     segment += c;
   }
   return endSegment();
-}
-
-bool IsInside(std::string_view path, std::string_view root) {
-  if (path == root) return true;
-  if (root == "/") return !path.empty() && path.front() == '/';
-  return path.size() > root.size() && path.substr(0, root.size()) == root &&
-         path[root.size()] == '/';
-}
-
-std::string HttpDate(time_t when) {
-  tm parts{};
-  gmtime_r(&when, &parts);
-  char text[64];
-  strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
-  return text;
-}
-
-// The pieces of a date, taken from the front of `*text`.
-bool TakeLiteral(std::string_view* text, std::string_view literal) {
-  if (text->substr(0, literal.size()) != literal) return false;
-  text->remove_prefix(literal.size());
-  return true;
-}
-
-bool TakeDigits(std::string_view* text, size_t count, int* value) {
-  if (text->size() < count) return false;
-  *value = 0;
-  for (size_t i = 0; i < count; ++i) {
-    char c = (*text)[i];
-    if (c == ' ' && i == 0 && count == 2) continue;  // the C form's " 6"
-    if (c < '0' || c > '9') return false;
-    *value = *value * 10 + (c - '0');
-  }
-  text->remove_prefix(count);
-  return true;
-}
-
-bool TakeMonth(std::string_view* text, int* month) {
-  constexpr std::string_view Months = "JanFebMarAprMayJunJulAugSepOctNovDec";
-  if (text->size() < 3) return false;
-  size_t at = Months.find(text->substr(0, 3));
-  if (at == std::string_view::npos || at % 3 != 0) return false;
-  *month = static_cast<int>(at / 3);
-  text->remove_prefix(3);
-  return true;
-}
-
-bool TakeClock(std::string_view* text, tm* parts) {
-  return TakeDigits(text, 2, &parts->tm_hour) && TakeLiteral(text, ":") &&
-         TakeDigits(text, 2, &parts->tm_min) && TakeLiteral(text, ":") &&
-         TakeDigits(text, 2, &parts->tm_sec);
-}
-
-bool TakeDayName(std::string_view* text) {
-  size_t letters = 0;
-  auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  while (letters < text->size() && isLetter((*text)[letters])) ++letters;
-  if (letters < 3 || letters > 9) return false;
-  text->remove_prefix(letters);
-  return true;
 }
 
 // True when one of the tags in an If-None-Match list is `etag` (weak or not).
@@ -322,33 +252,6 @@ bool HasDottedName(const std::vector<std::string>& segments) {
   return false;
 }
 
-// The path below the root of what `fd` is, from /proc; false when /proc says
-// it lies outside or cannot say (then the kernel's check beneath the root stands).
-bool PathBelowRoot(int fd, const std::string& root, std::string* below, bool* known) {
-  *known = false;
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  char path[PATH_MAX];
-  ssize_t length = readlink(link, path, sizeof path);
-  if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return true;
-  *known = true;
-  std::string_view opened(path, static_cast<size_t>(length));
-  if (!IsInside(opened, root)) return false;
-  opened.remove_prefix(std::min(opened.size(), root == "/" ? size_t{0} : root.size()));
-  *below = std::string(opened);
-  return true;
-}
-
-// Checks what was opened, not its name: it must lie inside the root, and,
-// unless dotted names are served, be reached through none (a link inside the
-// root may name one).
-bool OpenedInside(int fd, const SiteConfig& site) {
-  std::string below;
-  bool known = false;
-  if (!PathBelowRoot(fd, site.Root, &below, &known)) return false;
-  return site.Dotfiles || !known || below.find("/.") == std::string::npos;
-}
-
 // Opens the file or folder `segments` name beneath the root; -1 when none.
 int OpenInSite(const SiteConfig& site, const std::vector<std::string>& segments) {
   std::string path;
@@ -357,131 +260,12 @@ int OpenInSite(const SiteConfig& site, const std::vector<std::string>& segments)
     path += segment;
   }
   int fd = OpenBeneath(site.RootFd, path.empty() ? "." : path);
-  if (fd >= 0 && !OpenedInside(fd, site)) {
+  if (fd >= 0 && !OpenedInside(fd, site.Root, site.Dotfiles)) {
     close(fd);
     return -1;
   }
   return fd;
 }
-
-bool IsDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// The host part of a Host header, lower-cased, and its port (0 when none is
-// given, -1 when it is no number).
-std::string HostPart(std::string_view host, int* port) {
-  *port = 0;
-  size_t colon = host.rfind(':');
-  size_t bracket = host.rfind(']');
-  // A colon inside the brackets of an IPv6 address is no port's.
-  if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
-    std::string_view portText = host.substr(colon + 1);
-    *port = IsDigits(portText) && portText.size() <= 5 ? std::stoi(std::string(portText)) : -1;
-    host = host.substr(0, colon);
-  }
-  std::string lower;
-  for (char c : host) lower += LowerAscii(c);
-  return lower;
-}
-
-// An address literal: 1.2.3.4, or [::1] in brackets.
-bool IsAddressLiteral(const std::string& name) {
-  unsigned char bytes[16];
-  if (name.size() > 2 && name.front() == '[' && name.back() == ']')
-    return inet_pton(AF_INET6, name.substr(1, name.size() - 2).c_str(), bytes) == 1;
-  return inet_pton(AF_INET, name.c_str(), bytes) == 1;
-}
-
-// The form that a Host header gives `bind` in: IPv6 in brackets, lower case.
-std::string HostFormOf(const std::string& bind) {
-  std::string lower;
-  for (char c : bind) lower += LowerAscii(c);
-  if (lower.find(':') != std::string::npos && lower.front() != '[') return "[" + lower + "]";
-  return lower;
-}
-
-// Reads a decimal number from the front of `*text`, saturating at UINT64_MAX.
-bool TakeNumber(std::string_view* text, uint64_t* value) {
-  size_t count = 0;
-  *value = 0;
-  while (count < text->size() && (*text)[count] >= '0' && (*text)[count] <= '9') {
-    uint64_t digit = static_cast<uint64_t>((*text)[count] - '0');
-    *value = *value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : *value * 10 + digit;
-    ++count;
-  }
-  text->remove_prefix(count);
-  return count > 0;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-// Reads one range ("5-9", "5-", "-5"); false when it is malformed. `*usable`
-// is false when it is well formed but starts past the end.
-bool ParseOneRange(std::string_view item, uint64_t size, ByteRange* range, bool* usable) {
-  *usable = false;
-  uint64_t first = 0;
-  uint64_t last = UINT64_MAX;
-  if (item.front() == '-') {
-    item.remove_prefix(1);
-    uint64_t suffix = 0;
-    if (!TakeNumber(&item, &suffix) || !item.empty()) return false;
-    if (suffix == 0 || size == 0) return true;
-    first = suffix >= size ? 0 : size - suffix;
-  } else {
-    if (!TakeNumber(&item, &first) || !TakeLiteral(&item, "-")) return false;
-    if (!item.empty() && (!TakeNumber(&item, &last) || !item.empty() || last < first)) return false;
-    if (first >= size) return true;
-  }
-  range->First = first;
-  range->Last = std::min(last, size - 1);
-  *usable = true;
-  return true;
-}
-
-int OpenBeneathWithKernel(int rootFd, const std::string& path) {
-  open_how how{};
-  how.flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  // EAGAIN: a folder on the way was renamed meanwhile; a few more tries, then
-  // it counts as not found, so that a client swapping folders cannot hold a thread.
-  for (int tries = 0;; ++tries) {
-    long fd = syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how);
-    if (fd < 0 && (errno == EINTR || (errno == EAGAIN && tries < 8))) continue;
-    if (fd < 0 && errno == EAGAIN) errno = ENOENT;
-    return static_cast<int>(fd);
-  }
-}
-
-// The folders that a walk has entered, the root first (not closed: not ours).
-struct FolderStack {
-  std::vector<int> Fds;
-  ~FolderStack() {
-    for (size_t i = 1; i < Fds.size(); ++i) close(Fds[i]);
-  }
-};
-
-void PushNames(std::string_view path, std::deque<std::string>* names) {
-  std::vector<std::string> found;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string_view::npos) slash = path.size();
-    std::string_view name = path.substr(start, slash - start);
-    if (!name.empty() && name != ".") found.emplace_back(name);
-    start = slash + 1;
-  }
-  names->insert(names->begin(), found.begin(), found.end());
-}
-
-constexpr int MaxLinksInAPath = 40;
 
 }  // namespace
 
@@ -498,141 +282,13 @@ SiteConfig OpenSite(const std::string& root, const std::string& bind, bool dotfi
   return site;
 }
 
-int OpenBeneath(int rootFd, const std::string& path) {
-  int fd = OpenBeneathWithKernel(rootFd, path);
-  if (fd < 0 && (errno == ENOSYS || errno == EPERM)) return OpenBeneathByWalk(rootFd, path);
-  return fd;
-}
-
-int OpenBeneathByWalk(int rootFd, const std::string& path) {
-  FolderStack folders;
-  folders.Fds.push_back(rootFd);
-  std::deque<std::string> names;
-  PushNames(path, &names);
-  if (names.empty()) return openat(rootFd, ".", O_RDONLY | O_CLOEXEC);
-  int links = 0;
-  while (!names.empty()) {
-    std::string name = std::move(names.front());
-    names.pop_front();
-    if (name == "..") {
-      if (folders.Fds.size() == 1) return -1;  // above the root
-      close(folders.Fds.back());
-      folders.Fds.pop_back();
-      if (names.empty()) return openat(folders.Fds.back(), ".", O_RDONLY | O_CLOEXEC);
-      continue;
-    }
-    int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY |
-                (names.empty() ? O_RDONLY | O_NONBLOCK : O_RDONLY | O_DIRECTORY);
-    int fd = openat(folders.Fds.back(), name.c_str(), flags);
-    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
-      // A link: its target is walked instead, from the folder that holds it.
-      char target[PATH_MAX];
-      ssize_t length = readlinkat(folders.Fds.back(), name.c_str(), target, sizeof target);
-      if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return -1;
-      if (target[0] == '/' || ++links > MaxLinksInAPath) return -1;
-      PushNames(std::string_view(target, static_cast<size_t>(length)), &names);
-      if (names.empty()) return openat(folders.Fds.back(), ".", O_RDONLY | O_CLOEXEC);
-      continue;
-    }
-    if (fd < 0) return -1;
-    if (names.empty()) return fd;
-    folders.Fds.push_back(fd);
-  }
-  return -1;
-}
-
-bool ParseHttpDate(std::string_view text, time_t* when) {
-  tm parts{};
-  int year = 0;
-  if (!TakeDayName(&text)) return false;
-  if (TakeLiteral(&text, ", ")) {
-    int day = 0;
-    if (!TakeDigits(&text, 2, &day)) return false;
-    parts.tm_mday = day;
-    if (TakeLiteral(&text, " ")) {  // Sun, 06 Nov 1994 08:49:37 GMT
-      if (!TakeMonth(&text, &parts.tm_mon) || !TakeLiteral(&text, " ") ||
-          !TakeDigits(&text, 4, &year))
-        return false;
-    } else {  // Sunday, 06-Nov-94 08:49:37 GMT
-      if (!TakeLiteral(&text, "-") || !TakeMonth(&text, &parts.tm_mon) ||
-          !TakeLiteral(&text, "-") || !TakeDigits(&text, 2, &year))
-        return false;
-      year += year < 70 ? 2000 : 1900;
-    }
-    if (!TakeLiteral(&text, " ") || !TakeClock(&text, &parts) || !TakeLiteral(&text, " GMT"))
-      return false;
-  } else {  // Sun Nov  6 08:49:37 1994
-    if (!TakeLiteral(&text, " ") || !TakeMonth(&text, &parts.tm_mon) || !TakeLiteral(&text, " ") ||
-        !TakeDigits(&text, 2, &parts.tm_mday) || !TakeLiteral(&text, " ") ||
-        !TakeClock(&text, &parts) || !TakeLiteral(&text, " ") || !TakeDigits(&text, 4, &year))
-      return false;
-  }
-  if (!text.empty() || parts.tm_mday < 1 || parts.tm_mday > 31 || parts.tm_hour > 23 ||
-      parts.tm_min > 59 || parts.tm_sec > 60)
-    return false;
-  parts.tm_year = year - 1900;
-  *when = timegm(&parts);
-  return true;
-}
-
-RangeAnswer ParseRanges(std::string_view header, uint64_t size, std::vector<ByteRange>* ranges) {
-  ranges->clear();
-  size_t equals = header.find('=');
-  if (equals == std::string_view::npos ||
-      !EqualsIgnoringCase(TrimBlanks(header.substr(0, equals)), "bytes"))
-    return RangeAnswer::Whole;
-  std::string_view set = header.substr(equals + 1);
-  size_t items = 0;
-  uint64_t total = 0;
-  for (size_t start = 0; start <= set.size();) {
-    size_t comma = std::min(set.find(',', start), set.size());
-    std::string_view item = TrimBlanks(set.substr(start, comma - start));
-    start = comma + 1;
-    if (item.empty()) continue;  // a list may hold empty elements
-    if (++items > MaxRanges) return RangeAnswer::Whole;
-    ByteRange range;
-    bool usable = false;
-    if (!ParseOneRange(item, size, &range, &usable)) return RangeAnswer::Whole;
-    if (!usable) continue;
-    // Asking for more than the body holds is asking for it whole, once.
-    uint64_t length = range.Last - range.First + 1;
-    if (length > size - total) return RangeAnswer::Whole;
-    total += length;
-    ranges->push_back(range);
-  }
-  if (items == 0) return RangeAnswer::Whole;
-  if (ranges->empty()) return RangeAnswer::Unsatisfiable;
-  std::sort(ranges->begin(), ranges->end(),
-            [](const ByteRange& a, const ByteRange& b) { return a.First < b.First; });
-  size_t kept = 0;
-  for (size_t i = 1; i < ranges->size(); ++i) {
-    ByteRange& last = (*ranges)[kept];
-    if ((*ranges)[i].First <= last.Last + 1)
-      last.Last = std::max(last.Last, (*ranges)[i].Last);
-    else
-      (*ranges)[++kept] = (*ranges)[i];
-  }
-  ranges->resize(kept + 1);
-  return RangeAnswer::Partial;
-}
-
-bool IsServedHost(std::string_view host, const std::string& bind, int port) {
-  int givenPort = 0;
-  std::string name = HostPart(host, &givenPort);
-  if (givenPort != port && !(givenPort == 0 && port == 80)) return false;
-  if (name == "127.0.0.1" || name == "localhost" || name == "[::1]") return true;
-  std::string bound = HostFormOf(bind);
-  if (bound == "0.0.0.0" || bound == "[::]") return IsAddressLiteral(name);
-  return !name.empty() && name == bound;
-}
-
 std::string ContentTypeOf(std::string_view name) {
   size_t slash = name.rfind('/');
   std::string_view leaf = slash == std::string_view::npos ? name : name.substr(slash + 1);
   size_t dot = leaf.rfind('.');
   if (dot != std::string_view::npos) {
     for (const TypeEntry& entry : ContentTypes)
-      if (EqualsIgnoringCase(leaf.substr(dot), entry.Ending)) return std::string(entry.Type);
+      if (SameIgnoringAsciiCase(leaf.substr(dot), entry.Ending)) return std::string(entry.Type);
   }
   return "application/octet-stream";
 }
@@ -681,7 +337,7 @@ HttpResponse AnswerRequest(const HttpRequest& request, const SiteConfig& site, u
 
 std::string HeaderValue(const HttpRequest& request, std::string_view name) {
   for (const auto& [key, value] : request.Headers)
-    if (EqualsIgnoringCase(key, name)) return value;
+    if (SameIgnoringAsciiCase(key, name)) return value;
   return std::string();
 }
 

@@ -5,8 +5,6 @@
 #ifndef PRSLOOM_SERVE_SITE_HANDLER_H_
 #define PRSLOOM_SERVE_SITE_HANDLER_H_
 
-#include <time.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,9 +16,6 @@ namespace prsloom {
 
 // Files up to this size are read whole; larger ones are streamed (never HTML).
 inline constexpr uint64_t MaxReadWhole = 1024 * 1024;
-
-// At most this many ranges in one Range header; more, and the whole file is sent.
-inline constexpr size_t MaxRanges = 64;
 
 // What is served and to whom: the root (an absolute path without symbolic
 // links, realpath's result) and the folder opened there, the address that the
@@ -46,33 +41,6 @@ HttpResponse AnswerRequest(const HttpRequest& request, const SiteConfig& site, u
 
 // The content type for a file name, by its ending.
 std::string ContentTypeOf(std::string_view name);
-
-// True when the Host header `host` names this server: 127.0.0.1, localhost or
-// [::1], or the address `bind`, with `port` (no port: 80). A wildcard `bind`
-// (0.0.0.0, ::) adds every address literal, never a name, which another
-// site's page could point at this machine.
-bool IsServedHost(std::string_view host, const std::string& bind, int port);
-
-enum class RangeAnswer { Whole, Partial, Unsatisfiable };
-
-// Reads a Range header for a body of `size` bytes. Whole: send everything
-// (another unit, a malformed header, more than MaxRanges ranges, or ranges
-// that add up to more than the body). Partial: `*ranges` holds the satisfiable
-// ones, clipped to the body, sorted, with overlapping and touching ones merged.
-// Unsatisfiable: none starts inside the body.
-RangeAnswer ParseRanges(std::string_view header, uint64_t size, std::vector<ByteRange>* ranges);
-
-// Reads an HTTP date in any of its three forms ("Sun, 06 Nov 1994 08:49:37
-// GMT", "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994").
-bool ParseHttpDate(std::string_view text, time_t* when);
-
-// Opens `path` (names joined by "/", none "." or "..") beneath the folder
-// `rootFd` without leaving it, whatever links or swapped folders lie on the
-// way; -1 when it leads out or cannot be opened. OpenBeneathByWalk does it
-// with openat and O_NOFOLLOW a name at a time, for kernels without openat2;
-// absolute links are refused by both.
-int OpenBeneath(int rootFd, const std::string& path);
-int OpenBeneathByWalk(int rootFd, const std::string& path);
 
 }  // namespace prsloom
 

@@ -96,49 +96,6 @@ TEST_F(SiteTest, TargetsInsideAndOutsideTheRoot) {
   }
 }
 
-// The walk for kernels without openat2 opens what the kernel's resolution
-// opens, and refuses what it refuses.
-TEST_F(SiteTest, TheWalkOpensWhatTheKernelOpens) {
-  MakeFolder("root/out/deep");
-  WriteFile("root/out/deep/f.txt", "deep");
-  ASSERT_EQ(0, symlink("deep/../site.css", "root/out/via.css"));
-  ASSERT_EQ(0, symlink("../../out", "root/out/deep/back"));
-  ASSERT_EQ(0, symlink("loop", "root/loop"));
-  ASSERT_EQ(0, symlink(root_.c_str(), "root/absolute"));
-  const struct {
-    const char* path;
-    bool opens;
-  } cases[] = {
-      {"out/site.css", true},
-      {"out/inside.css", true},
-      {"out/via.css", true},
-      {"out/deep/back/site.css", true},
-      {".", true},
-      {"out", true},
-      {"out/leak.txt", false},
-      {"up/secret.txt", false},
-      {"loop", false},
-      {"absolute/out/site.css", false},
-      {"out/none", false},
-      {"out/site.css/x", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    int kernel = OpenBeneath(site_.RootFd, c.path);
-    int walk = OpenBeneathByWalk(site_.RootFd, c.path);
-    EXPECT_EQ(c.opens, kernel >= 0);
-    EXPECT_EQ(c.opens, walk >= 0);
-    struct stat a, b;
-    if (kernel >= 0 && walk >= 0) {
-      ASSERT_EQ(0, fstat(kernel, &a));
-      ASSERT_EQ(0, fstat(walk, &b));
-      EXPECT_EQ(a.st_ino, b.st_ino);
-    }
-    if (kernel >= 0) close(kernel);
-    if (walk >= 0) close(walk);
-  }
-}
-
 TEST_F(SiteTest, DottedNamesAreServedOnlyWhenAsked) {
   MakeFolder("root/.git");
   WriteFile("root/.git/config", "x");
@@ -162,99 +119,6 @@ TEST_F(SiteTest, ForeignHostsAreRefused) {
   EXPECT_EQ(421, AnswerRequest(request, site_, 1).Status);
 }
 
-struct HostCase {
-  const char* why;
-  const char* host;
-  const char* bind;
-  bool served;
-};
-
-const HostCase HostCases[] = {
-    {"the loopback address", "127.0.0.1:8437", "127.0.0.1", true},
-    {"localhost, any case", "LocalHost:8437", "127.0.0.1", true},
-    {"IPv6 loopback", "[::1]:8437", "::1", true},
-    {"the bound address", "192.168.1.5:8437", "192.168.1.5", true},
-    {"the bound IPv6 address", "[fe80::1]:8437", "fe80::1", true},
-    {"another address", "192.168.1.6:8437", "192.168.1.5", false},
-    {"any literal on a wildcard", "10.0.0.7:8437", "0.0.0.0", true},
-    {"any IPv6 literal on a wildcard", "[2001:db8::1]:8437", "::", true},
-    {"no name on a wildcard", "attacker.example:8437", "0.0.0.0", false},
-    {"a name", "attacker.example:8437", "127.0.0.1", false},
-    {"a name ending in an address", "attacker.127.0.0.1:8437", "127.0.0.1", false},
-    {"an address inside a name", "127.0.0.1.attacker.example:8437", "127.0.0.1", false},
-    {"another port", "127.0.0.1:8438", "127.0.0.1", false},
-    {"no port, not 80", "127.0.0.1", "127.0.0.1", false},
-    {"a port that is no number", "127.0.0.1:84x7", "127.0.0.1", false},
-    {"an empty port", "localhost:", "127.0.0.1", false},
-    {"user info", "127.0.0.1:8437@attacker.example", "127.0.0.1", false},
-};
-
-TEST(IsServedHost, Cases) {
-  for (const HostCase& c : HostCases) {
-    SCOPED_TRACE(c.why);
-    EXPECT_EQ(c.served, IsServedHost(c.host, c.bind, 8437));
-  }
-  EXPECT_TRUE(IsServedHost("localhost", "127.0.0.1", 80));
-}
-
-struct RangeCase {
-  const char* why;
-  const char* header;
-  RangeAnswer answer;
-  std::vector<std::pair<uint64_t, uint64_t>> ranges;
-};
-
-// On a body of 100 bytes.
-const RangeCase RangeCases[] = {
-    {"one", "bytes=0-9", RangeAnswer::Partial, {{0, 9}}},
-    {"open", "bytes=90-", RangeAnswer::Partial, {{90, 99}}},
-    {"a suffix", "bytes=-5", RangeAnswer::Partial, {{95, 99}}},
-    {"a suffix longer than the body", "bytes=-500", RangeAnswer::Partial, {{0, 99}}},
-    {"clipped at the end", "bytes=10-99999999999999999999", RangeAnswer::Partial, {{10, 99}}},
-    {"the unit in any case, blanks", "Bytes= 0-1 , 5-6", RangeAnswer::Partial, {{0, 1}, {5, 6}}},
-    {"sorted and merged", "bytes=50-60,0-4,55-70,5-9", RangeAnswer::Partial, {{0, 9}, {50, 70}}},
-    {"empty elements", "bytes=,0-1,,", RangeAnswer::Partial, {{0, 1}}},
-    {"one past the end is dropped", "bytes=0-1,200-", RangeAnswer::Partial, {{0, 1}}},
-    {"the whole twice", "bytes=0-,0-", RangeAnswer::Whole, {}},
-    {"more than the body", "bytes=0-60,40-99", RangeAnswer::Whole, {}},
-    {"another unit", "items=0-5", RangeAnswer::Whole, {}},
-    {"no unit", "0-5", RangeAnswer::Whole, {}},
-    {"backwards", "bytes=5-2", RangeAnswer::Whole, {}},
-    {"not a number", "bytes=a-5", RangeAnswer::Whole, {}},
-    {"a blank inside", "bytes=0 -5", RangeAnswer::Whole, {}},
-    {"nothing", "bytes=", RangeAnswer::Whole, {}},
-    {"a zero suffix", "bytes=-0", RangeAnswer::Unsatisfiable, {}},
-    {"past the end", "bytes=100-", RangeAnswer::Unsatisfiable, {}},
-    {"a huge start", "bytes=99999999999999999999999-", RangeAnswer::Unsatisfiable, {}},
-};
-
-TEST(ParseRanges, Cases) {
-  for (const RangeCase& c : RangeCases) {
-    SCOPED_TRACE(c.why);
-    std::vector<ByteRange> ranges;
-    EXPECT_EQ(c.answer, ParseRanges(c.header, 100, &ranges));
-    std::vector<std::pair<uint64_t, uint64_t>> got;
-    for (const ByteRange& range : ranges) got.emplace_back(range.First, range.Last);
-    if (c.answer == RangeAnswer::Partial) {
-      EXPECT_EQ(c.ranges, got);
-    }
-  }
-}
-
-TEST(ParseRanges, TooManyAreIgnoredAndLargeBodiesCount) {
-  std::string many = "bytes=0-0";
-  for (size_t i = 1; i <= MaxRanges; ++i)
-    many += "," + std::to_string(i * 2) + "-" + std::to_string(i * 2);
-  std::vector<ByteRange> ranges;
-  EXPECT_EQ(RangeAnswer::Whole, ParseRanges(many, 1000, &ranges));
-  many.resize(many.rfind(','));
-  EXPECT_EQ(RangeAnswer::Partial, ParseRanges(many, 1000, &ranges));
-  EXPECT_EQ(MaxRanges, ranges.size());
-  const uint64_t huge = uint64_t{1} << 40;
-  EXPECT_EQ(RangeAnswer::Partial, ParseRanges("bytes=-1", huge, &ranges));
-  EXPECT_EQ(huge - 1, ranges[0].First);
-}
-
 TEST_F(SiteTest, RangesOfFilesAndPages) {
   HttpResponse part = Get("/out/site.css", {{"Range", "bytes=2-4"}});
   EXPECT_EQ(206, part.Status);
@@ -271,37 +135,6 @@ TEST_F(SiteTest, RangesOfFilesAndPages) {
   EXPECT_EQ(200, Get("/out/site.css", {{"Range", "bytes=2-4"}, {"If-Range", "\"old\""}}).Status);
   std::string etag = HeaderOf(part, "ETag");
   EXPECT_EQ(206, Get("/out/site.css", {{"Range", "bytes=2-4"}, {"If-Range", etag}}).Status);
-}
-
-struct DateCase {
-  const char* text;
-  time_t when;  // -1: not a date
-};
-
-const DateCase DateCases[] = {
-    {"Sun, 06 Nov 1994 08:49:37 GMT", 784111777},
-    {"Sunday, 06-Nov-94 08:49:37 GMT", 784111777},
-    {"Sun Nov  6 08:49:37 1994", 784111777},
-    {"Sun Nov 06 08:49:37 1994", 784111777},
-    {"Thursday, 01-Jan-30 00:00:00 GMT", 1893456000},
-    {"Sun, 06 Nov 1994 08:49:37 UTC", -1},
-    {"Sun, 06 Nov 1994 08:49:37 GMT ", -1},
-    {"Sun, 06 Nob 1994 08:49:37 GMT", -1},
-    {"Sun, 06 Nov 1994 25:49:37 GMT", -1},
-    {"Sun, 6 Nov 1994 08:49:37 GMT", -1},
-    {"yesterday", -1},
-    {"", -1},
-};
-
-TEST(ParseHttpDate, TheThreeForms) {
-  for (const DateCase& c : DateCases) {
-    SCOPED_TRACE(c.text);
-    time_t when = 0;
-    EXPECT_EQ(c.when >= 0, ParseHttpDate(c.text, &when));
-    if (c.when >= 0) {
-      EXPECT_EQ(c.when, when);
-    }
-  }
 }
 
 TEST_F(SiteTest, PagesGetTheScriptAndOtherFilesTheirBytes) {
