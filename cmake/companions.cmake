@@ -1,6 +1,10 @@
 # The companions beside prsloom, Linux only: prsloom-watch and prsloom-serve,
 # and what they share (src/site_watch: a log's inputs, the file watcher, the
 # child runs). prsloom-serve needs cpp-httplib; without it, it is left out.
+# The companion base: files reached by descriptors beneath a held folder.
+add_library(prsloom_base STATIC src/base/confined_tree.cpp)
+target_include_directories(prsloom_base PUBLIC src)
+
 add_library(prsloom_site_watch STATIC
   src/site_watch/log_inputs.cpp
   src/site_watch/child_process.cpp
@@ -8,9 +12,11 @@ add_library(prsloom_site_watch STATIC
   src/site_watch/site_build.cpp
   src/site_watch/stop_signals.cpp
   src/site_watch/site_files.cpp
+  src/site_watch/output_folder.cpp
   src/site_watch/companion_options.cpp
 )
 target_include_directories(prsloom_site_watch PUBLIC src)
+target_link_libraries(prsloom_site_watch PUBLIC prsloom_base)
 configure_file(src/site_watch/companion_version.h.in
                ${CMAKE_CURRENT_BINARY_DIR}/generated/site_watch/companion_version.h @ONLY)
 target_include_directories(prsloom_site_watch PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)

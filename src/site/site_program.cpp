@@ -27,6 +27,8 @@ constexpr const char* Usage =
     "  build              prsloom-md when the site has prsloom-md.args, then prsloom,\n"
     "                     then the files of static/ copied into the output folder\n"
     "      --out DIR        the output folder (default out)\n"
+    "      --out-link       the output folder may be a symbolic link (a deploy\n"
+    "                       folder): the folder it points to is written\n"
     "      --static DIR     the folder of files copied unchanged (default static)\n"
     "      --clean          remove the files of the output folder that the build did\n"
     "                       not make; --dry-run lists them instead\n"

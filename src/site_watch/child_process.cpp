@@ -155,7 +155,18 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   }
   RunningChild = 0;
   result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
+}
+
+std::string HowItEnded(const ChildResult& run) {
+  if (run.Signal == 0) return "ended with status " + std::to_string(run.Status);
+  const char* abbreviation = sigabbrev_np(run.Signal);
+  const char* description = sigdescr_np(run.Signal);
+  std::string name = abbreviation != nullptr ? std::string("SIG") + abbreviation
+                                             : "signal " + std::to_string(run.Signal);
+  if (description != nullptr) name += std::string(" (") + description + ")";
+  return "was killed by " + name;
 }
 
 void StopChildren() {

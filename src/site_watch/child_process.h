@@ -22,6 +22,7 @@ struct ChildSettings {
 struct ChildResult {
   bool Started = false;  // false: the program could not be run; StartError says why
   int Status = 0;        // the exit status, or 128 + the signal that ended it
+  int Signal = 0;        // the signal that ended it, or 0 when it exited
   std::string Out;       // the whole standard output
   std::string Err;       // standard error, when captured
   std::string StartError;
@@ -31,6 +32,10 @@ struct ChildResult {
 // Standard input is /dev/null. A pending StopChildren() ends it early.
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const ChildSettings& settings);
+
+// How a run ended, for a report: "ended with status 3", or "was killed by
+// SIGKILL (Killed)" for a signal.
+std::string HowItEnded(const ChildResult& run);
 
 // Sends SIGTERM to the child that RunChild is waiting for, if any. Safe in a
 // signal handler.

@@ -36,6 +36,9 @@ bool TakeCompanionOption(const std::vector<std::string>& args, size_t* at,
   } else if (arg == "--clean") {
     options->Clean = true;
     if (options->OutDir.empty()) options->OutDir = "out";
+  } else if (arg == "--out-link") {
+    options->OutLink = true;
+    if (options->OutDir.empty()) options->OutDir = "out";
   } else if (OptionValue(args, at, "--out", &value, &missing)) {
     if (missing || value.empty()) *why = "--out needs a folder";
     options->OutDir = value;
@@ -53,6 +56,7 @@ void ApplySiteSteps(const CompanionOptions& options, SiteBuildSettings* settings
   settings->OutDir = options.OutDir;
   settings->StaticDir = options.StaticDir;
   settings->Clean = options.Clean;
+  settings->OutLink = options.OutLink;
 }
 
 std::string VersionLine(std::string_view program) {

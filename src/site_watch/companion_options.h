@@ -1,5 +1,6 @@
 // The options that every companion which builds a site knows: --help,
-// --version, --quiet and the steps of a whole site (--out, --static, --clean).
+// --version, --quiet and the steps of a whole site (--out, --static, --clean,
+// --out-link).
 #ifndef PRSLOOM_SITE_WATCH_COMPANION_OPTIONS_H_
 #define PRSLOOM_SITE_WATCH_COMPANION_OPTIONS_H_
 
@@ -18,6 +19,7 @@ struct CompanionOptions {
   std::string OutDir;  // set by --out, or to "out" by --static or --clean
   std::string StaticDir = "static";
   bool Clean = false;
+  bool OutLink = false;  // --out-link: the output folder may be a link to the folder meant
 };
 
 // The value of "--name VALUE" or "--name=VALUE" at args[*at], which moves past

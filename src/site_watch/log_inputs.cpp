@@ -39,7 +39,53 @@ bool NameAfterVerb(std::string_view line, std::string_view verb, std::string_vie
   return true;
 }
 
+// The lines that prsloom writes without indentation on a run that ends well.
+bool IsPlainLine(std::string_view line) {
+  if (line == "Done." || line == "Tag lowercasing enabled" || line == "Invalid compression setting")
+    return true;
+  constexpr std::string_view Compression = "Compression set to level ";
+  return line.size() == Compression.size() + 1 && line.substr(0, Compression.size()) == Compression;
+}
+
 }  // namespace
+
+std::string ExactPagesMade(std::string_view log, std::vector<std::string>* pages) {
+  constexpr std::string_view End = "\r\n";
+  constexpr std::string_view Verbs[] = {"Building ", "Loading ", "Listing ", "Processing ",
+                                        "Making "};
+  std::set<std::string, std::less<>> seen;
+  size_t number = 0;
+  while (!log.empty()) {
+    ++number;
+    const size_t end = log.find(End);
+    if (end == std::string_view::npos)
+      return "line " + std::to_string(number) + " of prsloom's log has no CR LF at its end";
+    const std::string_view line = log.substr(0, end);
+    log.remove_prefix(end + End.size());
+    if (IsPlainLine(line)) continue;
+    const size_t indent = line.find_first_not_of(' ');
+    std::string_view name;
+    std::string_view verb;
+    if (indent != std::string_view::npos) {
+      for (std::string_view candidate : Verbs) {
+        if (NameAfterVerb(line.substr(indent), candidate, &name)) {
+          verb = candidate;
+          break;
+        }
+      }
+    }
+    if (verb.empty())
+      return "line " + std::to_string(number) +
+             " of prsloom's log is no line that prsloom writes; is there a name holding CR LF?";
+    if (verb != PageVerb) continue;
+    if (name.empty())
+      return "line " + std::to_string(number) +
+             " of prsloom's log sends a page to standard output, whose bytes cannot be told "
+             "from the log";
+    if (seen.insert(std::string(name)).second) pages->emplace_back(name);
+  }
+  return std::string();
+}
 
 std::vector<PageLine> PageLines(std::string_view log) {
   std::vector<PageLine> pages;

@@ -20,6 +20,14 @@ std::vector<std::string> LogInputs(std::string_view log);
 // the empty name of a page sent to standard output is left out.
 std::vector<std::string> PagesMade(std::string_view log);
 
+// The pages of a successful run of prsloom, once each, in the order of the
+// log, read as prsloom writes it: every line ends with CR LF, so a CR or LF
+// alone is a byte of a name. Returns "" or why the log cannot be read
+// exactly, which a clean must not guess past: a line that prsloom does not
+// write (a name holding CR LF splits its line in two), a last line without
+// its CR LF, or a page sent to standard output, whose bytes are in the log.
+std::string ExactPagesMade(std::string_view log, std::vector<std::string>* pages);
+
 struct PageLine {
   std::string Name;
   size_t Line = 0;    // 1-based line of the log

@@ -6,7 +6,9 @@
 
 #include <set>
 
+#include "base/confined_tree.h"
 #include "site_watch/log_inputs.h"
+#include "site_watch/output_folder.h"
 #include "site_watch/site_files.h"
 
 namespace prsloom {
@@ -39,10 +41,13 @@ std::string CannotRun(const std::string& program, const ChildResult& run) {
   return "cannot run " + program + ": " + run.StartError;
 }
 
-// The report of a failed run of prsloom-md: its standard error, else its status.
+// The report of a failed run of prsloom-md: its standard error, else how it
+// ended; a signal is said either way, as the error may not say it.
 std::string MarkdownFailure(const std::string& what, const ChildResult& run) {
   std::string report = TrimEnd(run.Err);
-  return report.empty() ? what + " ended with status " + std::to_string(run.Status) : report;
+  if (report.empty() || run.Signal != 0)
+    report = what + " " + HowItEnded(run) + (report.empty() ? "" : "\n" + report);
+  return report;
 }
 
 // Asks prsloom-md for its inputs, then converts; returns the report of a
@@ -72,46 +77,53 @@ std::string RecordLog(const std::string& log) {
   return why.empty() ? why : "cannot keep the log: " + why;
 }
 
-// Why the output and static folders cannot be used, or "": the clean would
-// take the site's own files from a folder that holds the site, and a copy
-// into the folder it comes from, or into one below it, never ends.
-std::string RefusedFolders(const SiteBuildSettings& settings) {
-  const std::string out = NormalPath(settings.OutDir);
-  const std::string from = NormalPath(settings.StaticDir);
-  const bool belowSite = out != "." && PathWithin(out, ".");
-  if (settings.Clean && !belowSite)
-    return "--clean needs an output folder inside the site's folder, not " + settings.OutDir;
-  if (PathWithin(out, from) || (out != "." && PathWithin(from, out)))
-    return "the output folder " + settings.OutDir + " and the static folder " +
-           settings.StaticDir + " must not hold one another";
-  return std::string();
-}
-
 // The static files and the clean, after a good run of prsloom; returns "" or
-// the report of a failure.
-std::string TakeSiteSteps(const SiteBuildSettings& settings, SiteInputs* inputs,
+// the report of a failure. `outFd` is the output folder, held since the build began.
+std::string TakeSiteSteps(const SiteBuildSettings& settings, int outFd, SiteInputs* inputs,
                           SiteBuild* build) {
-  std::string refused = RefusedFolders(settings);
-  if (!refused.empty()) return refused;
   clock_gettime(CLOCK_REALTIME, &build->StaticStarted);
   StaticFiles found = ListStaticFiles(settings.StaticDir);
   inputs->StaticFiles = found.Files;
   inputs->StaticFolders = found.Folders;
+  // A folder of static files that cannot be read may hide files of an
+  // earlier copy: nothing is copied, and the clean would remove them.
+  if (!found.Error.empty()) return found.Error;
   std::set<std::string> keep;
-  for (const std::string& page : build->Pages) keep.insert(NormalPath(page));
-  StaticCopy copy = CopyStaticFiles(settings.StaticDir, settings.OutDir, found.Files, keep);
+  std::vector<std::string> pages;
+  const std::string unread = ExactPagesMade(build->Log, &pages);
+  if (!unread.empty() && settings.Clean)
+    return unread + "; --clean removes nothing on a log that it cannot read exactly";
+  if (!unread.empty()) pages = build->Pages;
+  for (const std::string& page : pages) keep.insert(NormalPath(page));
+  StaticCopy copy = CopyStaticFiles(settings.StaticDir, outFd, settings.OutDir, found.Files, keep);
   build->SiteSteps = true;
   build->Copied = copy.Copied;
   build->Unchanged = copy.Unchanged;
   if (!copy.Error.empty()) return copy.Error;
   if (settings.Clean) {
     keep.insert(copy.Made.begin(), copy.Made.end());
-    CleanResult clean = CleanOutput(settings.OutDir, keep, settings.DryRun);
+    CleanResult clean = CleanOutput(outFd, settings.OutDir, keep, settings.DryRun);
     build->Cleaned = true;
-    build->Removed = std::move(clean.Removed);
+    build->Removed.insert(build->Removed.end(), clean.Removed.begin(), clean.Removed.end());
     if (!clean.Error.empty()) return clean.Error;
   }
   return RecordLog(build->Log);
+}
+
+// Judges and opens the output folder, then clears it of what a page must not
+// be written through; returns "" or the report of what stands in the way.
+std::string PrepareOutput(const SiteBuildSettings& settings, HeldFd* outFd, SiteBuild* build) {
+  OutputRules rules;
+  rules.OutDir = settings.OutDir;
+  rules.StaticDir = settings.StaticDir;
+  rules.OutLink = settings.OutLink;
+  rules.Clean = settings.Clean;
+  std::string why = OpenOutputFolder(rules, outFd);
+  if (!why.empty()) return why;
+  EntryCheck check = CheckOutputEntries(outFd->Fd, settings.OutDir, settings.Clean && !settings.DryRun);
+  build->Removed = std::move(check.Removed);
+  if (!build->Removed.empty()) build->Cleaned = true;
+  return check.Error;
 }
 
 std::string Counted(size_t count, const char* one, const char* many) {
@@ -122,6 +134,12 @@ std::string Counted(size_t count, const char* one, const char* many) {
 
 SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
   SiteBuild build;
+  build.DryRun = settings.DryRun;
+  HeldFd outFd;
+  if (!settings.OutDir.empty()) {
+    build.Report = PrepareOutput(settings, &outFd, &build);
+    if (!build.Report.empty()) return build;
+  }
   clock_gettime(CLOCK_REALTIME, &build.MarkdownStarted);
   build.PrsloomStarted = build.MarkdownStarted;
   inputs->MarkdownUsed = FileExists(MarkdownArgsFile);
@@ -144,19 +162,23 @@ SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
   build.Status = run.Status;
   build.Log = std::move(run.Out);
   inputs->Inputs = LogInputs(build.Log);
-  build.Pages = PagesMade(build.Log);
+  if (!ExactPagesMade(build.Log, &build.Pages).empty()) build.Pages = PagesMade(build.Log);
   build.Ok = run.Status == 0;
   if (!build.Ok) {
     build.Report = LastLogLine(build.Log);
+    // A signal (the OOM killer's, say) cuts the log short: its last line is
+    // where prsloom was, not why it stopped.
+    if (run.Signal != 0)
+      build.Report = "prsloom " + HowItEnded(run) +
+                     (build.Report.empty() ? "" : "; the last line of its log: " + build.Report);
     std::string explanation = TrimEnd(run.Err);
     if (!explanation.empty()) build.Report += (build.Report.empty() ? "" : "\n") + explanation;
-    if (build.Report.empty())
-      build.Report = "prsloom ended with status " + std::to_string(run.Status);
+    if (build.Report.empty()) build.Report = "prsloom " + HowItEnded(run);
     return build;
   }
   if (!run.Err.empty()) WriteLine(STDERR_FILENO, TrimEnd(run.Err));
   if (!settings.OutDir.empty()) {
-    build.Report = TakeSiteSteps(settings, inputs, &build);
+    build.Report = TakeSiteSteps(settings, outFd.Fd, inputs, &build);
     build.Ok = build.Report.empty();
   }
   return build;
@@ -175,8 +197,11 @@ std::vector<std::string> StepLines(const SiteBuildSettings& settings, const Site
     for (const std::string& name : build.Removed)
       lines.push_back(std::string(settings.DryRun ? "clean: would remove " : "clean: removed ") +
                       name);
-    lines.push_back("clean: " + Counted(build.Removed.size(), "file", "files") +
-                    (settings.DryRun ? " to remove from " : " removed from ") + settings.OutDir);
+    lines.push_back(settings.DryRun ? "clean: would remove " +
+                                          Counted(build.Removed.size(), "file", "files") +
+                                          " from " + settings.OutDir
+                                    : "clean: " + Counted(build.Removed.size(), "file", "files") +
+                                          " removed from " + settings.OutDir);
   }
   return lines;
 }
@@ -184,7 +209,8 @@ std::vector<std::string> StepLines(const SiteBuildSettings& settings, const Site
 std::string SummaryLine(const SiteBuild& build, long long milliseconds) {
   return Counted(build.Pages.size(), "page", "pages") + " made, " +
          Counted(static_cast<size_t>(build.Copied), "file", "files") + " copied, " +
-         Counted(build.Removed.size(), "file", "files") + " removed in " +
+         (build.DryRun ? "would remove " + Counted(build.Removed.size(), "file", "files") + " in "
+                       : Counted(build.Removed.size(), "file", "files") + " removed in ") +
          std::to_string(milliseconds) + " ms";
 }
 

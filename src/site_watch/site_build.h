@@ -30,14 +30,17 @@ struct SiteBuildSettings {
   std::vector<std::string> Args;  // prsloom's arguments, as given
   bool EchoLog = false;           // the log and prsloom-md's output reach our output
   bool Explain = false;           // prsloom runs with PRSLOOM_EXPLAIN=1, standard error kept
-  // The steps of a whole site, taken when OutDir is set: the files of
-  // StaticDir copied into OutDir, then with Clean the files of OutDir that the
-  // build did not make removed (only listed with DryRun), and the log kept in
-  // SiteLogFile.
+  // The steps of a whole site, taken when OutDir is set: before anything
+  // runs, OutDir judged and held open, and the links and multi-linked files
+  // in it refused (removed with Clean); after prsloom, the files of StaticDir
+  // copied into OutDir, then with Clean the files of OutDir that the build
+  // did not make removed (only listed with DryRun), and the log kept in
+  // SiteLogFile. With OutLink, OutDir may be a link to the folder meant.
   std::string OutDir;
   std::string StaticDir = "static";
   bool Clean = false;
   bool DryRun = false;
+  bool OutLink = false;
 };
 
 // What the builds so far have named: the inputs of the last run of prsloom
@@ -66,6 +69,7 @@ struct SiteBuild {
   int Copied = 0;                    // static files written
   int Unchanged = 0;                 // static files whose bytes were in place already
   bool Cleaned = false;              // the clean step ran
+  bool DryRun = false;               // the clean only listed what it would remove
   std::vector<std::string> Removed;  // what the clean removed, or would remove on a dry run
 };
 

@@ -1,5 +1,6 @@
-// Folders are walked with std::filesystem, which follows no folder link
-// unless asked; every write and removal goes through one of the routines here.
+// Every write and removal goes through a folder descriptor beneath the
+// output folder held open (base/confined_tree.h); names are only spelled out
+// for messages and for the sets of what the build made.
 #include "site_watch/site_files.h"
 
 #include <errno.h>
@@ -12,6 +13,8 @@
 #include <filesystem>
 #include <map>
 
+#include "base/confined_tree.h"
+
 namespace prsloom {
 namespace {
 
@@ -19,27 +22,118 @@ namespace fs = std::filesystem;
 
 std::string Why(const std::string& name, int error) { return name + ": " + strerror(error); }
 
-bool IsLink(const std::string& name) {
-  struct stat info;
-  return lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+// `path` below the folder named `top`, spelled from the current folder.
+std::string Below(const std::string& top, const std::string& path) {
+  if (path.empty()) return top;
+  return top == "." ? path : top + "/" + path;
 }
 
-// The first symbolic link on the way from `outDir` (itself allowed to be one)
-// to `target`, `target` included, or "".
-std::string LinkOnTheWay(const std::string& outDir, const std::string& target) {
-  std::string path = outDir;
-  std::string rest = target.substr(outDir == "." ? 0 : outDir.size() + 1);
-  while (!rest.empty()) {
-    size_t slash = rest.find('/');
-    path = path == "." ? rest.substr(0, slash) : path + "/" + rest.substr(0, slash);
-    if (IsLink(path)) return path;
-    rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string LeafOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void AddLine(std::string* lines, const std::string& line) {
+  if (!lines->empty()) *lines += '\n';
+  *lines += line;
+}
+
+const BeneathHow FolderNoLinks{O_RDONLY | O_DIRECTORY, 0, false};
+
+// Opens the static file `below` of the static folder `staticFd` for reading:
+// no link on the way, but a link in the file's own place is followed, as a
+// static file may be one. Returns -1 with errno, or EINVAL for no regular file.
+int OpenStaticFile(int staticFd, const std::string& below) {
+  HeldFd folder(OpenBeneath(staticFd, ParentOf(below), FolderNoLinks));
+  if (folder.Fd < 0) return -1;
+  int fd = openat(folder.Fd, LeafOf(below).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  struct stat info;
+  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
   }
+  return fd;
+}
+
+enum class Place { Missing, Same, Differs };
+
+// What lies at `leaf` in `folderFd` beside the source `fromFd`: nothing, the
+// same bytes, or a single-linked regular file of other bytes. Any other kind
+// of entry there is the error returned, in words.
+std::string LookAtTarget(int folderFd, const std::string& leaf, int fromFd, Place* place) {
+  HeldFd old(openat(folderFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (old.Fd < 0 && errno == ENOENT) {
+    *place = Place::Missing;
+    return std::string();
+  }
+  if (old.Fd < 0 && errno == ELOOP) return "is a symbolic link; static files are not written through one";
+  if (old.Fd < 0) return strerror(errno);
+  struct stat there, source;
+  if (fstat(old.Fd, &there) != 0 || fstat(fromFd, &source) != 0) return strerror(errno);
+  if (S_ISDIR(there.st_mode)) return "is a folder";
+  if (!S_ISREG(there.st_mode)) return "is neither a file nor a folder";
+  if (there.st_nlink > 1)
+    return "is a file with " + std::to_string(there.st_nlink) +
+           " hard links; a copy would change every one of them";
+  *place = Place::Differs;
+  if (there.st_size != source.st_size) return std::string();
+  bool same = false;
+  if (int error = CompareFiles(fromFd, old.Fd, &same); error != 0) return strerror(error);
+  if (same) *place = Place::Same;
   return std::string();
 }
 
-bool Hidden(const fs::path& name) {
-  std::string leaf = name.filename().string();
+// Writes the rest of `fromFd` to a short temporary name in `folderFd` and
+// renames it to `leaf`; returns 0 or the errno of the failure.
+int ReplaceFrom(int folderFd, const std::string& leaf, int fromFd) {
+  std::string temporary;
+  int fd = MakeTemporaryFile(folderFd, &temporary);
+  if (fd < 0) return errno;
+  int error = StreamCopy(fromFd, fd);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && renameat(folderFd, temporary.c_str(), folderFd, leaf.c_str()) != 0) error = errno;
+  if (error != 0) unlinkat(folderFd, temporary.c_str(), 0);
+  return error;
+}
+
+// Copies one static file; returns "" or the line that says why it failed.
+std::string CopyOne(int staticFd, const std::string& from, const std::string& below, int outFd,
+                    const std::string& target, StaticCopy* copy) {
+  HeldFd source(OpenStaticFile(staticFd, below));
+  if (source.Fd < 0)
+    return from + ": " + (errno == EINVAL ? "no longer a regular file" : strerror(errno));
+  HeldFd folder(OpenFolderMaking(outFd, ParentOf(below)));
+  if (folder.Fd < 0) {
+    if (errno == ELOOP)
+      return from + ": a symbolic link lies on the way to " + target +
+             "; static files are not written through one";
+    return Why(ParentOf(target), errno);
+  }
+  Place place = Place::Missing;
+  std::string why = LookAtTarget(folder.Fd, LeafOf(below), source.Fd, &place);
+  if (!why.empty()) return from + ": " + target + " " + why;
+  copy->Made.push_back(target);
+  if (place == Place::Same) {
+    ++copy->Unchanged;
+    return std::string();
+  }
+  if (lseek(source.Fd, 0, SEEK_SET) != 0) return Why(from, errno);
+  if (int error = ReplaceFrom(folder.Fd, LeafOf(below), source.Fd); error != 0) {
+    copy->Made.pop_back();
+    return Why(target, error);
+  }
+  ++copy->Copied;
+  return std::string();
+}
+
+bool Hidden(const std::string& path) {
+  const std::string leaf = LeafOf(path);
   return !leaf.empty() && leaf[0] == '.';
 }
 
@@ -67,29 +161,30 @@ bool ReadFileBytes(const std::string& name, std::string* bytes) {
 }
 
 std::string WriteFileWhole(const std::string& name, const std::string& bytes) {
-  std::string temporary = name + ".prsloom-site-XXXXXX";
-  int fd = mkstemp(temporary.data());
+  const std::string parent = ParentOf(name);
+  HeldFd folder(open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.Fd < 0) return Why(name, errno);
+  std::string temporary;
+  int fd = MakeTemporaryFile(folder.Fd, &temporary);
   if (fd < 0) return Why(name, errno);
   const char* at = bytes.data();
   size_t left = bytes.size();
-  while (left > 0) {
+  int error = 0;
+  while (left > 0 && error == 0) {
     ssize_t written = write(fd, at, left);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
-      int error = written < 0 ? errno : EIO;
-      close(fd);
-      unlink(temporary.c_str());
-      return Why(name, error);
+      error = written < 0 ? errno : EIO;
+      break;
     }
     at += written;
     left -= static_cast<size_t>(written);
   }
-  // The mode a file made by the user's umask would have, not mkstemp's 0600.
-  mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(fd, 0666 & ~mask) != 0 || close(fd) != 0 || rename(temporary.c_str(), name.c_str()) != 0) {
-    int error = errno;
-    unlink(temporary.c_str());
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && renameat(folder.Fd, temporary.c_str(), folder.Fd, LeafOf(name).c_str()) != 0)
+    error = errno;
+  if (error != 0) {
+    unlinkat(folder.Fd, temporary.c_str(), 0);
     return Why(name, error);
   }
   return std::string();
@@ -116,122 +211,122 @@ bool PathWithin(const std::string& name, const std::string& folder) {
 
 StaticFiles ListStaticFiles(const std::string& staticDir) {
   StaticFiles list;
-  std::error_code error;
   const std::string top = NormalPath(staticDir);
-  if (!fs::is_directory(top, error)) return list;
+  HeldFd folder(open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.Fd < 0) {
+    if (errno != ENOENT && errno != ENOTDIR) list.Error = Why(top, errno);
+    return list;
+  }
   list.Folders.push_back(top);
-  for (fs::recursive_directory_iterator it(top, error), end; !error && it != end;
-       it.increment(error)) {
-    std::error_code kind;
-    if (Hidden(it->path()) || (it->is_symlink(kind) && fs::is_directory(it->path(), kind))) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    const std::string name = NormalPath(it->path().string());
-    if (it->is_directory(kind))
+  TreeListing tree = ListTree(folder.Fd, top, false);
+  for (const std::string& error : tree.Errors) AddLine(&list.Error, error);
+  for (const TreeEntry& entry : tree.Entries) {
+    if (Hidden(entry.Path)) continue;
+    const std::string name = Below(top, entry.Path);
+    if (entry.Kind == EntryKind::Folder) {
       list.Folders.push_back(name);
-    else if (it->is_regular_file(kind))
+    } else if (entry.Kind == EntryKind::File) {
       list.Files.push_back(name);
+    } else if (entry.Kind == EntryKind::Link) {
+      // A link to a file is copied as the file; a link to a folder is not entered.
+      struct stat info;
+      const std::string parent = ParentOf(entry.Path);
+      HeldFd holder(OpenBeneath(folder.Fd, parent, FolderNoLinks));
+      if (holder.Fd >= 0 && fstatat(holder.Fd, LeafOf(entry.Path).c_str(), &info, 0) == 0 &&
+          S_ISREG(info.st_mode))
+        list.Files.push_back(name);
+    }
   }
   std::sort(list.Files.begin(), list.Files.end());
   return list;
 }
 
-StaticCopy CopyStaticFiles(const std::string& staticDir, const std::string& outDir,
+StaticCopy CopyStaticFiles(const std::string& staticDir, int outFd, const std::string& outDir,
                            const std::vector<std::string>& files,
                            const std::set<std::string>& pages) {
   StaticCopy copy;
   const std::string from = NormalPath(staticDir);
   const std::string to = NormalPath(outDir);
-  std::vector<std::string> targets;
+  std::vector<std::string> below, targets;
   for (const std::string& file : files) {
-    std::string below = file.substr(from == "." ? 0 : from.size() + 1);
-    std::string target = to == "." ? below : to + "/" + below;
-    if (pages.count(target) != 0) {
-      copy.Error = file + ": " + target + " is a page of the build too; rename one of them";
-      return copy;
-    }
-    std::string link = LinkOnTheWay(to, target);
-    if (!link.empty()) {
-      copy.Error = file + ": " + link +
-                   " is a symbolic link; static files are not written through one";
-      return copy;
-    }
-    targets.push_back(target);
+    below.push_back(file.substr(from == "." ? 0 : from.size() + 1));
+    targets.push_back(Below(to, below.back()));
+    if (pages.count(targets.back()) != 0)
+      AddLine(&copy.Error, file + ": " + targets.back() +
+                               " is a page of the build too; rename one of them");
+  }
+  if (!copy.Error.empty() || files.empty()) return copy;
+  HeldFd staticFd(open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (staticFd.Fd < 0) {
+    copy.Error = Why(from, errno);
+    return copy;
   }
   for (size_t i = 0; i < files.size(); ++i) {
-    std::string bytes, there;
-    if (!ReadFileBytes(files[i], &bytes)) {
-      copy.Error = Why(files[i], errno);
-      return copy;
-    }
-    copy.Made.push_back(targets[i]);
-    if (ReadFileBytes(targets[i], &there) && there == bytes) {
-      ++copy.Unchanged;
-      continue;
-    }
-    std::error_code error;
-    fs::create_directories(fs::path(targets[i]).parent_path(), error);
-    if (error) {
-      copy.Error = targets[i] + ": " + error.message();
-      return copy;
-    }
-    copy.Error = WriteFileWhole(targets[i], bytes);
-    if (!copy.Error.empty()) return copy;
-    ++copy.Copied;
+    std::string why = CopyOne(staticFd.Fd, files[i], below[i], outFd, targets[i], &copy);
+    if (!why.empty()) AddLine(&copy.Error, why);
   }
   return copy;
 }
 
-CleanResult CleanOutput(const std::string& outDir, const std::set<std::string>& keep,
+CleanResult CleanOutput(int outFd, const std::string& outDir, const std::set<std::string>& keep,
                         bool dryRun) {
   CleanResult clean;
   const std::string top = NormalPath(outDir);
-  std::error_code error;
-  if (!fs::is_directory(top, error)) return clean;
-  std::set<std::string> touched;
-  for (fs::recursive_directory_iterator it(top, error), end; !error && it != end;
-       it.increment(error)) {
-    if (Hidden(it->path())) {
-      it.disable_recursion_pending();
+  TreeListing tree = ListTree(outFd, top, false);
+  for (const std::string& error : tree.Errors) AddLine(&clean.Error, error);
+  std::vector<std::string> paths;  // below the output folder
+  for (const TreeEntry& entry : tree.Entries) {
+    if (entry.Kind == EntryKind::Folder || Hidden(entry.Path)) continue;
+    const std::string name = Below(top, entry.Path);
+    if (keep.count(name) != 0) continue;
+    if (name.find("\r\n") != std::string::npos) {
+      AddLine(&clean.Error, name + ": a name holding CR LF, which prsloom's log cannot tell "
+                                   "from two lines; it is left for you to remove");
       continue;
     }
-    std::error_code kind;
-    const std::string name = NormalPath(it->path().string());
-    const bool link = it->is_symlink(kind);
-    if (!link && it->is_directory(kind)) continue;
-    if (keep.count(name) != 0) continue;
-    if (link) {
-      auto after = keep.lower_bound(name + "/");
-      if (after != keep.end() && PathWithin(*after, name)) continue;
-    }
-    clean.Removed.push_back(name);
+    paths.push_back(entry.Path);
   }
-  if (error) {
-    clean.Error = top + ": " + error.message();
+  // Nothing is removed on a listing with holes: a file in a folder that could
+  // not be read may be one that the build made.
+  if (!clean.Error.empty()) return clean;
+  std::sort(paths.begin(), paths.end());
+  if (dryRun) {
+    for (const std::string& path : paths) clean.Removed.push_back(Below(top, path));
     return clean;
   }
-  std::sort(clean.Removed.begin(), clean.Removed.end());
-  if (dryRun) return clean;
-  for (const std::string& name : clean.Removed) {
-    if (unlink(name.c_str()) != 0 && errno != ENOENT) {
-      clean.Error = Why(name, errno);
-      return clean;
+  std::set<std::string> emptied;
+  HeldFd folder;
+  std::string folderPath = "\n";  // no path: the first entry opens its folder
+  for (const std::string& path : paths) {
+    const std::string parent = ParentOf(path);
+    if (parent != folderPath) {
+      folder = HeldFd(OpenBeneath(outFd, parent, FolderNoLinks));
+      folderPath = parent;
     }
-    touched.insert(fs::path(name).parent_path().generic_string());
+    if (folder.Fd < 0) {
+      AddLine(&clean.Error, errno == ELOOP ? Below(top, path) +
+                                                 ": a folder on the way is a symbolic link now; "
+                                                 "nothing is removed through one"
+                                           : Why(Below(top, path), errno));
+      continue;
+    }
+    if (unlinkat(folder.Fd, LeafOf(path).c_str(), 0) != 0) {
+      if (errno != ENOENT) AddLine(&clean.Error, Why(Below(top, path), errno));
+      continue;
+    }
+    clean.Removed.push_back(Below(top, path));
+    for (std::string up = parent; !up.empty(); up = ParentOf(up)) emptied.insert(up);
   }
-  // The folders left empty, deepest first; rmdir refuses any that is not.
-  std::vector<std::string> folders(touched.begin(), touched.end());
-  for (size_t i = 0; i < folders.size(); ++i) {
-    std::string parent = fs::path(folders[i]).parent_path().generic_string();
-    if (PathWithin(parent, top) && parent != top &&
-        std::find(folders.begin(), folders.end(), parent) == folders.end())
-      folders.push_back(parent);
-  }
-  std::sort(folders.begin(), folders.end(),
-            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  for (const std::string& folder : folders) {
-    if (folder != top && PathWithin(folder, top)) rmdir(folder.c_str());
+  // The folders left empty, deepest first; a folder that is not empty stays.
+  std::vector<std::string> folders(emptied.begin(), emptied.end());
+  std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
+    return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
+  });
+  for (const std::string& path : folders) {
+    HeldFd holder(OpenBeneath(outFd, ParentOf(path), FolderNoLinks));
+    if (holder.Fd < 0 || unlinkat(holder.Fd, LeafOf(path).c_str(), AT_REMOVEDIR) == 0) continue;
+    if (errno != ENOTEMPTY && errno != EEXIST && errno != ENOENT)
+      AddLine(&clean.Error, Why(Below(top, path), errno));
   }
   return clean;
 }

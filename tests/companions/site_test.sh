@@ -124,33 +124,229 @@ case_clean_removes_only_what_the_build_no_longer_makes() {
   expect_status 0 prsloom-site build
   printf '~page.tpl>out/index.html\r\n' >all.mak
   : >out/.keep
-  # Beyond links in the output folder: a folder and a file outside it.
+  expect_status 0 prsloom-site build --clean --dry-run
+  same_text 'prsloom: 1 page made
+static: 0 files copied from static to out, 1 unchanged
+clean: would remove out/old/stale.html
+clean: would remove 1 file from out' <(grep -v '^built: ' out.log)
+  grep -q '^built: 1 page made, 0 files copied, would remove 1 file in [0-9]* ms$' out.log || fail "$(cat out.log)"
+  [ -f out/old/stale.html ] || fail "a dry run removed a file"
+  # Links in the output folder to a folder and a file outside it. A dry run
+  # cannot take them away, so it stops before prsloom writes a page.
   mkdir -p ../outside/deep && printf 'keep' >../outside/deep/file.txt && printf 'keep' >../outside/one.txt
   ln -s ../../outside out/folder-link
   ln -s ../../outside/one.txt out/file-link
-  expect_status 0 prsloom-site build --clean --dry-run
-  grep -q '^clean: would remove out/old/stale.html$' out.log || fail "$(cat out.log)"
-  grep -q '^clean: 3 files to remove from out$' out.log || fail "$(cat out.log)"
-  [ -f out/old/stale.html ] || fail "a dry run removed a file"
+  expect_status 1 prsloom-site build --clean --dry-run
+  grep -q '^out/file-link is a symbolic link to ../../outside/one.txt; pages are not written through links (--clean removes it)$' err.log || fail "$(cat err.log)"
+  grep -q '^out/folder-link is a symbolic link to ../../outside;' err.log || fail "$(cat err.log)"
   expect_status 0 prsloom-site build --clean
   grep -q '^built: 1 page made, 0 files copied, 3 files removed in [0-9]* ms$' out.log || fail "$(cat out.log)"
+  grep -q '^clean: removed out/folder-link$' out.log || fail "$(cat out.log)"
   [ ! -e out/old ] || fail "the stale page or its emptied folder is still there"
   [ ! -L out/folder-link ] && [ ! -L out/file-link ] || fail "a link that the build did not make stayed"
   [ -f out/index.html ] && [ -f out/site.css ] && [ -f out/.keep ] || fail "clean removed a page, a static file or .keep"
   [ "$(cat ../outside/deep/file.txt ../outside/one.txt)" = keepkeep ] || fail "clean reached outside the output folder"
 }
 
+# Every name, kind, link target and file's bytes under the work folder, less
+# the logs of the commands that the case runs.
+snapshot() {
+  (cd "$work" && find . -name out.log -prune -o -name err.log -prune -o -printf '%y %p %l\n' | LC_ALL=C sort &&
+    find . -type f ! -name out.log ! -name err.log -exec md5sum {} + | LC_ALL=C sort)
+}
+
 case_folders_that_would_lose_files_are_refused() {
   small_site '~page.tpl>out/index.html'
   printf 'keep' >static/a.css
-  local out
-  for out in . .. "$work"; do
-    expect_status 1 prsloom-site build --clean --out "$out"
-    grep -q -- '--clean needs an output folder inside the site' err.log || fail "--out $out: $(cat err.log)"
+  mkdir -p pages ../home/docs && printf 'thesis' >../home/docs/thesis.txt
+  # why | setup in the site's folder | options | the sentence's telling part
+  local cases=(
+    "a link to the site|rm -r out; ln -s . out|--clean|output folder out is a symbolic link to .; pass --out-link"
+    "that link, meant|rm -r out; ln -s . out|--clean --out-link|output folder out ($work/site) is the site's folder $work/site"
+    "a link to home|rm -r out; ln -s ../home out|--clean --out-link|output folder out ($work/home) is the home folder $work/home"
+    "the site's folder|:|--clean --out .|output folder . ($work/site) is the site's folder"
+    "the folder above|:|--clean --out ..|output folder .. ($work) holds the site's folder $work/site"
+    "an absolute spelling|:|--clean --out $work|output folder $work holds the site's folder"
+    "static above|:|--static ..|output folder out ($work/site/out) and the static folder .. ($work) must not hold"
+    "static a link to the site|mv static real-static; ln -s . static|--clean|and the static folder static ($work/site) must not hold"
+    "out in static|:|--out static/copy|output folder static/copy ($work/site/static/copy) and the static folder static"
+    "out in a source folder|:|--out pages/html|output folder pages/html ($work/site/pages/html) lies inside the source folder pages"
+  )
+  local row why setup options want before
+  for row in "${cases[@]}"; do
+    IFS='|' read -r why setup options want <<<"$row"
+    (eval "$setup")
+    before=$(snapshot)
+    # shellcheck disable=SC2086
+    HOME=$work/home expect_status 1 prsloom-site build $options
+    grep -qF -- "$want" err.log || fail "$why: $(cat err.log)"
+    no_summary_line
+    [ "$(snapshot)" = "$before" ] || fail "$why: a refused build touched a file"
+    rm -rf out static && mkdir out && { [ -d real-static ] && mv real-static static || mkdir static; }
+    printf 'keep' >static/a.css
   done
-  expect_status 1 prsloom-site build --out static/copy
-  grep -q 'must not hold one another' err.log || fail "$(cat err.log)"
-  [ "$(ls -A static)" = a.css ] && [ -f all.mak ] && [ -f page.tpl ] || fail "a refused build touched the site"
+  # A deploy folder through a link, meant: its files are the output, cleaned under it alone.
+  mkdir ../deploy && printf 'old' >../deploy/stale.html
+  rm -r out && ln -s ../deploy out
+  expect_status 0 prsloom-site build --clean --out-link
+  grep -q '^clean: removed out/stale.html$' out.log || fail "$(cat out.log)"
+  [ "$(ls ../deploy)" = "$(printf 'a.css\nindex.html')" ] || fail "the deploy folder holds: $(ls ../deploy)"
+  [ -L out ] && [ -f ../home/docs/thesis.txt ] || fail "the link or a file outside went"
+}
+
+case_pages_never_go_through_links() {
+  small_site '~page.tpl>out/index.html' '~page.tpl>out/teas.html' '~page.tpl>out/sub/pipe.html'
+  mkdir -p out/sub ../outside
+  printf 'precious' >../outside/victim.txt
+  printf 'name=Teas\r\n' >site.var && cp site.var ../site.var
+  ln -s ../../outside/victim.txt out/index.html
+  ln site.var out/teas.html
+  mkfifo out/sub/pipe.html
+  # why | the line that names the entry in the way
+  local wants=(
+    "a link to a file outside|out/index.html is a symbolic link to ../../outside/victim.txt; pages are not written through links (--clean removes it)"
+    "a source hard-linked into the output|out/teas.html is a file with 2 hard links (another is site.var); a page written there would change them all (--clean removes it)"
+    "a pipe, which prsloom would wait on|out/sub/pipe.html is neither a file nor a folder; a page is never written into one (--clean removes it)"
+  )
+  expect_status 1 timeout 20 prsloom-site build
+  local row why want
+  for row in "${wants[@]}"; do
+    IFS='|' read -r why want <<<"$row"
+    grep -qxF -- "$want" err.log || fail "$why: $(cat err.log)"
+  done
+  no_summary_line
+  same_text precious ../outside/victim.txt
+  cmp site.var ../site.var
+  # The clean takes each away as an entry, never what it points to.
+  expect_status 0 timeout 20 prsloom-site build --clean
+  grep -q '^clean: removed out/teas.html$' out.log || fail "$(cat out.log)"
+  same_text precious ../outside/victim.txt
+  cmp site.var ../site.var
+  [ ! -L out/index.html ] && [ "$(stat -c %h out/teas.html)" = 1 ] && [ -f out/sub/pipe.html ] ||
+    fail "a page is not a file of its own"
+  same_text '<p>a</p>' out/teas.html
+}
+
+# Runs a command without the capabilities that let root read any folder, so
+# that an unreadable folder is unreadable to the command too.
+as_a_user() {
+  if [ "$(id -u)" = 0 ]; then
+    setpriv --inh-caps=-dac_override,-dac_read_search --bounding-set=-dac_override,-dac_read_search "$@"
+  else
+    "$@"
+  fi
+}
+
+case_unreadable_folders_are_errors() {
+  [ "$(id -u)" != 0 ] || needs_tool setpriv command -v setpriv
+  small_site '~page.tpl>out/index.html'
+  mkdir -p static/a static/b static/c
+  printf 1 >static/a/1.css && printf 2 >static/b/2.css && printf 3 >static/c/3.css
+  expect_status 0 prsloom-site build
+  printf '4' >static/a/1.css
+  chmod 000 static/b
+  # why | what is made unreadable | the error line
+  local cases=(
+    "a folder of static files|static/b|static/b: Permission denied"
+    "a folder of the output|out/c|out/c: Permission denied"
+    "a static file|static/c/3.css|static/c/3.css: Permission denied"
+  )
+  chmod 755 static/b
+  local row why what want
+  for row in "${cases[@]}"; do
+    IFS='|' read -r why what want <<<"$row"
+    chmod 000 "$what"
+    expect_status 1 as_a_user prsloom-site build --clean
+    chmod u+rwx "$what"
+    grep -qxF -- "$want" err.log || fail "$why: $(cat err.log)"
+    no_summary_line
+    [ -f out/b/2.css ] && [ -f out/c/3.css ] && [ -f out/index.html ] || fail "$why: the clean removed files"
+  done
+  expect_status 0 as_a_user prsloom-site build --clean
+  same_text 4 out/a/1.css
+}
+
+case_any_legal_name_works() {
+  small_site '~page.tpl>out/index.html'
+  local long
+  long=$(printf 'n%.0s' $(seq 251)).css
+  mkdir static/deep && printf 'long' >"static/deep/$long"
+  expect_status 0 prsloom-site build
+  same_text long "out/deep/$long"
+  expect_status 0 prsloom-site build
+  grep -q '^static: 0 files copied from static to out, 1 unchanged$' out.log || fail "$(cat out.log)"
+  # A page whose name holds an LF is read from the log as one name and kept;
+  # one whose name holds CR LF cannot be told from two lines: nothing is removed.
+  printf 'a\nb' >lf.txt
+  printf 'lf=lf.txt\r\nname:=~lf~\r\n$crlf\r\nc\r\n$\r\n' >names.var
+  printf '%%names.var\r\n~page.tpl>out/index.html\r\n~page.tpl>out/^name^.html\r\n' >all.mak
+  printf 'stale' >out/stale.html
+  expect_status 0 prsloom-site build --clean
+  [ -f "out/a
+b.html" ] && [ ! -e out/stale.html ] || fail "$(cat out.log)"
+  grep -q '^prsloom: 2 pages made$' out.log || fail "$(cat out.log)"
+  printf '~page.tpl>out/^crlf^.html\r\n' >>all.mak
+  printf 'stale' >out/stale.html
+  expect_status 1 prsloom-site build --clean
+  grep -q "^line 8 of prsloom's log is no line that prsloom writes; is there a name holding CR LF?" err.log || fail "$(cat err.log)"
+  [ -f out/stale.html ] && [ -f "out/a
+b.html" ] || fail "a clean on a log it could not read removed files"
+}
+
+case_a_killed_prsloom_is_named() {
+  small_site '~page.tpl>out/index.html'
+  printf '#!/bin/sh\nprintf "Building all.mak ...\\r\\n Loading tags/t18.var ...\\r\\n"\nkill -KILL $$\n' >fake-prsloom
+  chmod +x fake-prsloom
+  PRSLOOM=$PWD/fake-prsloom expect_status 1 prsloom-site build
+  grep -qxF 'prsloom was killed by SIGKILL (Killed); the last line of its log: Loading tags/t18.var ...' err.log || fail "$(cat err.log)"
+  no_summary_line
+}
+
+# The racer: for at most 20 s, or until the file "stop" appears, it swaps
+# out/sub for a link to the outside folder and back, with RENAME_EXCHANGE.
+racer_py='
+import ctypes, os, sys, time
+libc = ctypes.CDLL(None, use_errno=True)
+deadline = time.monotonic() + 20
+swaps = 0
+while time.monotonic() < deadline and not os.path.exists("stop"):
+    if not os.path.lexists("out/swap"):
+        try:
+            os.symlink("../../outside", "out/swap")
+        except FileExistsError:
+            pass
+    if libc.renameat2(-100, b"out/sub", -100, b"out/swap", 2) == 0:
+        swaps += 1
+    time.sleep(0.002)
+print(swaps)
+'
+
+case_swapped_folders_never_reach_outside() {
+  small_site '~page.tpl>out/index.html'
+  mkdir -p ../outside ../files
+  local i
+  for i in $(seq 2000); do printf 'sentinel %s' "$i" >"../outside/f$i.css"; printf 'copy %s' "$i" >"../files/f$i.css"; done
+  local before
+  before=$(cd ../outside && find . -printf '%y %p\n' | LC_ALL=C sort && cat ./*.css | md5sum)
+  python3 -c "$racer_py" >swaps.txt &
+  local racer=$! round status
+  # Eight rounds, or fewer on a busy machine: at least two, and none begun after 10 s.
+  local started=$SECONDS
+  for round in 1 2 3 4 5 6 7 8; do
+    [ "$round" -le 2 ] || [ $((SECONDS - started)) -lt 10 ] || break
+    # A copy of 2,000 files into out/sub, then a clean that removes them all.
+    rm -rf static/sub && cp -r ../files static/sub
+    status=0; prsloom-site build --clean >/dev/null 2>&1 || status=$?
+    [ "$status" -le 1 ] || fail "round $round: the copy ended with $status"
+    rm -rf static/sub
+    status=0; prsloom-site build --clean >/dev/null 2>&1 || status=$?
+    [ "$status" -le 1 ] || fail "round $round: the clean ended with $status"
+  done
+  : >stop
+  wait "$racer"
+  [ "$(cat swaps.txt)" -gt 0 ] || fail "the racer never swapped the folders"
+  [ "$(cd ../outside && find . -printf '%y %p\n' | LC_ALL=C sort && cat ./*.css | md5sum)" = "$before" ] ||
+    fail "a build wrote or removed a file outside the output folder"
 }
 
 case_check_finds_planted_faults() {

@@ -27,10 +27,17 @@ TEST(RunChild, AMissingProgramIsReported) {
   EXPECT_EQ("No such file or directory", run.StartError);
 }
 
-TEST(RunChild, ASignalEndsWithItsNumber) {
+TEST(RunChild, ASignalEndsWithItsNumberAndIsNamed) {
   ChildResult run = RunChild("sh", {"-c", "kill -TERM $$"}, ChildSettings{});
   ASSERT_TRUE(run.Started);
   EXPECT_EQ(128 + 15, run.Status);
+  EXPECT_EQ("was killed by SIGTERM (Terminated)", HowItEnded(run));
+  run = RunChild("sh", {"-c", "kill -KILL $$"}, ChildSettings{});
+  EXPECT_EQ("was killed by SIGKILL (Killed)", HowItEnded(run));
+  // An exit with the same number is no signal.
+  run = RunChild("sh", {"-c", "exit 137"}, ChildSettings{});
+  EXPECT_EQ(137, run.Status);
+  EXPECT_EQ("ended with status 137", HowItEnded(run));
 }
 
 TEST(FindProgram, TheEnvironmentFirstThenPath) {

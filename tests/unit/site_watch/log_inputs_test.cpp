@@ -62,5 +62,46 @@ TEST(LogInputs, Cases) {
   }
 }
 
+struct ExactCase {
+  const char* why;
+  std::string log;
+  Names pages;
+  std::string error;  // the start of the reason, or "" when the log reads exactly
+};
+
+const ExactCase ExactCases[] = {
+    {"the example's shape, options and depth 0 included",
+     "Compression set to level 1\r\nTag lowercasing enabled\r\nBuilding all.mak ...\r\n"
+     " Making out/index.html ...\r\n  Processing page.tpl ...\r\n Making out/index.html ...\r\n"
+     "Making top.html ...\r\nDone.\r\n",
+     {"out/index.html", "top.html"},
+     ""},
+    {"an LF or CR alone is a byte of the name",
+     "Building a.mak ...\r\n Making out/a\nb.html ...\r\n Making out/c\r.html ...\r\nDone.\r\n",
+     {"out/a\nb.html", "out/c\r.html"},
+     ""},
+    {"a name holding CR LF splits its line",
+     "Building a.mak ...\r\n Making out/c\r\n.html ...\r\nDone.\r\n", {}, "line 2 of"},
+    {"LF lines are not prsloom's", "Building a.mak ...\n Making out/a.html ...\n", {}, "line 1 of"},
+    {"a page on standard output puts its bytes in the log",
+     "Building a.mak ...\r\n Making  ...\r\n  Processing p.tpl ...\r\n<p>\r\n", {}, "line 2 of"},
+    {"a cut last line", "Building a.mak ...\r\n Making out/a.html ...", {}, "line 2 of"},
+    {"an empty log", "", {}, ""},
+};
+
+TEST(ExactPagesMade, Cases) {
+  for (const ExactCase& c : ExactCases) {
+    SCOPED_TRACE(c.why);
+    Names pages;
+    const std::string error = ExactPagesMade(c.log, &pages);
+    if (c.error.empty()) {
+      EXPECT_EQ("", error);
+      EXPECT_EQ(c.pages, pages);
+    } else {
+      EXPECT_EQ(0u, error.find(c.error)) << error;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace prsloom
