@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzz smoke: builds the libFuzzer targets, replays every checked-in seed
-# corpus, then fuzzes the seven targets side by side for about a minute each.
+# corpus, then fuzzes the ten targets side by side for about a minute each.
 # A crash, a sanitizer report, a leak, a mismatch against a target's model, a
 # run over 2 s or over 2 GiB fails the step; what the fuzzer found is kept
 # under the step's temporary folder and named in the log.
@@ -10,8 +10,11 @@ source .ci/lib.sh
 ensure_packages clang libclang-rt-14-dev cmake ninja-build
 # prsloom-md's target needs the Markdown library, prsloom-site's the HTML parser.
 ensure_packages libcmark-gfm-dev libcmark-gfm-extensions-dev libsource-highlight-dev libgumbo-dev
+# The document readers: YAML, TOML and JSON.
+ensure_packages libfyaml-dev libtomlplusplus-dev nlohmann-json3-dev
 
-targets=(expand_text line_reader output_filters run_program md_roundtrip site_scan serve_request)
+targets=(expand_text line_reader output_filters run_program md_roundtrip site_scan serve_request
+         yaml_reader toml_reader json_reader)
 seconds=${PRSLOOM_FUZZ_SECONDS:-60}
 
 cmake --workflow --preset fuzz
