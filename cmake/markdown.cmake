@@ -38,7 +38,12 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
     src/md/stale_files.cpp
     src/md/taxonomy.cpp
     src/md/parallel_posts.cpp
-    src/md/render_cache.cpp)
+    src/md/render_cache.cpp
+    src/md/math_spans.cpp
+    src/md/katex_render.cpp
+    src/md/search_index.cpp
+    src/md/addresses.cpp
+    src/md/pagination.cpp)
   find_package(Threads REQUIRED)
   target_link_libraries(prsloom_md PUBLIC prsloom_core Threads::Threads)
   # markdown.cpp reaches the library's own copy of a routine it stands in for.
