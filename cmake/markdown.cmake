@@ -43,7 +43,10 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
     src/md/katex_render.cpp
     src/md/search_index.cpp
     src/md/addresses.cpp
-    src/md/pagination.cpp)
+    src/md/pagination.cpp
+    src/md/post_address.cpp
+    src/md/folders_beneath.cpp
+    src/md/site_outputs.cpp)
   find_package(Threads REQUIRED)
   target_link_libraries(prsloom_md PUBLIC prsloom_core Threads::Threads)
   # markdown.cpp reaches the library's own copy of a routine it stands in for.

@@ -1,22 +1,30 @@
 ; The blog. Run "prsloom-md @prsloom-md.args", then "prsloom" in this folder:
 ; the first turns posts/*.md into posts/*.var and writes posts.lst, newest
-; first, and the tag lists in tags.lst and tags/; the second makes the pages
-; in out/.
+; first, the pages of the index in posts.pages.lst, the taxonomies (tags) in
+; taxonomies.lst, the redirects of old addresses in redirects.lst and the
+; search index; the second makes the pages in out/.
 %site.var
-; First pass over the posts: each adds its item to the index, its entry to
-; the feed and its address to the sitemap.
-@post=posts.lst#gather.mak
-~index.tpl>out/index.html
+%start.var
+; The index, ten posts a page: index.mak makes each page.
+@each_page=posts.pages.lst#index.mak
+; The feed of the whole blog.
+@each_post=posts.lst#feedentry.mak
+%site.var
 ~feed.tpl>out/feed.xml
-; Second pass: one page per post, with links to its tags.
-@post=posts.lst#post.mak
-; A page per tag, and the index of the tags with their counts.
-@tag=tags.lst#tag.mak
-%tags.var
-~tags.tpl>out/tags.html
-; The about page is Markdown too, kept out of the list by "list: false".
+; One page per post, with links to its terms.
+@each_post=posts.lst#post.mak
+; Every taxonomy: its index, and per term its pages and its feed.
+@each_taxonomy=taxonomies.lst#taxonomy.mak
+; A redirect page at each old address of a post (aliases: or redirect_from:).
+@each_redirect=redirects.lst#redirect.mak
+; The about page is Markdown too, kept out of the lists by "list: false".
 %defaults.var
 %pages/about.var
-~page.tpl>out/about.html
+%site.var
+%pagestart.var
+~page.tpl>out/^path^
+%site.var
+%toplevel.var
+~search.tpl>out/search.html
 ~sitemap.tpl>out/sitemap.xml
 ~style.tpl>out/style.css

@@ -1,7 +1,5 @@
-; Run once per line of posts.lst, with "post" set to that line.
+; Run once per post of a page of the index or of a term: adds its item.
 %defaults.var
-%^post^
+%^each_post^
+%site.var
 %gather.var
-; The list is newest first, so the first post gives the feed its date:
-; first.var sets it and then points "once" at nothing.var for the others.
-%^once^

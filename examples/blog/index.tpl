@@ -1,5 +1,6 @@
 ~header~
     <h1>All posts</h1>
-    <ul class="posts">
+^notice^    <ul class="posts">
 ^items^    </ul>
+~pager~
 ~footer~

@@ -1,8 +1,9 @@
-; Run once per line of posts.lst: out/SLUG.html from the post's values.
-; The defaults come first, so a post never shows a value of the post
-; before it, even for a key that no post has. tags/of/SLUG.lst lists the
-; post's tags, one slug a line; taglink.mak adds a link for each.
+; Run once per post: its page at the path that prsloom-md gives it, with
+; links to its terms in every taxonomy.
 %defaults.var
-%^post^
-@tag=tags/of/^slug^.lst#taglink.mak
-~post.tpl>out/^slug^.html
+%^each_post^
+%site.var
+%pagestart.var
+@each_taxonomy=taxonomies.lst#termlinks.mak
+%postend.var
+~post.tpl>out/^path^

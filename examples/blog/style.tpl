@@ -20,14 +20,28 @@ header {
   display: flex;
   justify-content: space-between;
 }
-a[rel="prev"]::before {
+.neighbours a[rel="prev"]::before {
   content: "\2190  Newer: ";
 }
-a[rel="next"]::before {
+.neighbours a[rel="next"]::before {
   content: "Older: ";
 }
-a[rel="next"]::after {
+.neighbours a[rel="next"]::after {
   content: " \2192";
+}
+.pager {
+  display: flex;
+  justify-content: space-between;
+  margin-top: 1em;
+}
+/* A page without a neighbour has an empty link: it keeps its place unseen. */
+.pager a[href=""] {
+  visibility: hidden;
+}
+.math.display {
+  display: block;
+  text-align: center;
+  margin: 1em 0;
 }
 table {
   border-collapse: collapse;

@@ -125,6 +125,17 @@ std::optional<Address> AddressOf(std::string_view pattern, const AddressValues& 
   return AddressOfPath(std::move(path), pretty);
 }
 
+std::optional<Address> AliasAddressOf(std::string_view alias, std::string& error) {
+  std::string path(alias);
+  while (!path.empty() && path[0] == '/') path.erase(0, 1);
+  const std::size_t slash = path.rfind('/');
+  const bool folder = path.empty() || path.back() == '/' ||
+                      path.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos;
+  if (folder) path += path.empty() || path.back() == '/' ? "index.html" : "/index.html";
+  if (!SafeParts(path, error)) return std::nullopt;
+  return AddressOfPath(std::move(path), folder);
+}
+
 Address ListPageAddress(const Address& first, std::size_t number, bool pretty) {
   const std::string k = std::to_string(number);
   if (pretty) {

@@ -58,6 +58,12 @@ Address TermFeedAddress(std::string_view key, std::string_view slug, bool pretty
 Address TaxonomyAddress(std::string_view key, bool pretty);
 std::string SingularOf(std::string_view key);
 
+// The redirect page of the old address `alias` ("/old/", "/2014/welcome",
+// "/old.html"): a leading "/" dropped, a part without a "." is a folder of
+// index.html. Nullopt, with `error` set, for an unsafe part as AddressOf
+// says.
+std::optional<Address> AliasAddressOf(std::string_view alias, std::string& error);
+
 // The way from the page at `from` to the page at `to`, for an href: "./"
 // for the page itself.
 std::string RelativeLink(const Address& from, const Address& to);

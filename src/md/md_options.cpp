@@ -1,6 +1,7 @@
 #include "md/md_options.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "md/front_matter.h"
 #include "md/md_disk.h"
@@ -33,6 +34,16 @@ const char* const MdHelpText =
     "  --no-highlight     leave code blocks plain\n"
     "  --no-heading-ids   leave headings without ids and links\n"
     "  --no-footnotes     take [^1] as text\n"
+    "  --permalink PAT    each post's address: tokens :year :month :day :slug :title\n"
+    "                     :section; a trailing \"/\" means FOLDER/index.html\n"
+    "  --pages DIR        the folder prsloom writes the pages in: the folders that the\n"
+    "                     addresses need are made there; posts, terms and pages get\n"
+    "                     path, link and root, and aliases: get redirect pages\n"
+    "  --paginate N       cut the list and every term's list into pages of N\n"
+    "  --search-index FILE  write FILE, the listed posts as JSON for a search page\n"
+    "  --math MODE        off (default); tex: $...$ and $$...$$ kept as TeX in\n"
+    "                     math spans; katex: rendered by KaTeX (node and katex)\n"
+    "  --feed-content full|summary  a post's \"feed_content\", escaped for a feed\n"
     "  --style-sheet      print the CSS for highlighted code\n"
     "  --memory MIB       the memory one post may take while it is converted (default 128)\n"
     "  --jobs N           convert N posts at once (default: one per core)\n"
@@ -144,6 +155,37 @@ MdOptions ParseOptionList(const std::vector<std::string>& args) {
       if (!IsUsableKey(options.Taxonomies.back())) {
         Stop("--taxonomy " + Printable(options.Taxonomies.back()) + ": not a front-matter key");
       }
+    } else if (arg == "--permalink") {
+      options.Permalink = OptionValue(args, i);
+      if (options.Permalink.empty()) Stop("--permalink needs a pattern, such as /:year/:slug/");
+    } else if (arg == "--pages") {
+      options.PagesDir = OptionValue(args, i);
+      if (options.PagesDir.empty()) Stop("--pages needs a folder");
+    } else if (arg == "--paginate") {
+      options.PerPage = WholeNumberOf(OptionValue(args, i), "--paginate", "posts", 1000000);
+    } else if (arg == "--search-index") {
+      options.SearchIndex = OptionValue(args, i);
+      if (options.SearchIndex.empty()) Stop("--search-index needs a file name");
+    } else if (arg == "--math") {
+      const std::string& mode = OptionValue(args, i);
+      if (mode == "off") {
+        options.Math = MdOptions::MathMode::Off;
+      } else if (mode == "tex") {
+        options.Math = MdOptions::MathMode::Tex;
+      } else if (mode == "katex") {
+        options.Math = MdOptions::MathMode::Katex;
+      } else {
+        Stop("--math " + Printable(mode) + ": not off, tex or katex");
+      }
+    } else if (arg == "--feed-content") {
+      const std::string& mode = OptionValue(args, i);
+      if (mode == "full") {
+        options.FeedContent = MdOptions::FeedMode::Full;
+      } else if (mode == "summary") {
+        options.FeedContent = MdOptions::FeedMode::Summary;
+      } else {
+        Stop("--feed-content " + Printable(mode) + ": not full or summary");
+      }
     } else if (arg == "--toc-levels") {
       ParseTocLevels(OptionValue(args, i), options.Markdown);
     } else if (arg == "--date-format") {
@@ -180,6 +222,12 @@ MdOptions ParseOptionList(const std::vector<std::string>& args) {
   }
   if (!options.Taxonomies.empty() && options.ListFile.empty()) {
     Stop("--taxonomy needs --list: its pages list the posts of the list");
+  }
+  for (const auto& [given, what] : {std::pair{options.PerPage != 0, "--paginate"},
+                                    std::pair{!options.SearchIndex.empty(), "--search-index"}}) {
+    if (given && options.ListFile.empty()) {
+      Stop(std::string(what) + " needs --list: it works on the posts of the list");
+    }
   }
   if (options.Jobs == 0) options.Jobs = std::min(CoresAvailable(), MaxJobs);
   return options;

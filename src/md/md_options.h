@@ -36,6 +36,16 @@ struct MdOptions {
   bool Help = false;
   bool Version = false;
   bool StyleSheet = false;
+  // Addresses, pages of lists, the search index, math and feeds.
+  std::string Permalink;    // --permalink: the pattern of a post's address
+  std::string PagesDir;     // --pages: the folder of the pages, where their folders are made
+  std::size_t PerPage = 0;  // --paginate: 0 keeps each list one page
+  std::string SearchIndex;  // --search-index: the JSON file to write
+  enum class MathMode { Off, Tex, Katex } Math = MathMode::Off;
+  enum class FeedMode { None, Full, Summary } FeedContent = FeedMode::None;
+
+  // True when posts, terms and pages get path, link and root values.
+  bool Addresses() const { return !Permalink.empty() || !PagesDir.empty(); }
 
   static MarkdownOptions DefaultMarkdown() {
     MarkdownOptions markdown;

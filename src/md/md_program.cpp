@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "md/highlight.h"
+#include "md/katex_render.h"
 #include "md/markdown.h"
 #include "md/md_disk.h"
 #include "md/md_inputs.h"
@@ -52,6 +53,7 @@ void RunMd(const std::vector<std::string>& args) {
     std::vector<std::string> keys;
     ReadPosts(files, options, cache, runStart, store, posts, keys, drafts);
     ConvertPosts(posts, keys, options, cache, runStart);
+    StopKatex();
     written.reserve(posts.size());
     for (const KeptPost& post : posts) written.push_back(HashBytes(post.VarName(options)));
     std::sort(written.begin(), written.end());

@@ -45,11 +45,9 @@ std::vector<OutputFile> PageFiles(const std::string& listName,
     vars += Line("page_number", std::to_string(k));
     vars += Line("page_count", std::to_string(count));
     vars += Line("page_list", name + ".lst");
-    for (const char* prefix : {"page_", ""}) {
-      vars += Line(std::string(prefix) + "path", here.Path);
-      vars += Line(std::string(prefix) + "link", here.Link);
-      vars += Line(std::string(prefix) + "root", here.Root);
-    }
+    vars += Line("page_path", here.Path);
+    vars += Line("page_link", here.Link);
+    vars += Line("page_root", here.Root);
     vars += Line("prev_link", linkTo(k - 1));
     vars += Line("next_link", linkTo(k + 1));
     vars += Line("first_link", linkTo(1));

@@ -17,8 +17,8 @@ namespace prsloom {
 // The files of the list `listName` whose lines are `entries`, `perPage` to a
 // page; page 1 goes to `first`, the others as ListPageAddress says. A list
 // without entries still has its one page. Each page's variable file holds
-// page_number, page_count, page_list, page_path, page_link, page_root (and
-// path, link, root, the same), and prev_link, next_link, first_link and
+// page_number, page_count, page_list, page_path, page_link (its address from
+// the site's root) and page_root, and prev_link, next_link, first_link and
 // last_link as hrefs from the page, empty where there is no such page.
 std::vector<OutputFile> PageFiles(const std::string& listName,
                                   const std::vector<std::string>& entries, std::size_t perPage,

@@ -6,6 +6,7 @@
 
 #include "md/md_disk.h"
 #include "md/parallel_posts.h"
+#include "md/post_address.h"
 #include "md/post_text.h"
 #include "md/render_cache.h"
 #include "text/fatal_stop.h"
@@ -59,14 +60,19 @@ Post PostOf(const std::string& source, std::vector<FrontField> fields, const MdO
 Post ReadPost(const std::string& source, const MdOptions& options, std::string* body) {
   std::string text = ReadFileBytes(source);
   std::vector<FrontField> fields;
+  unsigned long bodyLine = 1;
   if (options.FrontMatter) {
     SplitPost split = SplitFrontMatter(source, text);
     fields = std::move(split.Fields);
+    const std::size_t cut = text.size() - split.Body.size();
+    bodyLine += static_cast<unsigned long>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut), '\n'));
     // The body is the end of the text: cut the front matter off in place.
-    text.erase(0, text.size() - split.Body.size());
+    text.erase(0, cut);
   }
   if (body != nullptr) *body = std::move(text);
-  return PostOf(source, std::move(fields), options);
+  Post post = PostOf(source, std::move(fields), options);
+  post.BodyLine = bodyLine;
+  return post;
 }
 
 KeptPost::KeptPost(std::string_view source, const Post& post, const PostOrigin& origin,
@@ -86,6 +92,7 @@ KeptPost::KeptPost(std::string_view source, const Post& post, const PostOrigin& 
   char* next = store.Room(titleSize_ + sortSize_);
   packed_ = next;
   for (const std::string_view part : parts) next = std::copy(part.begin(), part.end(), next);
+  if (options.Addresses()) place_ = std::make_shared<const PostPlace>(PlaceOfPost(post, options));
   if (options.Taxonomies.empty()) return;
   terms_ = std::make_unique<std::vector<KeptTerms>>();
   for (const std::string& key : options.Taxonomies) {

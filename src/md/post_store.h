@@ -20,6 +20,7 @@
 namespace prsloom {
 
 class RenderCache;
+struct PostPlace;
 
 // A post as read from its file; the run keeps only a KeptPost of it.
 struct Post {
@@ -29,6 +30,7 @@ struct Post {
   std::vector<FrontField> Fields;
   bool Draft = false;  // "draft: true"
   bool Listed = true;  // not "list: false"
+  unsigned long BodyLine = 1;  // the line of the file on which the Markdown starts
 };
 
 // The field of `post` whose key is `key` in any ASCII case, or null.
@@ -115,6 +117,8 @@ class KeptPost {
   std::uint64_t MdPrint() const { return mdPrint_; }
   // True when the post's Markdown file was not read: the cache vouched for it.
   bool FromCache() const { return fromCache_; }
+  // Where its page goes and its old addresses: null unless the run gives addresses.
+  const PostPlace* Place() const { return place_.get(); }
 
  private:
   const char* source_ = nullptr;
@@ -127,6 +131,7 @@ class KeptPost {
   bool listed_ = true;
   bool fromCache_ = false;
   std::unique_ptr<std::vector<KeptTerms>> terms_;  // only with --taxonomy
+  std::shared_ptr<const PostPlace> place_;         // only with addresses
 };
 
 // Reads every post, checks it and keeps what the run needs of it in `posts`

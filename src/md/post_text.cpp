@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "md/katex_render.h"
 #include "md/markdown.h"
+#include "md/math_spans.h"
 #include "md/post_date.h"
 #include "md/var_text.h"
 #include "text/fatal_stop.h"
@@ -61,13 +63,28 @@ std::string NamedValue(const Post& post, std::string_view what, const std::strin
 
 // A link to a neighbour in the list: its page is its slug plus ".html",
 // beside this one, and its text the neighbour's title, or its slug.
-std::string NeighbourLink(const KeptPost* neighbour, std::string_view rel) {
+// With addresses, the href leads from this post's page to the neighbour's.
+std::string NeighbourLink(const KeptPost* neighbour, std::string_view rel,
+                          const PostPlace* place) {
   if (neighbour == nullptr) return {};
   const std::string slug = neighbour->Slug();
   const std::optional<std::string_view> title = neighbour->Title();
-  std::string link = "<a rel=\"" + std::string(rel) + "\" href=\"" + EscapeHtml(slug) + ".html\">" +
+  const std::string href = place != nullptr && neighbour->Place() != nullptr
+                               ? RelativeLink(place->Where, neighbour->Place()->Where)
+                               : slug + ".html";
+  std::string link = "<a rel=\"" + std::string(rel) + "\" href=\"" + EscapeHtml(href) + "\">" +
                      EscapeHtml(title ? *title : slug) + "</a>";
   return ProtectValue(link);
+}
+
+// The values that prsloom-md writes for a post beside its front matter's:
+// a key of the front matter with one of these names is left out.
+bool IsPlaceKey(std::string_view key, const PostPlace* place) {
+  if (place == nullptr) return false;
+  for (const char* name : {"path", "link", "root"}) {
+    if (EqualIgnoringAsciiCase(key, name)) return true;
+  }
+  return false;
 }
 
 // The date values: an ISO date as RFC 3339 and as --date-format says; both
@@ -100,13 +117,47 @@ std::optional<std::string_view> SummaryLineOf(std::string_view lines) {
 }  // namespace
 
 RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions& options) {
-  const RenderedPost rendered = RenderMarkdown(body, options.Markdown);
+  const bool withMath = options.Math != MdOptions::MathMode::Off;
+  ProtectedMath math;
+  if (withMath) math = ProtectMath(body);
+  RenderedPost rendered = RenderMarkdown(withMath ? std::string_view(math.Text) : body,
+                                         options.Markdown);
   if (rendered.OverBudget) {
     Stop(Printable(post.Source) + ": converting it takes more than " +
          DecimalText(options.Markdown.Budget >> 20) + " MiB (see --memory)");
   }
-  return {SummaryValue(rendered.Summary), rendered.Words,
-          VarBlocksText({{"toc", rendered.Toc}, {"body", rendered.Html}})};
+  std::vector<std::string> warnings;
+  if (withMath) {
+    MathRenderer render;
+    if (options.Math == MdOptions::MathMode::Katex) {
+      std::vector<char> warned(math.Spans.size());
+      render = [&](const MathSpan& span) -> std::optional<std::string> {
+        const KatexResult result = RenderTex(span.Tex, span.Display);
+        if (result.Ok) return result.Html;
+        const std::size_t n = static_cast<std::size_t>(&span - math.Spans.data());
+        if (!warned[n]) {
+          warned[n] = 1;
+          warnings.push_back(Printable(post.Source) + ":" +
+                             DecimalText(post.BodyLine + span.Line - 1) +
+                             ": the formula stays as TeX: " + result.Error);
+        }
+        return std::nullopt;
+      };
+    }
+    rendered.Html = RestoreMathHtml(rendered.Html, math, render);
+    rendered.Toc = RestoreMathHtml(rendered.Toc, math, render);
+    rendered.Summary = RestoreMathText(rendered.Summary, math);
+  }
+  std::vector<VarLine> blocks = {{"toc", rendered.Toc}, {"body", rendered.Html}};
+  if (options.FeedContent == MdOptions::FeedMode::Full) {
+    blocks.push_back({"feed_content", EscapeHtml(rendered.Html)});
+  } else if (options.FeedContent == MdOptions::FeedMode::Summary) {
+    const FrontField* summary = FindField(post, "summary");
+    const std::string_view plain = summary != nullptr ? summary->Value : rendered.Summary;
+    blocks.push_back({"feed_content", EscapeHtml("<p>" + EscapeHtml(plain) + "</p>\n")});
+  }
+  return {SummaryValue(rendered.Summary), rendered.Words, VarBlocksText(blocks),
+          std::move(warnings)};
 }
 
 CachedBody CacheEntryOf(std::uint64_t key, const RenderedBody& rendered) {
@@ -121,7 +172,7 @@ std::optional<RenderedBody> CachedBodyIn(std::string_view existing, const Cached
   if (entry.BlocksSize == 0 || existing.size() < entry.BlocksSize) return std::nullopt;
   const std::string_view blocks = existing.substr(existing.size() - entry.BlocksSize);
   if (HashBytes(blocks) != entry.BlocksHash) return std::nullopt;
-  RenderedBody rendered{{}, entry.Words, std::string(blocks)};
+  RenderedBody rendered{{}, entry.Words, std::string(blocks), {}};
   const auto summary = SummaryLineOf(existing.substr(0, existing.size() - blocks.size()));
   if (summary && HashBytes(*summary) == entry.SummaryHash) {
     rendered.Summary = *summary;
@@ -133,9 +184,14 @@ std::optional<RenderedBody> CachedBodyIn(std::string_view existing, const Cached
 
 std::string PostText(const Post& post, const RenderedBody& rendered,
                      const std::vector<std::string>& keys, const Neighbours* neighbours,
-                     const MdOptions& options) {
+                     const MdOptions& options, const PostPlace* place) {
   std::vector<VarLine> values;
   values.push_back({"slug", NamedValue(post, "slug", post.Slug)});
+  if (place != nullptr) {
+    values.push_back({"path", NamedValue(post, "path", place->Where.Path)});
+    values.push_back({"link", NamedValue(post, "link", place->Where.Link)});
+    values.push_back({"root", NamedValue(post, "root", place->Where.Root)});
+  }
   values.push_back({"source", NamedValue(post, "file name", post.Source)});
   const FrontField* summary = FindField(post, "summary");
   values.push_back(
@@ -145,8 +201,8 @@ std::string PostText(const Post& post, const RenderedBody& rendered,
         {"prev", neighbours->Prev ? NamedValue(post, "slug", neighbours->Prev->Slug()) : ""});
     values.push_back(
         {"next", neighbours->Next ? NamedValue(post, "slug", neighbours->Next->Slug()) : ""});
-    values.push_back({"prev_link", NeighbourLink(neighbours->Prev, "prev")});
-    values.push_back({"next_link", NeighbourLink(neighbours->Next, "next")});
+    values.push_back({"prev_link", NeighbourLink(neighbours->Prev, "prev", place)});
+    values.push_back({"next_link", NeighbourLink(neighbours->Next, "next", place)});
   }
   values.push_back({"words", std::to_string(rendered.Words)});
   values.push_back(
@@ -154,7 +210,7 @@ std::string PostText(const Post& post, const RenderedBody& rendered,
                               1, (rendered.Words + ReadingSpeed - 1) / ReadingSpeed))});
   AddDateValues(post, options, values);
   for (const std::string& key : keys) {
-    if (EqualIgnoringAsciiCase(key, "summary")) continue;
+    if (EqualIgnoringAsciiCase(key, "summary") || IsPlaceKey(key, place)) continue;
     const FrontField* field = FindField(post, key);
     values.push_back({key, field ? FieldValue(post.Source, *field, options) : ""});
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "md/md_options.h"
+#include "md/post_address.h"
 #include "md/post_store.h"
 #include "md/render_cache.h"
 
@@ -32,10 +33,13 @@ struct RenderedBody {
   std::string Summary;  // from the first paragraph, as a value
   std::size_t Words = 0;
   std::string Blocks;  // the end of the file
+  std::vector<std::string> Warnings;  // "FILE:LINE: ..." lines for standard error
 };
 
-// Renders `body`, the Markdown of `post`. Stops when it takes more memory
-// than --memory allows.
+// Renders `body`, the Markdown of `post`: with --math, its math kept whole
+// (and rendered by KaTeX, a formula it refuses kept as text with a
+// warning); with --feed-content, the block "feed_content" too. Stops when
+// it takes more memory than --memory allows.
 RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions& options);
 
 // What the cache records of a rendering, so that the next run can find it in
@@ -51,9 +55,11 @@ std::optional<RenderedBody> CachedBodyIn(std::string_view existing, const Cached
 // The one routine from a post to the text of its variable file: a value for
 // each of `keys`, the run's keys, empty where the post has none, and the
 // links to `neighbours` when the run writes a list.
+// With `place`, the post's path, link and root too, and its neighbours'
+// links lead to their addresses.
 std::string PostText(const Post& post, const RenderedBody& rendered,
                      const std::vector<std::string>& keys, const Neighbours* neighbours,
-                     const MdOptions& options);
+                     const MdOptions& options, const PostPlace* place = nullptr);
 
 // Tries every value of `post` that must fit a line, so that a post whose
 // value is too long stops the run before any file is written.

@@ -106,16 +106,6 @@ std::string SearchEntryJson(const SearchEntry& entry) {
   return line;
 }
 
-std::string SearchIndexText(const std::vector<std::string>& entryLines) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < entryLines.size(); ++i) {
-    text += i == 0 ? "\n" : ",\n";
-    text += entryLines[i];
-  }
-  text += "\n]\n";
-  return text;
-}
-
 std::string PlainTextOfHtml(std::string_view html, std::size_t limit) {
   std::string text;
   bool blank = true;  // no blank at the start

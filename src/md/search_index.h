@@ -1,6 +1,7 @@
 // The search index of a blog: one JSON document, an array of the listed
-// posts with their title, link, date, tags, summary and plain text, written
-// by nlohmann-json. The one unit that sees that library.
+// posts with their title, link, date, tags, summary and plain text, one
+// entry a line, each written by nlohmann-json. The one unit that sees that
+// library.
 #ifndef PRSLOOM_MD_SEARCH_INDEX_H_
 #define PRSLOOM_MD_SEARCH_INDEX_H_
 
@@ -27,9 +28,6 @@ constexpr std::size_t SearchTextLimit = 2000;
 // written as \u escapes so that the document can stand in a <script> element
 // and in a template; bytes that are not UTF-8 become U+FFFD.
 std::string SearchEntryJson(const SearchEntry& entry);
-
-// The whole document for entries already made into lines.
-std::string SearchIndexText(const std::vector<std::string>& entryLines);
 
 // The text of an HTML fragment: tags dropped, character references
 // resolved, each run of blanks and line ends one blank, cut at the last

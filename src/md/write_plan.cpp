@@ -7,12 +7,15 @@
 #include <utility>
 
 #include "md/highlight.h"
+#include "md/katex_render.h"
 #include "md/markdown.h"
 #include "md/md_disk.h"
 #include "md/md_inputs.h"
 #include "md/md_version.h"
 #include "md/parallel_posts.h"
+#include "md/post_address.h"
 #include "md/post_text.h"
+#include "md/site_outputs.h"
 #include "md/stale_files.h"
 #include "md/taxonomy.h"
 #include "text/console.h"
@@ -56,7 +59,8 @@ void RequireListableName(const std::string& name) {
 // in list order, then the others.
 std::vector<OutputFile> TaxonomyOutputs(const std::vector<KeptPost>& posts,
                                         const std::vector<const KeptPost*>& order,
-                                        const MdOptions& options) {
+                                        const MdOptions& options, std::vector<SitePage>& pages) {
+  const TaxonomyStyle style{options.Addresses(), IsPretty(options.Permalink), options.PerPage};
   std::vector<OutputFile> files;
   for (std::size_t n = 0; n < options.Taxonomies.size(); ++n) {
     const std::string& key = options.Taxonomies[n];
@@ -70,7 +74,7 @@ std::vector<OutputFile> TaxonomyOutputs(const std::vector<KeptPost>& posts,
     for (const KeptPost& post : posts) {
       if (!post.Listed()) add(post);
     }
-    for (OutputFile& file : TaxonomyFiles(key, FolderOf(options.ListFile), members)) {
+    for (OutputFile& file : TaxonomyFiles(key, FolderOf(options.ListFile), members, style, &pages)) {
       files.push_back(std::move(file));
     }
   }
@@ -107,6 +111,7 @@ struct WrittenPost {
   std::string FrontMatter;       // as the cache keeps it, when the post was read here
   bool Rendered = false;         // not taken from the cache
   bool Read = true;              // not left as it was, unread, as the cache allowed
+  std::vector<std::string> Warnings;  // of its rendering, for standard error in order
 };
 
 // Each part with its size before it, so that no two lists of parts give one text.
@@ -131,6 +136,7 @@ std::uint64_t InputsHashOf(std::uint64_t keysHash, const Neighbours* neighbours)
       const std::optional<std::string_view> title = neighbour->Title();
       text += title ? '+' : '-';
       if (title) AddPart(text, *title);
+      if (neighbour->Place() != nullptr) AddPart(text, neighbour->Place()->Where.Link);
     }
   }
   return HashBytes(text, keysHash);
@@ -202,7 +208,12 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
     std::string body;
     const Post post = ReadPost(kept.Source(), options, &body);
     written.FrontMatter = FieldsRecord(post.Fields);
-    const std::uint64_t key = HashBytes(body, fingerprint);
+    // A feed of summaries takes the front matter's summary into the rendering.
+    const FrontField* summaryField = FindField(post, "summary");
+    const std::uint64_t key =
+        options.FeedContent == MdOptions::FeedMode::Summary && summaryField != nullptr
+            ? HashBytes(body, HashBytes(summaryField->Value, fingerprint))
+            : HashBytes(body, fingerprint);
     std::string existing;
     std::optional<RenderedBody> rendered;
     if (cached && cached->Body.Key == key && KindOfPath(varName) == PathKind::File) {
@@ -214,9 +225,11 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
       rendered = RenderBody(post, body, options);
       written.Entry = CacheEntryOf(key, *rendered);
       written.Rendered = true;
+      written.Warnings = std::move(rendered->Warnings);
     }
     const Neighbours around = neighboursOf(i);
-    const std::string text = PostText(post, *rendered, keys, listed ? &around : nullptr, options);
+    const std::string text =
+        PostText(post, *rendered, keys, listed ? &around : nullptr, options, kept.Place());
     if (existing.empty() || text != existing) {
       written.File = PrepareFile(varName, text);
       written.VarPrint = 0;  // new, or not what it was: its print must wait for the next run
@@ -253,6 +266,9 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
     }
     MapInOrder<WrittenPost>(todo.size(), options.Jobs, prepare,
                             [&](std::size_t n, WrittenPost written) {
+                              for (const std::string& warning : written.Warnings) {
+                                WriteErr("prsloom-md: " + warning);
+                              }
                               written.File.Commit();
                               recordUpTo(todo[n]);
                               checks[todo[n] - start].Written = std::move(written);
@@ -271,14 +287,20 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
 }  // namespace
 
 std::uint64_t RenderFingerprint(const MdOptions& options) {
+  std::string math = "math " + DecimalText(static_cast<std::size_t>(options.Math));
+  if (options.Math == MdOptions::MathMode::Katex) math += " katex " + StartKatex();
+  math += " feed " + DecimalText(static_cast<std::size_t>(options.FeedContent));
   return HashBytes(std::string(MdVersion) + "\n" + MarkdownLibraryVersion() + "\n" +
-                   HighlighterVersion() + "\n" + MarkdownOptionsText(options.Markdown));
+                   HighlighterVersion() + "\n" + MarkdownOptionsText(options.Markdown) + "\n" +
+                   math);
 }
 
 std::uint64_t RunFingerprint(const MdOptions& options) {
   std::string text = DecimalText(RenderFingerprint(options));
+  const std::string perPage = DecimalText(options.PerPage);
   for (const std::string* part : {&options.OutDir, &options.ListFile, &options.SortKey,
-                                  &options.DateFormat}) {
+                                  &options.DateFormat, &options.Permalink, &options.PagesDir,
+                                  &perPage, &options.SearchIndex}) {
     AddPart(text, *part);
   }
   for (const bool flag : {options.Ascending, options.RawValues, options.FrontMatter,
@@ -305,15 +327,22 @@ std::string CacheFileOf(const MdOptions& options, const std::string& firstVarNam
 void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::string>& keys,
                   const MdOptions& options, RenderCache& cache, std::int64_t runStart) {
   if (!options.OutDir.empty()) MakeFolders(options.OutDir);
+  std::vector<SitePage> pages;
   if (options.ListFile.empty()) {
     std::vector<const KeptPost*> named;
     for (const KeptPost& post : posts) named.push_back(&post);
+    SiteOutputs({}, posts, options, pages);
     WritePostFiles(named, 0, keys, options, cache, runStart);
+    MakePageFolders(pages, options);
     return;
   }
   std::vector<const KeptPost*> order = ListOrder(posts, options);
   for (const KeptPost* post : order) RequireListableName(post->VarName(options));
-  const std::vector<OutputFile> taxonomies = TaxonomyOutputs(posts, order, options);
+  std::vector<OutputFile> taxonomies = TaxonomyOutputs(posts, order, options, pages);
+  // Every page's file is known before any is written: two at one name stop the run here.
+  for (OutputFile& file : SiteOutputs(order, posts, options, pages)) {
+    taxonomies.push_back(std::move(file));
+  }
   const std::size_t linked = order.size();
   for (const KeptPost& post : posts) {
     if (!post.Listed()) order.push_back(&post);
@@ -330,6 +359,9 @@ void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::str
   }
   // Its folder made when missing, as --out's is.
   WriteOutputFiles({options.ListFile, list}, taxonomies, options.Jobs);
+  MakePageFolders(pages, options);
+  order.resize(linked);
+  WriteSearchIndex(order, options);
 }
 
 void RemoveStaleVarFiles(const std::vector<std::string>& drafts,

@@ -55,7 +55,7 @@ try {
   // The tag page: its title, its count, and a link to each of its posts.
   await page.goto(out('tag-spring.html'));
   const heading = await page.locator('h1').innerText();
-  if (heading !== 'Posts tagged “spring”') fail(`tag page heading: ${heading}`);
+  if (heading !== 'Tags: spring') fail(`tag page heading: ${heading}`);
   const meta = await page.locator('.meta').innerText();
   if (!meta.startsWith('2 posts')) fail(`tag page count: ${meta}`);
   const posts = await page.locator('ul.posts a').allInnerTexts();

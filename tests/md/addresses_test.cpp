@@ -66,6 +66,24 @@ TEST(UrlSlugOf, DistinctTermsGetDistinctSlugs) {
   for (const SlugCase& c : cases) EXPECT_EQ(c.slug, UrlSlugOf(c.name)) << c.name;
 }
 
+TEST(AliasAddressOf, OldAddresses) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/old/", "old/index.html"},
+      {"/2014/12/17/welcome", "2014/12/17/welcome/index.html"},
+      {"/old.html", "old.html"},
+      {"news/a.b/c", "news/a.b/c/index.html"},
+      {"/", "index.html"}};
+  for (const auto& [alias, path] : cases) {
+    std::string error;
+    const std::optional<Address> address = AliasAddressOf(alias, error);
+    ASSERT_TRUE(address) << alias << ": " << error;
+    EXPECT_EQ(path, address->Path) << alias;
+  }
+  std::string error;
+  EXPECT_FALSE(AliasAddressOf("/a/../../etc/x.html", error));
+  EXPECT_FALSE(AliasAddressOf("/a//b.html", error));
+}
+
 TEST(ListPageAddress, FollowsTheFirstPage) {
   const Address index = AddressOfPath("index.html", true);
   EXPECT_EQ("", index.Link);
@@ -105,7 +123,6 @@ TEST(PageFiles, ThreePagesLinkedBothWays) {
       "; Written by prsloom-md: page 2 of posts.lst; edits here are lost at its next run.\r\n"
       "page_number=2\r\npage_count=3\r\npage_list=posts.pages/2.lst\r\n"
       "page_path=page/2/index.html\r\npage_link=page/2/\r\npage_root=../../\r\n"
-      "path=page/2/index.html\r\nlink=page/2/\r\nroot=../../\r\n"
       "prev_link=../../\r\nnext_link=../../page/3/\r\nfirst_link=../../\r\n"
       "last_link=../../page/3/\r\n",
       files[2].Bytes);

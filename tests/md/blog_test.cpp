@@ -88,7 +88,7 @@ TEST_F(Blog, TheFeedAndTheSitemapAreWellFormed) {
   ASSERT_TRUE(ExitedWith(parsed, 0)) << parsed.Err;
   EXPECT_EQ(
       "Feeding for the winter\nHoney & wax, by the numbers\nSwarm season: a checklist\n"
-      "First inspection of the year\n14 addresses\n",
+      "First inspection of the year\n15 addresses\n",
       parsed.Out);
 }
 

@@ -19,11 +19,6 @@ TEST(SearchEntryJson, EscapesWhatAPageOrATemplateWouldTake) {
   EXPECT_NE(std::string::npos, SearchEntryJson(entry).find("bad \xEF\xBF\xBD"));
 }
 
-TEST(SearchIndexText, IsOneArrayOfLines) {
-  EXPECT_EQ("[\n]\n", SearchIndexText({}));
-  EXPECT_EQ("[\n{\"a\":1},\n{\"b\":2}\n]\n", SearchIndexText({"{\"a\":1}", "{\"b\":2}"}));
-}
-
 struct PlainCase {
   const char* why;
   std::string html;

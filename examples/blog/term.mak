@@ -1,0 +1,10 @@
+; Run once per term of a taxonomy, with "each_term" set to its slug: its
+; pages (term_pages lists them) and its feed, then its item in the index.
+%^taxonomy_folder^/^each_term^.var
+@each_page=^term_pages^#termpage.mak
+%termfeedstart.var
+@each_post=^taxonomy_folder^/^each_term^.lst#feedentry.mak
+%site.var
+%^taxonomy_folder^/^each_term^.var
+~termfeed.tpl>out/^term_feed_path^
+%termend.var

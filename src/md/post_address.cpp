@@ -1,0 +1,70 @@
+#include "md/post_address.h"
+
+#include "md/front_matter.h"
+#include "md/post_date.h"
+#include "text/string_ops.h"
+
+namespace prsloom {
+
+namespace {
+
+// Months and days, from 1 to 31.
+std::string TwoDigits(int n) {
+  return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+}
+
+// The folder that holds the post's file, as its last part: "posts".
+std::string SectionOf(const std::string& source) {
+  const std::size_t slash = source.rfind('/');
+  if (slash == std::string::npos || slash == 0) return {};
+  const std::size_t before = source.rfind('/', slash - 1);
+  const std::string section = source.substr(before == std::string::npos ? 0 : before + 1,
+                                            slash - (before == std::string::npos ? 0 : before + 1));
+  return section == "." || section == ".." ? std::string() : section;
+}
+
+}  // namespace
+
+PostPlace PlaceOfPost(const Post& post, const MdOptions& options) {
+  AddressValues values;
+  values.Slug = post.Slug;
+  values.Section = SectionOf(post.Source);
+  if (const FrontField* title = FindField(post, "title")) values.Title = title->Value;
+  const FrontField* date = FindField(post, "date");
+  PostDate parsed;
+  if (date != nullptr && !date->Value.empty() && ParsePostDate(date->Value, parsed)) {
+    values.Year = TwoDigits(parsed.Year / 100) + TwoDigits(parsed.Year % 100);
+    values.Month = TwoDigits(parsed.Month);
+    values.Day = TwoDigits(parsed.Day);
+  }
+  const FrontField* own = FindField(post, "permalink");
+  if (own == nullptr || own->Value.empty()) own = FindField(post, "url");
+  const bool hasOwn = own != nullptr && !own->Value.empty();
+  std::string pattern =
+      hasOwn ? own->Value : options.Permalink.empty() ? ":slug.html" : options.Permalink;
+  // A page kept out of the lists ("list: false", an about page) has no date
+  // to place it by: it goes by its slug, in the pattern's style.
+  if (!hasOwn && !post.Listed && values.Year.empty()) {
+    pattern = IsPretty(pattern) ? "/:slug/" : ":slug.html";
+  }
+  PostPlace place;
+  std::string error;
+  std::optional<Address> where = AddressOf(pattern, values, error);
+  if (!where) {
+    if (hasOwn) StopAtField(post, *own, error);
+    Stop(Printable(post.Source) + ": " + error + " (see --permalink)");
+  }
+  place.Where = std::move(*where);
+  for (const char* key : {"aliases", "redirect_from"}) {
+    const FrontField* field = FindField(post, key);
+    if (field == nullptr) continue;
+    for (const std::string& alias : ItemsOf(*field)) {
+      std::optional<Address> old = AliasAddressOf(alias, error);
+      if (!old) StopAtField(post, *field, error);
+      place.Aliases.push_back(std::move(*old));
+    }
+  }
+  return place;
+}
+
+}  // namespace prsloom

@@ -1,0 +1,159 @@
+#include "md/site_outputs.h"
+
+#include <algorithm>
+
+#include "md/folders_beneath.h"
+#include "md/md_disk.h"
+#include "md/md_inputs.h"
+#include "md/pagination.h"
+#include "md/post_address.h"
+#include "md/search_index.h"
+#include "md/var_text.h"
+#include "text/string_ops.h"
+
+namespace prsloom {
+
+namespace {
+
+std::string FolderOfList(const MdOptions& options) {
+  const std::size_t slash = options.ListFile.rfind('/');
+  return slash == std::string::npos ? std::string() : options.ListFile.substr(0, slash + 1);
+}
+
+std::string Line(std::string_view name, std::string_view value) {
+  return std::string(name) + "=" + ProtectValue(EscapeHtml(value)) + "\r\n";
+}
+
+void RequireDistinctPages(std::vector<SitePage> pages) {
+  std::stable_sort(pages.begin(), pages.end(),
+                   [](const SitePage& a, const SitePage& b) { return a.Path < b.Path; });
+  for (std::size_t i = 1; i < pages.size(); ++i) {
+    if (pages[i].Path == pages[i - 1].Path) {
+      Stop(Printable(pages[i - 1].What) + " and " + Printable(pages[i].What) +
+           " would both be " + Printable(pages[i].Path));
+    }
+  }
+}
+
+// The value of the line "name=" among the lines of a variable file.
+std::string_view ValueIn(std::string_view text, std::string_view name) {
+  const std::string start = "\r\n" + std::string(name) + "=";
+  const std::size_t at = text.find(start);
+  if (at == std::string_view::npos) return {};
+  const std::size_t from = at + start.size();
+  const std::size_t end = text.find("\r\n", from);
+  return text.substr(from, end == std::string_view::npos ? 0 : end - from);
+}
+
+// The lines of the multi-line value "name" of a variable file, as HTML.
+std::string BlockIn(std::string_view text, std::string_view name) {
+  const std::string start = "\r\n$" + std::string(name) + "\r\n";
+  std::size_t at = text.find(start);
+  if (at == std::string_view::npos) return {};
+  at += start.size();
+  std::string html;
+  while (at < text.size()) {
+    std::size_t end = text.find("\r\n", at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(at, end - at);
+    if (line == "$") break;
+    html += line;
+    html += '\n';
+    at = end + 2;
+  }
+  return html;
+}
+
+}  // namespace
+
+std::vector<OutputFile> SiteOutputs(const std::vector<const KeptPost*>& listed,
+                                    const std::vector<KeptPost>& posts, const MdOptions& options,
+                                    std::vector<SitePage>& pages) {
+  const std::string folder = FolderOfList(options);
+  const bool pretty = IsPretty(options.Permalink);
+  std::vector<OutputFile> files;
+  if (options.ListFile.empty()) {
+    for (const KeptPost& post : posts) {
+      if (post.Place() != nullptr) pages.push_back({post.Place()->Where.Path, post.Source()});
+    }
+    RequireDistinctPages(pages);
+    return files;
+  }
+  if (options.PerPage != 0) {
+    std::vector<std::string> entries;
+    entries.reserve(listed.size());
+    for (const KeptPost* post : listed) entries.push_back(post->VarName(options));
+    const Address first = AddressOfPath("index.html", pretty);
+    files = PageFiles(options.ListFile, entries, options.PerPage, first, pretty);
+    if (options.Addresses()) {
+      const std::size_t count = files.size() / 2;
+      pages.push_back({first.Path, "the index"});
+      for (std::size_t k = 2; k <= count; ++k) {
+        pages.push_back({ListPageAddress(first, k, pretty).Path,
+                         "page " + std::to_string(k) + " of the index"});
+      }
+    }
+  }
+  if (!options.Addresses()) return files;
+  std::string redirects;
+  std::size_t count = 0;
+  for (const KeptPost& post : posts) {
+    const PostPlace& place = *post.Place();
+    pages.push_back({place.Where.Path, post.Source()});
+    for (const Address& alias : place.Aliases) {
+      pages.push_back({alias.Path, "an alias of " + post.Source()});
+      const std::string name = folder + "redirects/" + std::to_string(++count) + ".var";
+      std::string text = "; Written by prsloom-md: a redirect to " + ProtectValue(post.Source()) +
+                         "; edits here are lost at its next run.\r\n";
+      text += Line("path", alias.Path);
+      text += Line("link", alias.Link);
+      text += Line("root", alias.Root);
+      text += Line("target", RelativeLink(alias, place.Where));
+      text += Line("target_link", place.Where.Link);
+      const std::optional<std::string_view> title = post.Title();
+      text += Line("title", title ? *title : post.Slug());
+      files.push_back({name, text});
+      redirects += name + "\r\n";
+    }
+  }
+  files.push_back({folder + "redirects.lst", redirects});
+  std::string taxonomies;
+  for (const std::string& key : options.Taxonomies) taxonomies += TaxonomyVarName(key, folder) + "\r\n";
+  files.push_back({folder + "taxonomies.lst", taxonomies});
+  RequireDistinctPages(pages);
+  return files;
+}
+
+void MakePageFolders(const std::vector<SitePage>& pages, const MdOptions& options) {
+  if (options.PagesDir.empty()) return;
+  std::vector<std::string> paths;
+  paths.reserve(pages.size());
+  for (const SitePage& page : pages) paths.push_back(page.Path);
+  MakeFoldersBeneath(options.PagesDir, paths);
+}
+
+void WriteSearchIndex(const std::vector<const KeptPost*>& listed, const MdOptions& options) {
+  if (options.SearchIndex.empty()) return;
+  PendingFile index = StartFile(options.SearchIndex);
+  index.Append("[");
+  bool first = true;
+  for (const KeptPost* kept : listed) {
+    const Post post = ReadPost(kept->Source(), options);
+    const std::string text = ReadFileBytes(kept->VarName(options));
+    SearchEntry entry;
+    const FrontField* title = FindField(post, "title");
+    entry.Title = title != nullptr ? title->Value : post.Slug;
+    entry.Link = kept->Place() != nullptr ? kept->Place()->Where.Link : post.Slug + ".html";
+    entry.Date = std::string(ValueIn(text, "date_iso"));
+    if (const FrontField* tags = FindField(post, "tags")) entry.Tags = ItemsOf(*tags);
+    entry.Summary = PlainTextOfHtml(ValueIn(text, "summary"), SearchTextLimit);
+    entry.Text = PlainTextOfHtml(BlockIn(text, "body"), SearchTextLimit);
+    index.Append(first ? "\n" : ",\n");
+    index.Append(SearchEntryJson(entry));
+    first = false;
+  }
+  index.Append("\n]\n");
+  index.Commit();
+}
+
+}  // namespace prsloom

@@ -1,0 +1,35 @@
+// The files of a run beyond each post's own: the pages of the main list,
+// the variable files of redirect pages, the list of the taxonomies, the
+// search index, and the folders beneath --pages that all these pages need.
+#ifndef PRSLOOM_MD_SITE_OUTPUTS_H_
+#define PRSLOOM_MD_SITE_OUTPUTS_H_
+
+#include <vector>
+
+#include "md/md_options.h"
+#include "md/post_store.h"
+#include "md/taxonomy.h"
+
+namespace prsloom {
+
+// The files beside the list for `listed` (in list order) and the other
+// posts of `posts`: with --paginate, LIST.pages.lst and its pages; with
+// addresses, redirects.lst and redirects/N.var (path, link, root, target,
+// target_link and title of each alias), and taxonomies.lst. `pages` holds
+// the pages and feeds of the taxonomies; the posts', the aliases' and the
+// list pages' are added. Stops when two of them would be one file, naming
+// both, before anything is written.
+std::vector<OutputFile> SiteOutputs(const std::vector<const KeptPost*>& listed,
+                                    const std::vector<KeptPost>& posts, const MdOptions& options,
+                                    std::vector<SitePage>& pages);
+
+// Makes the folders of `pages` beneath --pages, when given.
+void MakePageFolders(const std::vector<SitePage>& pages, const MdOptions& options);
+
+// Writes the search index of `listed`, from the posts' files as this run
+// wrote them.
+void WriteSearchIndex(const std::vector<const KeptPost*>& listed, const MdOptions& options);
+
+}  // namespace prsloom
+
+#endif  // PRSLOOM_MD_SITE_OUTPUTS_H_
