@@ -73,6 +73,9 @@ if(GUMBO_FOUND)
     COMMENT "Building the starting sites into prsloom-site")
   add_library(prsloom_site STATIC
     src/site/html_scan.cpp
+    src/site/html_pieces.cpp
+    src/site/link_target.cpp
+    src/site/template_tags.cpp
     src/site/css_urls.cpp
     src/site/site_check.cpp
     src/site/site_new.cpp

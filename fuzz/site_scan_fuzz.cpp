@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "site/css_urls.h"
+#include "site/html_pieces.h"
 #include "site/html_scan.h"
 
 namespace {
@@ -34,7 +35,14 @@ void CheckValues(std::string_view text, const std::vector<HtmlValue>& values) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const HtmlScan scan = ScanHtml(text);
-  if (scan.TooDeep) Require(scan.TooDeepAt < text.size(), "a depth limit past the page");
+  size_t at = 0;
+  for (const HtmlPiece& piece : SplitDeepPage(text)) {
+    Require(piece.Start == at && piece.End >= piece.Start, "pieces that do not follow one another");
+    at = piece.End;
+  }
+  Require(at == text.size(), "pieces that do not cover the page");
+  for (const HtmlSpan& span : scan.Texts)
+    Require(span.Offset + span.Size <= text.size(), "a text past the page");
   CheckValues(text, scan.Links);
   CheckValues(text, scan.Styles);
   for (const CssUrl& url : CssUrls(text)) Require(url.Offset <= text.size(), "a url past the text");

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
-ensure_packages cmake g++ ninja-build libbenchmark-dev
+ensure_packages cmake g++ ninja-build libbenchmark-dev libgumbo-dev pkg-config
 # prsloom-md and the Markdown library's own program, for md_compare.py.
 ensure_packages libcmark-gfm-dev libcmark-gfm-extensions-dev cmark-gfm python3 libsource-highlight-dev
 ensure_packages hyperfine time
@@ -16,6 +16,13 @@ cmake --build --preset bench
 
 build=build/bench
 "$build/bench/micro_bench" --benchmark_min_time=0.01 --benchmark_format=console
+# prsloom-site check on hostile pages, within its bounds of time and memory.
+if [ -x "$build/bench/site_check_bench" ]; then
+  "$build/bench/site_check_bench" --benchmark_format=console
+else
+  echo "prsloom-site was not built (no gumbo): no check benchmark"
+  [ "${CI:-}" != true ] || exit 1
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,6 +1,7 @@
 // The tree is walked with a stack of our own, not by recursion, and freed
 // through our own record of what the parser allocated rather than by its
-// recursive destroy, so that a page nested without end exhausts no stack.
+// recursive destroy, so that a page nested without end exhausts no stack. A
+// deep page is parsed piece by piece, each in the element that holds it.
 #include "site/html_scan.h"
 
 #include <gumbo.h>
@@ -8,8 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
+
+#include "site/html_pieces.h"
 
 namespace prsloom {
 namespace {
@@ -40,17 +42,112 @@ HtmlValue ValueOf(const GumboAttribute& attribute, std::string_view page) {
   return value;
 }
 
-void ScanElement(const GumboElement& element, std::string_view page, HtmlScan* scan) {
+bool EqualsAscii(const char* text, std::string_view lower) {
+  size_t i = 0;
+  for (; text[i] != '\0' && i < lower.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != lower[i]) return false;
+  }
+  return text[i] == '\0' && i == lower.size();
+}
+
+bool IsUrlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The address of a refresh's content ("5; url='next.html'"), read as a
+// browser reads it: a time, then ";" or ",", then the address, "url=" and
+// quotes optional. Sets `*at` to where it starts in `content`.
+bool RefreshAddress(std::string_view content, std::string* address, size_t* at) {
+  size_t i = 0;
+  auto skipBlanks = [&] {
+    while (i < content.size() && IsUrlBlank(content[i])) ++i;
+  };
+  skipBlanks();
+  const size_t time = i;
+  while (i < content.size() && content[i] >= '0' && content[i] <= '9') ++i;
+  if (i == time && (i >= content.size() || content[i] != '.')) return false;
+  while (i < content.size() && ((content[i] >= '0' && content[i] <= '9') || content[i] == '.')) ++i;
+  skipBlanks();
+  if (i < content.size() && (content[i] == ';' || content[i] == ',')) ++i;
+  skipBlanks();
+  if (i >= content.size()) return false;  // the page itself again
+  if (content.size() - i >= 3) {
+    const size_t keep = i;
+    std::string word;
+    for (size_t k = 0; k < 3; ++k) word += static_cast<char>(content[i + k] | 0x20);
+    i += 3;
+    skipBlanks();
+    if (word == "url" && i < content.size() && content[i] == '=') {
+      ++i;
+      skipBlanks();
+    } else {
+      i = keep;
+    }
+  }
+  char quote = 0;
+  if (i < content.size() && (content[i] == '"' || content[i] == '\'')) quote = content[i++];
+  size_t end = quote != 0 ? content.find(quote, i) : content.size();
+  if (end == std::string_view::npos) end = content.size();
+  *address = std::string(content.substr(i, end - i));
+  *at = i;
+  return true;
+}
+
+// The page's bytes of an attribute's value, without its quotes.
+std::string_view RawValue(const GumboAttribute& attribute) {
+  std::string_view raw(attribute.original_value.data, attribute.original_value.length);
+  if (!raw.empty() && (raw.front() == '"' || raw.front() == '\'')) {
+    raw.remove_prefix(1);
+    if (!raw.empty()) raw.remove_suffix(1);
+  }
+  return raw;
+}
+
+bool InPage(std::string_view part, std::string_view page) {
+  return part.data() != nullptr && part.data() >= page.data() &&
+         part.data() + part.size() <= page.data() + page.size();
+}
+
+void AddText(std::string_view part, std::string_view page, HtmlScan* scan) {
+  if (part.empty() || !InPage(part, page)) return;
+  scan->Texts.push_back({static_cast<size_t>(part.data() - page.data()), part.size()});
+}
+
+void ScanElement(const GumboElement& element, std::string_view page, bool inCode,
+                 HtmlScan* scan) {
+  const bool html = element.tag_namespace == GUMBO_NAMESPACE_HTML;
+  const GumboAttribute* refresh = nullptr;
+  const GumboAttribute* content = nullptr;
   for (unsigned i = 0; i < element.attributes.length; ++i) {
     const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
     const char* name = attribute->name;
+    if (!inCode) AddText(RawValue(*attribute), page, scan);
     if (std::strcmp(name, "id") == 0 ||
-        (element.tag == GUMBO_TAG_A && std::strcmp(name, "name") == 0))
+        (element.tag == GUMBO_TAG_A && std::strcmp(name, "name") == 0)) {
       scan->Ids.emplace_back(attribute->value);
-    else if (std::strcmp(name, "style") == 0)
+    } else if (std::strcmp(name, "style") == 0) {
       scan->Styles.push_back(ValueOf(*attribute, page));
-    else if (IsLinkAttribute(name) && element.tag != GUMBO_TAG_BASE)
+    } else if (element.tag == GUMBO_TAG_BASE && html) {
+      if (std::strcmp(name, "href") == 0 && !scan->HasBase) {
+        scan->HasBase = true;
+        scan->Base = ValueOf(*attribute, page);
+      }
+    } else if (IsLinkAttribute(name)) {
       scan->Links.push_back(ValueOf(*attribute, page));
+    } else if (element.tag == GUMBO_TAG_META && html) {
+      if (std::strcmp(name, "http-equiv") == 0 && EqualsAscii(attribute->value, "refresh"))
+        refresh = attribute;
+      if (std::strcmp(name, "content") == 0) content = attribute;
+    }
+  }
+  if (refresh != nullptr && content != nullptr) {
+    HtmlValue link = ValueOf(*content, page);
+    size_t at = 0;
+    if (RefreshAddress(content->value, &link.Value, &at)) {
+      link.Attribute = "refresh";
+      if (link.Verbatim) link.Offset += at;
+      scan->Links.push_back(std::move(link));
+    }
   }
   if (element.tag != GUMBO_TAG_STYLE) return;
   for (unsigned i = 0; i < element.children.length; ++i) {
@@ -69,93 +166,12 @@ void ScanElement(const GumboElement& element, std::string_view page, HtmlScan* s
   }
 }
 
-// Elements that never stay open, or that close the one of their name before.
-constexpr std::string_view NeverNested[] = {
-    "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source",
-    "track", "wbr", "param", "a", "p", "li", "dt", "dd", "option", "td", "th", "tr"};
-// Elements whose text runs to their end tag, markup or not.
-constexpr std::string_view RawText[] = {"script", "style", "textarea", "title", "xmp",
-                                        "noembed", "noframes", "iframe"};
-
-bool Listed(std::string_view name, const std::string_view* list, size_t size) {
-  for (size_t i = 0; i < size; ++i)
-    if (list[i] == name) return true;
-  return false;
-}
-
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// The lower-case name of the tag whose name starts at `at`.
-std::string TagName(std::string_view page, size_t at) {
-  std::string name;
-  while (at < page.size() && (IsLetter(page[at]) || (page[at] >= '0' && page[at] <= '9') ||
-                              page[at] == '-')) {
-    char c = page[at++];
-    name += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-  }
-  return name;
-}
-
-// The end of the tag that starts at `at`, past its ">", skipping quoted
-// values; `*selfClosing` tells of a "/>".
-size_t TagEnd(std::string_view page, size_t at, bool* selfClosing) {
-  char quote = 0;
-  for (; at < page.size(); ++at) {
-    const char c = page[at];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      *selfClosing = page[at - 1] == '/';
-      return at + 1;
-    }
-  }
-  return page.size();
-}
-
-// Where an estimate of the elements open at once passes MaxOpenElements, or
-// npos: start tags less their end tags, in one pass, leaving out the
-// elements that close themselves or the one of their name before them.
-size_t TooDeepAt(std::string_view page) {
-  std::unordered_map<std::string, size_t> open;
-  size_t total = 0;
-  for (size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at)) {
-    if (page.substr(at, 4) == "<!--") {
-      const size_t end = page.find("-->", at + 4);
-      at = end == std::string_view::npos ? page.size() : end + 3;
-      continue;
-    }
-    const bool closing = at + 1 < page.size() && page[at + 1] == '/';
-    const size_t nameAt = at + (closing ? 2 : 1);
-    if (nameAt >= page.size() || !IsLetter(page[nameAt])) {
-      ++at;
-      continue;
-    }
-    const std::string name = TagName(page, nameAt);
-    bool selfClosing = false;
-    const size_t start = at;
-    at = TagEnd(page, nameAt, &selfClosing);
-    if (closing) {
-      auto entry = open.find(name);
-      if (entry != open.end() && entry->second > 0) {
-        --entry->second;
-        --total;
-      }
-      continue;
-    }
-    if (Listed(name, RawText, std::size(RawText))) {
-      size_t end = page.find("</", at);
-      while (end != std::string_view::npos && TagName(page, end + 2) != name)
-        end = page.find("</", end + 2);
-      at = end == std::string_view::npos ? page.size() : end;
-      continue;
-    }
-    if (selfClosing || Listed(name, NeverNested, std::size(NeverNested))) continue;
-    ++open[name];
-    if (++total > MaxOpenElements) return start;
-  }
-  return std::string_view::npos;
+// Elements whose text is code or data, not words of the page.
+bool HoldsCode(const GumboElement& element) {
+  if (element.tag_namespace != GUMBO_NAMESPACE_HTML) return false;
+  const GumboTag tag = element.tag;
+  return tag == GUMBO_TAG_PRE || tag == GUMBO_TAG_CODE || tag == GUMBO_TAG_SCRIPT ||
+         tag == GUMBO_TAG_STYLE;
 }
 
 // Every block that the parser holds; what it frees is freed at once.
@@ -179,41 +195,76 @@ void Deallocate(void* userdata, void* block) {
   std::free(block);
 }
 
-}  // namespace
+// The gumbo tag that stands for an element of `name` around a piece.
+GumboTag ContextTag(const HtmlPiece& piece) {
+  const GumboTag tag = gumbo_tag_enum(piece.Context.c_str());
+  if (piece.Space == HtmlSpace::Svg)
+    return tag == GUMBO_TAG_FOREIGNOBJECT || tag == GUMBO_TAG_DESC || tag == GUMBO_TAG_TITLE
+               ? tag
+               : GUMBO_TAG_SVG;
+  if (piece.Space == HtmlSpace::MathMl)
+    return tag == GUMBO_TAG_MI || tag == GUMBO_TAG_MO || tag == GUMBO_TAG_MN ||
+                   tag == GUMBO_TAG_MS || tag == GUMBO_TAG_MTEXT || tag == GUMBO_TAG_ANNOTATION_XML
+               ? tag
+               : GUMBO_TAG_MATH;
+  return tag == GUMBO_TAG_UNKNOWN ? GUMBO_TAG_SPAN : tag;
+}
 
-HtmlScan ScanHtml(std::string_view page) {
-  HtmlScan scan;
-  const size_t tooDeep = TooDeepAt(page);
-  if (tooDeep != std::string_view::npos) {
-    scan.TooDeep = true;
-    scan.TooDeepAt = tooDeep;
-    return scan;
-  }
+GumboNamespaceEnum NamespaceOf(HtmlSpace space) {
+  if (space == HtmlSpace::Svg) return GUMBO_NAMESPACE_SVG;
+  if (space == HtmlSpace::MathMl) return GUMBO_NAMESPACE_MATHML;
+  return GUMBO_NAMESPACE_HTML;
+}
+
+// Parses one piece of `page` and adds what it holds to `scan`.
+void ScanPiece(std::string_view page, const HtmlPiece& piece, bool whole, HtmlScan* scan) {
   ParserMemory memory;
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = Allocate;
   options.deallocator = Deallocate;
   options.userdata = &memory;
   options.max_errors = 0;  // the errors of the page are not ours to report
-  GumboOutput* output = gumbo_parse_with_options(&options, page.data(), page.size());
-  if (output == nullptr) return scan;
-  std::vector<const GumboNode*> stack = {output->document};
+  if (!whole) {
+    options.fragment_context = ContextTag(piece);
+    options.fragment_namespace = NamespaceOf(piece.Space);
+  }
+  GumboOutput* output =
+      gumbo_parse_with_options(&options, page.data() + piece.Start, piece.End - piece.Start);
+  if (output == nullptr) return;
+  struct Visit {
+    const GumboNode* Node;
+    bool InCode;
+  };
+  std::vector<Visit> stack = {{output->document, piece.InCode}};
   while (!stack.empty()) {
-    const GumboNode* node = stack.back();
+    const auto [node, inCode] = stack.back();
     stack.pop_back();
     const GumboVector* children = nullptr;
+    bool childrenInCode = inCode;
     if (node->type == GUMBO_NODE_DOCUMENT) {
       children = &node->v.document.children;
     } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
-      ScanElement(node->v.element, page, &scan);
+      ScanElement(node->v.element, page, inCode, scan);
       children = &node->v.element.children;
+      childrenInCode = inCode || HoldsCode(node->v.element);
+    } else if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA) {
+      if (!inCode)
+        AddText({node->v.text.original_text.data, node->v.text.original_text.length}, page, scan);
     }
     if (children == nullptr) continue;
     // Last child first on the stack, so the page is taken in its order.
     for (unsigned i = children->length; i-- > 0;)
-      stack.push_back(static_cast<const GumboNode*>(children->data[i]));
+      stack.push_back({static_cast<const GumboNode*>(children->data[i]), childrenInCode});
   }
-  return scan;  // `memory` frees the tree
+}  // `memory` frees the tree
+
+}  // namespace
+
+HtmlScan ScanHtml(std::string_view page) {
+  HtmlScan scan;
+  const std::vector<HtmlPiece> pieces = SplitDeepPage(page);
+  for (const HtmlPiece& piece : pieces) ScanPiece(page, piece, piece.Start == 0, &scan);
+  return scan;
 }
 
 }  // namespace prsloom

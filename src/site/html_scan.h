@@ -12,26 +12,31 @@
 namespace prsloom {
 
 struct HtmlValue {
-  std::string Attribute;  // "href", "src", "srcset", "poster"; "style" for CSS
+  std::string Attribute;  // "href", "src", "srcset", "poster"; "style" for CSS; "refresh"
   std::string Value;      // with character references decoded
   std::size_t Offset = 0; // where the value starts in the page, after its quote
   bool Verbatim = false;  // the page holds Value as it is, so offsets within it hold
 };
 
-// The parser's time grows with the square of the number of elements open at
-// once, so a page that would hold more than this many open is not parsed.
-inline constexpr std::size_t MaxOpenElements = 1000;
+// Bytes of the page as it holds them.
+struct HtmlSpan {
+  std::size_t Offset = 0;
+  std::size_t Size = 0;
+};
 
 struct HtmlScan {
-  bool TooDeep = false;           // the page was not parsed, for MaxOpenElements
-  std::size_t TooDeepAt = 0;      // where the page passed the limit
-  std::vector<HtmlValue> Links;   // in the order of the page
+  std::vector<HtmlValue> Links;   // in the order of the page; "refresh" for a meta refresh's address
   std::vector<HtmlValue> Styles;  // <style> elements and style attributes
   std::vector<std::string> Ids;   // every id, and the name of every <a>
+  bool HasBase = false;           // the page has a <base href>, the first one being Base
+  HtmlValue Base;
+  std::vector<HtmlSpan> Texts;    // text and attribute values outside <pre>, <code>,
+                                  // <script> and <style>, in the order of the page
 };
 
 // Parses `page` as a browser would (any bytes; a page that is no valid HTML
-// still gives its tree) and collects what it links to.
+// still gives its tree) and collects what it links to, in time linear in the
+// page however deep it nests (html_pieces.h).
 HtmlScan ScanHtml(std::string_view page);
 
 }  // namespace prsloom

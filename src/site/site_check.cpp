@@ -9,9 +9,13 @@
 #include <set>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "site/css_urls.h"
 #include "site/html_scan.h"
+#include "site/link_target.h"
+#include "site/template_tags.h"
 #include "site_watch/log_inputs.h"
 #include "site_watch/site_build.h"
 #include "site_watch/site_files.h"
@@ -38,6 +42,7 @@ struct Output {
 struct Page {
   std::string Bytes;
   HtmlScan Scan;
+  std::unordered_set<std::string> Ids;  // of Scan, for fragments named by any number of links
 };
 
 struct Checker {
@@ -47,6 +52,8 @@ struct Checker {
   std::set<std::string> Linked;       // pages that another page links to
   std::vector<Finding> Findings;
   int Links = 0;
+  // Where the lines of each text start, made once the text has a finding.
+  std::unordered_map<const char*, std::vector<size_t>> LineStarts;
 };
 
 bool EndsWith(std::string_view text, std::string_view end) {
@@ -73,134 +80,102 @@ Output ListOutput(const std::string& outDir) {
   return out;
 }
 
-// The 1-based line and byte column of `offset` in `text`.
-std::pair<size_t, size_t> PlaceOf(std::string_view text, size_t offset) {
+// The 1-based line and byte column of `offset` in `text`, whose line starts
+// are kept after the first call, so that any number of findings in one text
+// cost a search each.
+std::pair<size_t, size_t> PlaceOf(Checker* checker, std::string_view text, size_t offset) {
   offset = std::min(offset, text.size());
-  const std::string_view before = text.substr(0, offset);
-  const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
-  const size_t lineStart = before.rfind('\n');
-  const size_t column = lineStart == std::string_view::npos ? offset + 1 : offset - lineStart;
-  return {line, column};
+  auto [entry, isNew] = checker->LineStarts.try_emplace(text.data());
+  std::vector<size_t>& starts = entry->second;
+  if (isNew) {
+    starts.push_back(0);
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+      starts.push_back(at + 1);
+  }
+  const auto after = std::upper_bound(starts.begin(), starts.end(), offset);
+  const size_t line = static_cast<size_t>(after - starts.begin());
+  return {line, offset - starts[line - 1] + 1};
 }
 
 void Report(Checker* checker, const std::string& file, std::string_view text, size_t offset,
             const std::string& message) {
-  auto [line, column] = PlaceOf(text, offset);
+  auto [line, column] = PlaceOf(checker, text, offset);
   checker->Findings.push_back({file, line, column, message});
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string PercentDecoded(std::string_view text) {
-  std::string decoded;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() + 0 && HexValue(text[i + 1]) >= 0 &&
-        HexValue(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      decoded += text[i];
-    }
-  }
-  return decoded;
-}
-
-bool IsUrlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-// True for an address that leaves the site: a scheme ("https:", "mailto:",
-// "data:") or a host ("//cdn.example").
-bool IsExternal(std::string_view link) {
-  if (link.substr(0, 2) == "//") return true;
-  for (size_t i = 0; i < link.size(); ++i) {
-    const char c = link[i];
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (c == ':') return i > 0;
-    if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))
-      return false;
-  }
-  return false;
-}
-
-struct Target {
-  std::string Path;      // the file it names; "" for the page itself
-  std::string Fragment;  // decoded, without "#"
-  bool HasFragment = false;
-  bool Outside = false;  // it leaves the output folder
+// Where a link stands: the file, its bytes, its address from the top of the
+// output, and the <base href> of a page.
+struct Source {
+  const std::string& File;
+  std::string_view Text;
+  std::string Address;
+  bool HasBase = false;
+  std::string Base;
 };
 
-Target Resolve(const Output& out, const std::string& page, std::string_view link) {
-  Target target;
-  const size_t hash = link.find('#');
-  if (hash != std::string_view::npos) {
-    target.HasFragment = true;
-    target.Fragment = PercentDecoded(link.substr(hash + 1));
-    link = link.substr(0, hash);
-  }
-  link = link.substr(0, link.find('?'));
-  if (link.empty()) return target;
-  const std::string path = PercentDecoded(link);
-  const std::string base =
-      path.front() == '/' ? out.Top : fs::path(page).parent_path().generic_string();
-  std::string joined = NormalPath(base.empty() ? path : base + "/" + path);
-  if (!PathWithin(joined, out.Top)) {
-    target.Outside = true;
-    target.Path = joined;
-    return target;
-  }
-  if (path.back() == '/' || out.Folders.count(joined) != 0) joined += "/index.html";
-  target.Path = joined;
-  return target;
+Source SourceOf(const Checker& checker, const std::string& file, std::string_view text) {
+  const std::string& top = checker.Out.Top;
+  return {file, text, top == "." ? file : file.substr(top.size() + 1), false, {}};
 }
 
-const HtmlScan* ScanOf(Checker* checker, const std::string& name) {
+// The file of the output that a local target names: a folder stands for its index.html.
+std::string FileOf(const Output& out, const std::string& path, bool* outside) {
+  std::string name =
+      NormalPath(path.empty() ? out.Top : out.Top == "." ? path : out.Top + "/" + path);
+  *outside = !PathWithin(name, out.Top);
+  if (path.empty() || path.back() == '/' || name == out.Top || out.Folders.count(name) != 0)
+    name = name == "." ? "index.html" : name + "/index.html";
+  return name;
+}
+
+const Page* PageOf(Checker* checker, const std::string& name) {
   auto page = checker->Pages.find(name);
-  return page == checker->Pages.end() ? nullptr : &page->second.Scan;
+  return page == checker->Pages.end() ? nullptr : &page->second;
 }
 
-void CheckLink(Checker* checker, const std::string& page, std::string_view text, size_t offset,
-               std::string_view link) {
-  while (!link.empty() && IsUrlBlank(link.front())) {
+void CheckLink(Checker* checker, const Source& source, size_t offset, std::string_view link) {
+  while (!link.empty() && static_cast<unsigned char>(link.front()) <= 0x20) {
     link.remove_prefix(1);
     ++offset;
   }
-  while (!link.empty() && IsUrlBlank(link.back())) link.remove_suffix(1);
-  if (IsExternal(link)) return;
+  const LinkTarget target = ResolveLink(source.Address, source.HasBase, source.Base, link);
+  if (target.External) return;
   ++checker->Links;
-  const Target target = Resolve(checker->Out, page, link);
+  const std::string& page = source.File;
   std::string shown(1, '"');
-  shown.append(link).push_back('"');
-  if (target.Outside) {
-    Report(checker, page, text, offset, shown + " leaves the output folder " + checker->Out.Top);
+  shown.append(link.substr(0, link.find_last_not_of(" \t\n\r\f") + 1)).push_back('"');
+  bool outside = false;
+  const std::string file =
+      target.SameDocument ? page : FileOf(checker->Out, target.Path, &outside);
+  if (outside || target.Climbs) {
+    Report(checker, page, source.Text, offset,
+           shown + " leaves the output folder " + checker->Out.Top);
     return;
   }
-  const std::string& file = target.Path.empty() ? page : target.Path;
-  if (!target.Path.empty() && checker->Out.Files.count(file) == 0) {
-    Report(checker, page, text, offset, shown + " names no file of the output (" + file + ")");
+  if (checker->Out.Files.count(file) == 0) {
+    Report(checker, page, source.Text, offset,
+           shown + " names no file of the output (" + file + ")");
     return;
   }
   if (file != page && checker->Pages.count(file) != 0) checker->Linked.insert(file);
   if (!target.HasFragment || target.Fragment.empty() || target.Fragment == "top") return;
-  const HtmlScan* scan = ScanOf(checker, file);
-  if (scan == nullptr) return;  // not a page: a fragment of a picture or a feed is not ours
-  if (std::find(scan->Ids.begin(), scan->Ids.end(), target.Fragment) != scan->Ids.end()) return;
-  Report(checker, page, text, offset,
+  const Page* named = PageOf(checker, file);
+  if (named == nullptr) return;  // not a page: a fragment of a picture or a feed is not ours
+  if (named->Ids.count(target.Fragment) != 0) return;
+  Report(checker, page, source.Text, offset,
          shown + " names no id of " + (file == page ? std::string("this page") : file));
 }
 
-void CheckCss(Checker* checker, const std::string& file, std::string_view text, size_t start,
-              std::string_view css, bool verbatim) {
+void CheckCss(Checker* checker, const Source& source, size_t start, std::string_view css,
+              bool verbatim) {
   for (const CssUrl& url : CssUrls(css))
-    CheckLink(checker, file, text, start + (verbatim ? url.Offset : 0), url.Url);
+    CheckLink(checker, source, start + (verbatim ? url.Offset : 0), url.Url);
 }
 
+bool IsUrlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
 // The addresses of a srcset: each candidate is an address and its size.
-void CheckSrcset(Checker* checker, const std::string& page, std::string_view text,
-                 const HtmlValue& value) {
+void CheckSrcset(Checker* checker, const Source& source, const HtmlValue& value) {
   std::string_view set = value.Value;
   size_t at = 0;
   while (at < set.size()) {
@@ -210,8 +185,7 @@ void CheckSrcset(Checker* checker, const std::string& page, std::string_view tex
     std::string_view url = set.substr(start, at - start);
     const bool ended = !url.empty() && url.back() == ',';
     while (!url.empty() && url.back() == ',') url.remove_suffix(1);
-    if (!url.empty())
-      CheckLink(checker, page, text, value.Offset + (value.Verbatim ? start : 0), url);
+    if (!url.empty()) CheckLink(checker, source, value.Offset + (value.Verbatim ? start : 0), url);
     if (ended) continue;
     int depth = 0;  // a descriptor's parentheses may hold commas
     while (at < set.size() && (depth > 0 || set[at] != ',')) {
@@ -222,21 +196,29 @@ void CheckSrcset(Checker* checker, const std::string& page, std::string_view tex
   }
 }
 
-void CheckPage(Checker* checker, const std::string& name, const Page& page) {
-  if (page.Scan.TooDeep) {
-    Report(checker, name, page.Bytes, page.Scan.TooDeepAt,
-           "elements nest more than " + std::to_string(MaxOpenElements) +
-               " deep here: the page is not checked");
-    return;
+// Template tags that a build left as they were, outside code.
+void CheckTemplateTags(Checker* checker, const std::string& name, const Page& page) {
+  for (const HtmlSpan& span : page.Scan.Texts) {
+    const std::string_view text = std::string_view(page.Bytes).substr(span.Offset, span.Size);
+    for (const TemplateTag& tag : FindTemplateTags(text))
+      Report(checker, name, page.Bytes, span.Offset + tag.Offset,
+             "template tag left in the page: " + tag.Text);
   }
+}
+
+void CheckPage(Checker* checker, const std::string& name, const Page& page) {
+  Source source = SourceOf(*checker, name, page.Bytes);
+  source.HasBase = page.Scan.HasBase;
+  source.Base = page.Scan.Base.Value;
   for (const HtmlValue& value : page.Scan.Links) {
     if (value.Attribute == "srcset")
-      CheckSrcset(checker, name, page.Bytes, value);
+      CheckSrcset(checker, source, value);
     else
-      CheckLink(checker, name, page.Bytes, value.Offset, value.Value);
+      CheckLink(checker, source, value.Offset, value.Value);
   }
   for (const HtmlValue& style : page.Scan.Styles)
-    CheckCss(checker, name, page.Bytes, style.Offset, style.Value, style.Verbatim);
+    CheckCss(checker, source, style.Offset, style.Value, style.Verbatim);
+  CheckTemplateTags(checker, name, page);
 }
 
 // Two pages of the run that wrote one file: the log names it twice.
@@ -257,6 +239,11 @@ void CheckOrphans(Checker* checker) {
   const std::string home = checker->Out.Top == "." ? "index.html" : checker->Out.Top + "/index.html";
   for (const auto& [name, page] : checker->Pages) {
     if (name == home || checker->Linked.count(name) != 0) continue;
+    // A page that sends its reader on keeps an old address: nothing need link to it.
+    const std::vector<HtmlValue>& links = page.Scan.Links;
+    if (std::any_of(links.begin(), links.end(),
+                    [](const HtmlValue& link) { return link.Attribute == "refresh"; }))
+      continue;
     checker->Findings.push_back({name, 1, 1, "no other page links to this page"});
   }
 }
@@ -264,7 +251,7 @@ void CheckOrphans(Checker* checker) {
 }  // namespace
 
 CheckReport CheckSite(const CheckSettings& settings) {
-  Checker checker{settings, ListOutput(settings.OutDir), {}, {}, {}, 0};
+  Checker checker{settings, ListOutput(settings.OutDir), {}, {}, {}, 0, {}};
   for (const std::string& name : checker.Out.Files) {
     if (!IsHtml(name)) continue;
     Page page;
@@ -273,12 +260,14 @@ CheckReport CheckSite(const CheckSettings& settings) {
       continue;
     }
     page.Scan = ScanHtml(page.Bytes);
+    page.Ids.insert(page.Scan.Ids.begin(), page.Scan.Ids.end());
     checker.Pages.emplace(name, std::move(page));
   }
   for (const auto& [name, page] : checker.Pages) CheckPage(&checker, name, page);
   for (const std::string& name : checker.Out.Files) {
     std::string css;
-    if (EndsWith(name, ".css") && ReadFileBytes(name, &css)) CheckCss(&checker, name, css, 0, css, true);
+    if (EndsWith(name, ".css") && ReadFileBytes(name, &css))
+      CheckCss(&checker, SourceOf(checker, name, css), 0, css, true);
   }
   CheckPagesWrittenTwice(&checker);
   if (settings.Orphans) CheckOrphans(&checker);

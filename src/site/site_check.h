@@ -1,8 +1,9 @@
 // prsloom-site check: reads the built output folder and the log of the build
 // that made it, and reports every local link that names no file of the
-// output, every #fragment that names no id of its page, every file that two
-// pages of the run wrote, and with Orphans the pages that no other page links
-// to. External links are not fetched.
+// output or climbs above it, every #fragment that names no id of its page,
+// template tags left in a page, every file that two pages of the run wrote,
+// and with Orphans the pages that no other page links to. External links are
+// not fetched.
 #ifndef PRSLOOM_SITE_SITE_CHECK_H_
 #define PRSLOOM_SITE_SITE_CHECK_H_
 

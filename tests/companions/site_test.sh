@@ -377,6 +377,26 @@ prsloom-site: 10 errors in 3 pages, 11 local links' err.log
   grep -q lonely err.log && fail "an orphan was reported without --orphans" || true
 }
 
+# Links read as a browser reads them, a redirect page followed, and template
+# tags that a build left in the text of a page.
+case_check_reads_links_as_a_browser_does() {
+  small_site '~a.tpl>out/index.html' '~b.tpl>out/sub/page.html' '~c.tpl>out/old.html'
+  mkdir out/sub
+  printf '<a href=".">.</a> <a href="sub\\page.html">b</a> <a href="../out/sub/page.html">u</a>\n' >a.tpl
+  printf '<p>{%% raw %%} and {{< youtube x >}}</p><pre>{{ kept }}</pre><code>{%% a %%}</code>\n' >>a.tpl
+  printf '<base href="/"><a href="index.html">i</a> <a href="page.html">p</a> <a href="#x">x</a>\n' >b.tpl
+  printf '<meta http-equiv="refresh" content="0; url=new.html"><link rel="canonical" href="sub/page.html">\n' >c.tpl
+  expect_status 0 prsloom-site build
+  expect_status 1 prsloom-site check --orphans
+  same_text 'out/index.html:1:58: error: "../out/sub/page.html" leaves the output folder out
+out/index.html:2:4: error: template tag left in the page: {% raw %}
+out/index.html:2:18: error: template tag left in the page: {{< youtube x >}}
+out/old.html:1:44: error: "new.html" names no file of the output (out/new.html)
+out/sub/page.html:1:52: error: "page.html" names no file of the output (out/page.html)
+out/sub/page.html:1:78: error: "#x" names no id of out/index.html
+prsloom-site: 6 errors in 3 pages, 8 local links' err.log
+}
+
 case_check_passes_on_the_examples() {
   cp -r "$examples/site" site && cd site
   expect_status 0 prsloom-site build --clean -- /c1

@@ -1,5 +1,7 @@
 #include "site/html_scan.h"
 
+#include "site/html_pieces.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,27 +60,69 @@ std::string Repeated(const std::string& piece, size_t count) {
   return text;
 }
 
-// The parser's time grows with the square of what is open at once; such a
-// page is refused before it is parsed, where it passes the limit.
-TEST(ScanHtml, APageNestedTooDeepIsNotParsed) {
-  for (const std::string piece : {"<div>", "<b></p>", "<i><b></i>", "<table><td>",
-                                  "<div></span>", "<svg>"}) {
+// Shapes whose every element stays open, or that the parser opens again in
+// every block: each is cut into pieces and every link is found where the page
+// holds it, in any namespace the shape leaves the pieces in.
+TEST(ScanHtml, DeepPagesGiveEveryLinkInPlace) {
+  const char* const pieces[] = {
+      "<div><a href=\"x\">x</a>",           "<span><p><a href=\"x\">x</a>",
+      "<p><b id=b><a href=\"x\">x</a></p>", "<font color=red><a href=\"x\">x</a>",
+      "<svg><a href=\"x\">x</a></div>",     "<math><mi><a href=\"x\">x</a></i>",
+      "<table><tr><td><a href=\"x\">x</a>", "<div></span><a href=\"x\">x</a>",
+      "<ul><li><a href=\"x\">x</a></i>",    "<template><a href=\"x\">x</a>",
+      "<object><a href=\"x\">x</a></div>",  "<i><b><a href=\"x\">x</a></i>",
+  };
+  for (const std::string piece : pieces) {
     SCOPED_TRACE(piece);
-    const HtmlScan scan = ScanHtml(Repeated(piece, 20000) + "<a href=x>");
-    EXPECT_TRUE(scan.TooDeep);
-    EXPECT_TRUE(scan.Links.empty());
+    const size_t count = 3 * PieceDepth;
+    const std::string page = "<!DOCTYPE html><title>t</title>" + Repeated(piece, count);
+    EXPECT_LT(1u, SplitDeepPage(page).size());
+    const HtmlScan scan = ScanHtml(page);
+    ASSERT_EQ(count, scan.Links.size());
+    size_t at = 0;
+    for (const HtmlValue& link : scan.Links) {
+      at = page.find("\"x\"", at) + 1;
+      ASSERT_EQ(at, link.Offset);
+      ASSERT_EQ("x", link.Value);
+    }
   }
-  EXPECT_EQ(5 * MaxOpenElements, ScanHtml(Repeated("<div>", 20000)).TooDeepAt);
+  // Inside SVG the links of <a> stand below one another, closed by unmatched end tags.
+  const std::string svg = "<svg>" + Repeated("<a href=\"x\">x</g>", 3 * PieceDepth) + "</svg>";
+  EXPECT_EQ(3 * PieceDepth, ScanHtml(svg).Links.size());
 }
 
-TEST(ScanHtml, WhatClosesItselfOrIsClosedIsNoDepth) {
+TEST(SplitDeepPage, APageThatStaysShallowIsOnePiece) {
   for (const std::string piece :
-       {"<div></div>", "<li>x", "<p>x", "<br><img src=i.png>", "<span/>", "<!-- <div> -->",
-        "<script>if (a <b) x = '<div>';</script>", "<td>x<tr>", "<a href=x>y"}) {
+       {"<div></div>", "<li>x", "<p>x", "<br><img src=i.png>", "<span></span>",
+        "<!-- <div> -->", "<script>if (a <b) x = '<div>';</script>", "<td>x<tr>", "<a href=x>y",
+        "<svg><g/><path/></svg>", "<p><b>x</b></p>", "<title><b></title>", "<div x=\"<b>\">y</div>"}) {
     SCOPED_TRACE(piece);
-    EXPECT_FALSE(ScanHtml(Repeated(piece, 5000)).TooDeep);
+    const std::vector<HtmlPiece> pieces = SplitDeepPage(Repeated(piece, 5000));
+    ASSERT_EQ(1u, pieces.size());
+    EXPECT_EQ(5000 * piece.size(), pieces[0].End);
   }
-  EXPECT_FALSE(ScanHtml(Repeated("<div>", MaxOpenElements)).TooDeep);
+  EXPECT_EQ(1u, SplitDeepPage(Repeated("<div>", PieceDepth - 1)).size());
+}
+
+// Each piece says in what it lies: the namespace, and whether code is open.
+TEST(SplitDeepPage, PiecesCoverThePageAndSayWhereTheyLie) {
+  const std::string page = "<pre>" + Repeated("<span>", PieceDepth) + "</pre><svg>" +
+                           Repeated("<g>", PieceDepth) + "</svg><p>end";
+  const std::vector<HtmlPiece> pieces = SplitDeepPage(page);
+  ASSERT_LE(3u, pieces.size());
+  size_t at = 0;
+  for (const HtmlPiece& piece : pieces) {
+    EXPECT_EQ(at, piece.Start);
+    at = piece.End;
+  }
+  EXPECT_EQ(page.size(), at);
+  EXPECT_TRUE(pieces[1].InCode);
+  EXPECT_EQ("span", pieces[1].Context);
+  const HtmlPiece& inSvg = pieces[pieces.size() - 2];
+  EXPECT_EQ(HtmlSpace::Svg, inSvg.Space);
+  EXPECT_FALSE(inSvg.InCode);
+  EXPECT_EQ(HtmlSpace::Html, pieces.back().Space);
+  EXPECT_EQ(page.find("<p>end"), pieces.back().Start);
 }
 
 }  // namespace
