@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <string_view>
@@ -42,7 +43,8 @@ std::vector<std::string> NamesOf(std::string_view path) {
   return names;
 }
 
-bool KernelHasOpenat2 = true;
+// Cleared once the kernel says it has no openat2; a server's threads read it.
+std::atomic<bool> KernelHasOpenat2{true};
 
 int OpenWithKernel(int rootFd, const std::string& path, const BeneathHow& how) {
   open_how kernelHow{};

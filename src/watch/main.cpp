@@ -25,13 +25,14 @@ constexpr int SettleMs = 50;
 constexpr int MaxSettleMs = 1000;
 
 constexpr const char* Usage =
-    "usage: prsloom-watch [--quiet] [--out DIR [--static DIR] [--clean]] [--] [prsloom "
-    "arguments...]\n"
+    "usage: prsloom-watch [--quiet] [--out DIR [--static DIR] [--clean] [--out-link]] [--]\n"
+    "       [prsloom arguments...]\n"
     "Runs prsloom with the arguments, then again whenever one of the files its log\n"
     "named changes. --quiet prints only the lines about rebuilds and failures, not\n"
     "the log; --out copies the files of --static DIR (default static) into the\n"
     "output folder DIR after each build, and --clean removes what the build no\n"
-    "longer makes. --help and --version print this and the version.";
+    "longer makes; --out-link lets DIR be a symbolic link to the folder meant.\n"
+    "--help and --version print this and the version.";
 
 std::string Said(const std::string& text) { return std::string(Me) + ": " + text; }
 
