@@ -86,6 +86,16 @@ if(GUMBO_FOUND)
     ${PRSLOOM_STARTERS_CPP})
   target_include_directories(prsloom_site PUBLIC src)
   target_link_libraries(prsloom_site PUBLIC prsloom_site_watch PRIVATE PkgConfig::GUMBO)
+  # import reads the peers' configuration and front matter with the document readers.
+  if(TARGET prsloom_formats)
+    target_sources(prsloom_site PRIVATE src/site/site_import.cpp src/site/import_plan.cpp
+                   src/site/import_config.cpp src/site/import_address.cpp src/site/import_front.cpp
+                   src/site/import_files.cpp)
+    target_link_libraries(prsloom_site PUBLIC prsloom_formats)
+  else()
+    target_sources(prsloom_site PRIVATE src/site/site_import_none.cpp)
+    message(STATUS "prsloom-site import is left out: it needs the document readers (see above)")
+  endif()
   add_executable(prsloom-site src/site/main.cpp)
   target_link_libraries(prsloom-site PRIVATE prsloom_site)
 else()

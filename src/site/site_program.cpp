@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "site/site_check.h"
+#include "site/site_import.h"
 #include "site/site_new.h"
 #include "site_watch/child_process.h"
 #include "site_watch/companion_options.h"
@@ -24,6 +25,8 @@ constexpr const char* Usage =
     "usage: prsloom-site VERB [options] [-- prsloom arguments]\n"
     "  new DIR [--blog]   make a starting site (the small site, or the blog) in a new\n"
     "                     or empty folder\n"
+    "  import SRC DIR     make a blog in the new or empty folder DIR from the Jekyll\n"
+    "                     or Hugo site in SRC, and report what came over\n"
     "  build              prsloom-md when the site has prsloom-md.args, then prsloom,\n"
     "                     then the files of static/ copied into the output folder\n"
     "      --out DIR        the output folder (default out)\n"
@@ -80,7 +83,7 @@ std::string ParseOptions(const std::string& verb, const std::vector<std::string>
       options->Verbose = true;
     } else if (verb == "check" && arg == "--orphans") {
       options->Orphans = true;
-    } else if (verb == "new" && !arg.empty() && arg[0] != '-') {
+    } else if ((verb == "new" || verb == "import") && !arg.empty() && arg[0] != '-') {
       options->Operands.push_back(arg);
     } else if (!arg.empty() && arg[0] != '-') {
       return "\"" + arg + "\": prsloom's arguments go after \"--\"";
@@ -92,6 +95,9 @@ std::string ParseOptions(const std::string& verb, const std::vector<std::string>
   if (verb == "new" && options->Operands.size() != 1 && !options->Common.Help &&
       !options->Common.Version)
     return "new needs one folder";
+  if (verb == "import" && options->Operands.size() != 2 && !options->Common.Help &&
+      !options->Common.Version)
+    return "import needs the site's folder and a new folder";
   if (options->DryRun && !options->Common.Clean) return "--dry-run goes with --clean";
   return std::string();
 }
@@ -108,6 +114,17 @@ int RunNew(const Options& options) {
   return 0;
 }
 
+int RunImport(const Options& options) {
+  const ImportResult result = ImportSite(options.Operands[0], options.Operands[1]);
+  for (const std::string& line : result.Lines) Say(line);
+  for (const std::string& problem : result.Problems) Complain(problem);
+  if (!result.Ok) {
+    Complain(result.Lines.empty() ? "nothing was imported" : "the import is incomplete: see above");
+    return 1;
+  }
+  Say("build it with: cd " + options.Operands[1] + " && prsloom-site build");
+  return 0;
+}
 
 int RunBuild(const Options& options) {
   const auto clock = std::chrono::steady_clock::now();
@@ -176,7 +193,7 @@ int RunCompanion(const std::string& name, const char* envVar, const std::vector<
 }  // namespace
 
 int RunSiteProgram(const std::vector<std::string>& args) {
-  if (args.empty()) return Refuse("a verb is needed: new, build, check, serve or watch");
+  if (args.empty()) return Refuse("a verb is needed: new, import, build, check, serve or watch");
   const std::string& verb = args[0];
   if (verb == "--help" || verb == "-h" || verb == "help") {
     Say(Usage);
@@ -190,7 +207,7 @@ int RunSiteProgram(const std::vector<std::string>& args) {
   // serve and watch take the options of the program they run.
   if (verb == "serve") return RunCompanion("prsloom-serve", "PRSLOOM_SERVE", rest);
   if (verb == "watch") return RunCompanion("prsloom-watch", "PRSLOOM_WATCH", rest);
-  if (verb != "new" && verb != "build" && verb != "check")
+  if (verb != "new" && verb != "import" && verb != "build" && verb != "check")
     return Refuse("unknown verb \"" + verb + "\"");
   Options options;
   std::string why = ParseOptions(verb, rest, &options);
@@ -204,6 +221,7 @@ int RunSiteProgram(const std::vector<std::string>& args) {
     return 0;
   }
   if (verb == "new") return RunNew(options);
+  if (verb == "import") return RunImport(options);
   if (verb == "build") return RunBuild(options);
   return RunCheck(options);
 }

@@ -454,4 +454,110 @@ case_watch_copies_a_changed_static_file() {
   grep -q '^Done\.' watch.log && fail "--quiet showed the log" || true
 }
 
+# The Jekyll and Hugo sites of tests/companions/import, written for these
+# tests, imported from a copy in the work folder.
+fixture() { cp -r "$here/import/$1" "$work/$1"; }
+has_line() { grep -qxF -- "$1" "$2" || fail "no line \"$1\" in $2: $(cat "$2")"; }
+
+case_import_jekyll_site() {
+  fixture jekyll
+  expect_status 0 prsloom-site import jekyll blog
+  has_line 'import: the Jekyll site jekyll into blog' out.log
+  has_line 'site: "Hive & Honey" by "Ada Keeper" at https://hive.example/' out.log
+  has_line 'addresses: --permalink /:year/:month/:day/:slug.html; taxonomies: tags, categories' out.log
+  has_line 'tags: 8 rewritten, 1 kept as code for you to see to' out.log
+  has_line 'jekyll/_posts/2025-01-29-first-frost.markdown:16: warning: {% include missing.html %}: _includes has no missing.html: left out' out.log
+  has_line 'jekyll/_posts/2025-03-02-spring-check.md:9: kept {{ page.author }}: no rewrite for it' out.log
+  has_line 'left out: jekyll/index.html: the home page: the blog'"'"'s own index takes its place' out.log
+  has_line 'left out: jekyll/Gemfile: not part of the pages Jekyll writes' out.log
+  has_line 'imported: 2 posts, 1 draft, 1 page, 1 static file, 1 redirect from old addresses' out.log
+  has_line 'build it with: cd blog && prsloom-site build' out.log
+  [ ! -s err.log ] || fail "$(cat err.log)"
+  cmp out.log <(cat blog/import-report.txt; echo 'build it with: cd blog && prsloom-site build') || fail "the kept report differs"
+  cmp jekyll/assets/map.png blog/static/assets/map.png
+  # The post keeps its name and its bytes, with a redirect from the address
+  # that its category gave it; its tags are Markdown now.
+  same_text '---
+redirect_from: ["/news/2025/01/29/first-frost.html"]
+layout: post
+title: "First frost, and \"quiet\" hives"
+date: 2025-01-29 18:15:32 +0530
+categories: news
+tags: [winter, hives]
+---
+The hives were quiet. Here is [the map](../../../assets/map.png) and
+the [about page](../../../about/).
+
+```ruby
+puts "bzz" if cold?
+```
+
+<p class="note">Stings happen.</p>' blog/posts/2025-01-29-first-frost.markdown
+  grep -qxF 'Since the [first frost](../../../2025/01/29/first-frost.html) the colony grew.' blog/posts/2025-03-02-spring-check.md ||
+    fail "$(cat blog/posts/2025-03-02-spring-check.md)"
+  head -2 blog/posts/new-queen.md | grep -qx 'draft: true' || fail "$(cat blog/posts/new-queen.md)"
+  head -4 blog/pages/about.md | grep -qx 'list: false' || fail "$(cat blog/pages/about.md)"
+  grep -qx 'name=Hive &amp; Honey' blog/site.var || grep -qx 'site_name=Hive &amp; Honey' blog/site.var || fail "$(cat blog/site.var)"
+  [ ! -e blog/posts/first-inspection.md ] || fail "the starter's posts came too"
+  [ ! -e blog/index.html ] && [ ! -e blog/_layouts ] || fail "a template came over"
+}
+
+case_import_hugo_site() {
+  fixture hugo
+  expect_status 0 prsloom-site import hugo blog
+  has_line 'import: the Hugo site hugo into blog' out.log
+  has_line 'site: "Orchard Log" by "Bo Gardner" at https://orchard.example/' out.log
+  has_line 'addresses: --permalink /:year/:month/:slug/; taxonomies: tags, categories' out.log
+  has_line 'tags: 7 rewritten, 1 kept as code for you to see to' out.log
+  has_line 'hugo/content/posts/pruning.md:15: kept {{< tweet user="orchard" id="1" >}}: no rewrite for it' out.log
+  has_line 'left out: hugo/content/_index.md: a list page: the blog makes its own index and term pages' out.log
+  has_line 'left out: hugo/layouts/_default/single.html: a template: the blog'"'"'s templates take its place' out.log
+  has_line 'imported: 2 posts, 1 draft, 1 page, 2 static files, 2 redirects from old addresses' out.log
+  [ ! -s err.log ] || fail "$(cat err.log)"
+  cmp hugo/static/img/tree.png blog/static/img/tree.png
+  cmp hugo/content/posts/blossom/blossom.png blog/posts/blossom/blossom.png
+  cmp hugo/content/posts/unfinished.md blog/posts/unfinished.md
+  # TOML gets TOML keys; the old address by title gets a redirect; the shortcodes are gone.
+  same_text '+++
+aliases = ["/2025/02/pruning-day/"]
+title = "Pruning day"' <(head -3 blog/posts/pruning.md)
+  grep -qxF 'We pruned the old tree. See the [blossom](../../../2025/04/blossom-time/) and [about](../../../about/).' blog/posts/pruning.md ||
+    fail "$(cat blog/posts/pruning.md)"
+  grep -qF '<iframe src="https://www.youtube.com/embed/w7Ft2ymGmfc"' blog/posts/pruning.md || fail "$(cat blog/posts/pruning.md)"
+  # A post with aliases of its own gets the other key for its new redirect.
+  same_text '---
+redirect_from: ["/2025/04/blossom/"]' <(head -2 blog/posts/blossom/index.md)
+  grep -qF '<figure><img src="/img/tree.png" alt="An apple tree"><figcaption><p>The old tree</p></figcaption></figure>' blog/pages/about.md ||
+    fail "$(cat blog/pages/about.md)"
+  grep -qx 'url = "/about/"' blog/pages/about.md || fail "$(cat blog/pages/about.md)"
+}
+
+case_import_needs_a_new_folder_and_writes_nothing_through_links() {
+  fixture jekyll
+  mkdir taken && printf 'mine' >taken/notes.txt
+  expect_status 1 prsloom-site import jekyll taken
+  grep -q 'taken is not empty: the blog needs a new or empty folder' err.log || fail "$(cat err.log)"
+  [ "$(ls -A taken)" = notes.txt ] || fail "import wrote into a folder that was not empty"
+  mkdir elsewhere && ln -s elsewhere linked
+  expect_status 1 prsloom-site import jekyll linked
+  grep -q 'linked is a symbolic link' err.log || fail "$(cat err.log)"
+  [ -z "$(ls -A elsewhere)" ] || fail "import wrote through a link"
+  # A link in the source is named and not followed: its target stays out of the blog.
+  printf 'secret' >outside.txt
+  ln -s ../../outside.txt jekyll/assets/secret.txt
+  expect_status 0 prsloom-site import jekyll blog
+  has_line 'left out: jekyll/assets/secret.txt: a symbolic link or special file, not followed' out.log
+  [ ! -e blog/static/assets/secret.txt ] || fail "a link of the source was copied"
+  # A folder with neither tool's configuration, or an unreadable one, makes nothing.
+  mkdir plain
+  expect_status 1 prsloom-site import plain fresh
+  grep -q 'plain holds neither _config.yml (Jekyll) nor hugo.toml or config.toml (Hugo)' err.log || fail "$(cat err.log)"
+  printf 'title: [unclosed\n' >jekyll/_config.yml
+  expect_status 1 prsloom-site import jekyll fresh
+  grep -q 'jekyll/_config.yml:2:' err.log || fail "$(cat err.log)"
+  [ ! -e fresh ] || fail "a failed import made its folder"
+  expect_status 1 prsloom-site import jekyll
+  grep -q 'import needs the site' err.log || fail "$(cat err.log)"
+}
+
 "case_$case_name"

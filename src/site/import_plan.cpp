@@ -1,0 +1,368 @@
+#include "site/import_plan.h"
+
+#include <map>
+
+namespace prsloom {
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string StemOf(const std::string& name) {
+  const std::string base = BaseName(name);
+  const size_t dot = base.rfind('.');
+  return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : folder + "/" + name;
+}
+
+bool Digits(std::string_view text) {
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return !text.empty();
+}
+
+// "2025-01-29..." into its year, month and day; false for anything else.
+bool DateOf(std::string_view text, PostFacts* facts) {
+  if (text.size() < 10 || !Digits(text.substr(0, 4)) || text[4] != '-' || !Digits(text.substr(5, 2)) ||
+      text[7] != '-' || !Digits(text.substr(8, 2)))
+    return false;
+  facts->Year = std::string(text.substr(0, 4));
+  facts->Month = std::string(text.substr(5, 2));
+  facts->Day = std::string(text.substr(8, 2));
+  return true;
+}
+
+bool HasKey(const FrontMatter& front, std::string_view key) { return Member(front.Values, key) != nullptr; }
+
+AddedKey Text(std::string key, std::string text) {
+  AddedKey added;
+  added.Key = std::move(key);
+  added.Text = std::move(text);
+  return added;
+}
+
+AddedKey Bare(std::string key, std::string word) {
+  AddedKey added = Text(std::move(key), std::move(word));
+  added.Bare = true;
+  return added;
+}
+
+// The old address as the blog's redirect takes it: a last part without a "."
+// is the file that the source wrote, NAME.html.
+std::string AliasOf(const std::string& address) {
+  if (address.empty() || address.back() == '/') return "/" + address;
+  return "/" + FileOfAddress(address);
+}
+
+bool UsesDate(std::string_view pattern) {
+  return pattern.find(":year") != std::string_view::npos || pattern.find(":month") != std::string_view::npos ||
+         pattern.find(":day") != std::string_view::npos;
+}
+
+struct Sorter {
+  ImportPlan* Plan;
+  const HeldFolder& Source;
+  const std::set<std::string>& BlogOutputs;
+  std::set<std::string> Bundles;  // Hugo: the folders of leaf bundles (their index.md)
+  std::vector<std::string> Statics;
+  std::map<std::string, int> BaseNames;  // Hugo: how many content files have each base name
+};
+
+void Leave(Sorter* sorter, const std::string& path, const std::string& why) {
+  sorter->Plan->LeftOut.push_back(path + ": " + why);
+}
+
+// Reads the document `path`; false, with the problem noted, when it cannot be read.
+bool ReadDoc(Sorter* sorter, const std::string& path, DocKind kind, const std::string& target) {
+  ImportDoc doc;
+  doc.Kind = kind;
+  doc.Source = path;
+  doc.Target = target;
+  std::string why = ReadBeneath(sorter->Source, path, &doc.Bytes);
+  if (why.empty()) {
+    why = ReadFrontMatter(doc.Bytes, &doc.Front);
+    if (!why.empty()) why = path + ":" + why;
+  }
+  if (!why.empty()) {
+    sorter->Plan->Problems.push_back(why);
+    return false;
+  }
+  const DocNode& values = doc.Front.Values;
+  doc.Facts.Title = MemberText(values, "title");
+  doc.Facts.SlugKey = MemberText(values, "slug");
+  for (const char* key : {"date", "publishDate"})
+    if (DateOf(MemberText(values, key), &doc.Facts)) break;
+  sorter->Plan->Docs.push_back(std::move(doc));
+  return true;
+}
+
+bool StartsWithFrontMatter(Sorter* sorter, const std::string& path) {
+  std::string head;
+  if (!ReadBeneath(sorter->Source, path, &head, 5).empty()) return false;
+  return StartsWith(head, "---\n") || StartsWith(head, "---\r") || StartsWith(head, "\xEF\xBB\xBF--");
+}
+
+void SortJekyllFile(Sorter* sorter, const std::string& path) {
+  const std::string first = path.substr(0, path.find('/'));
+  const size_t posts = ("/" + path).find("/_posts/");
+  if (posts != std::string::npos) {
+    if (!IsMarkdownName(path)) return Leave(sorter, path, "a post is Markdown");
+    const std::string folders = path.substr(0, posts == 0 ? 0 : posts - 1);
+    const std::string rest = path.substr(posts + 7);
+    if (!ReadDoc(sorter, path, DocKind::Post, "posts/" + Join(folders, rest))) return;
+    ImportDoc& doc = sorter->Plan->Docs.back();
+    std::string stem = StemOf(rest);
+    PostFacts named;
+    if (DateOf(stem, &named) && stem.size() > 11 && stem[10] == '-') {
+      if (doc.Facts.Year.empty()) doc.Facts.Year = named.Year, doc.Facts.Month = named.Month, doc.Facts.Day = named.Day;
+      doc.Facts.FileSlug = stem.substr(11);
+    } else {
+      doc.Facts.FileSlug = stem;
+    }
+    for (size_t at = 0; at < folders.size();) {
+      const size_t end = folders.find('/', at);
+      doc.Facts.Categories.push_back(folders.substr(at, end - at));
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    for (const char* key : {"category", "categories"})
+      for (const std::string& word : WordsOf(Member(doc.Front.Values, key))) doc.Facts.Categories.push_back(word);
+    const std::string name = Join(FolderOf(rest), StemOf(rest));
+    sorter->Plan->Context.Posts[name] = "";  // the address comes once the pattern is known
+    return;
+  }
+  if (first == "_drafts") {
+    if (!IsMarkdownName(path)) return Leave(sorter, path, "a draft is Markdown");
+    if (ReadDoc(sorter, path, DocKind::Draft, "posts/" + path.substr(8)))
+      sorter->Plan->Docs.back().Facts.FileSlug = StemOf(path);
+    return;
+  }
+  if (first == "_includes") {
+    std::string bytes;
+    const std::string why = ReadBeneath(sorter->Source, path, &bytes);
+    if (!why.empty()) return sorter->Plan->Problems.push_back(why);
+    sorter->Plan->Context.Includes[path.substr(10)] = bytes;
+    return Leave(sorter, path, "an include: taken into the posts that include it when it holds no tags");
+  }
+  if (first == "_layouts") return Leave(sorter, path, "a layout: the blog's templates take its place");
+  if (first == "_sass") return Leave(sorter, path, "Sass: the blog has its own style sheet, style.tpl");
+  if (first == "_data") return Leave(sorter, path, "a data file: no template reads it here");
+  if (first == "_plugins") return Leave(sorter, path, "a plugin: Ruby code does not run here");
+  if (StartsWith(first, "_config")) return;
+  if (first[0] == '_') return Leave(sorter, path, "Jekyll makes no page of a name beginning with \"_\"");
+  if (first == "Gemfile" || first == "Gemfile.lock" || first == "vendor" || StartsWith(BaseName(path), "."))
+    return Leave(sorter, path, "not part of the pages Jekyll writes");
+  if (!StartsWithFrontMatter(sorter, path)) {
+    sorter->Statics.push_back(path);
+    return;
+  }
+  const std::string stem = StemOf(path);
+  if (IsMarkdownName(path)) {
+    if (path == BaseName(path) && stem == "index")
+      return Leave(sorter, path, "the home page: the blog's own index takes its place");
+    ReadDoc(sorter, path, DocKind::Page, "pages/" + path);
+    return;
+  }
+  if (path == "index.html") return Leave(sorter, path, "the home page: the blog's own index takes its place");
+  if (BaseName(path) == "feed.xml") return Leave(sorter, path, "the feed: the blog makes its own");
+  Leave(sorter, path, "a page made by Liquid from front matter: only Markdown pages come over");
+}
+
+void SortHugoFile(Sorter* sorter, const std::string& path) {
+  const std::string first = path.substr(0, path.find('/'));
+  const std::string rest = path.size() > first.size() ? path.substr(first.size() + 1) : std::string();
+  if (StartsWith(BaseName(path), ".")) return Leave(sorter, path, "a hidden file");
+  if (first == "static") {
+    sorter->Statics.push_back(path);
+    return;
+  }
+  if (first == "content") {
+    const std::string base = BaseName(rest);
+    if (!IsMarkdownName(rest)) {
+      if (sorter->Bundles.count(FolderOf(rest)) != 0) {
+        sorter->Statics.push_back(path);
+        return;
+      }
+      return Leave(sorter, path, "in content/ but in no page bundle");
+    }
+    if (StemOf(base) == "_index") return Leave(sorter, path, "a list page: the blog makes its own index and term pages");
+    const std::string& main = sorter->Plan->Site.MainSection;
+    const bool bundle = StemOf(base) == "index";
+    const bool post = StartsWith(rest, main + "/");
+    if (!ReadDoc(sorter, path, post ? DocKind::Post : DocKind::Page,
+                 post ? "posts/" + rest.substr(main.size() + 1) : "pages/" + rest))
+      return;
+    ImportDoc& doc = sorter->Plan->Docs.back();
+    doc.Facts.FileSlug = bundle ? BaseName(FolderOf(rest)) : StemOf(base);
+    doc.Facts.Folder = bundle ? FolderOf(FolderOf(rest)) : FolderOf(rest);
+    ++sorter->BaseNames[base];
+    return;
+  }
+  if (first == "hugo.toml" || first == "hugo.yaml" || first == "hugo.json" || first == "config.toml" ||
+      first == "config.yaml" || first == "config.json")
+    return;
+  if (first == "layouts" || first == "themes")
+    return Leave(sorter, path, "a template: the blog's templates take its place");
+  if (first == "assets") return Leave(sorter, path, "an asset for Hugo's pipes: none run here");
+  if (first == "data") return Leave(sorter, path, "a data file: no template reads it here");
+  if (first == "archetypes") return Leave(sorter, path, "a template for new content");
+  if (first == "i18n") return Leave(sorter, path, "a translation table");
+  Leave(sorter, path, "not part of the pages Hugo writes");
+}
+
+// The old address of a page, and the key that pins it in the blog.
+void PlacePage(const SourceSite& site, ImportDoc* doc) {
+  const char* own = site.Kind == SourceKind::Jekyll ? "permalink" : "url";
+  std::string address = MemberText(doc->Front.Values, own);
+  if (!address.empty()) {
+    while (!address.empty() && address.front() == '/') address.erase(0, 1);
+  } else if (site.Kind == SourceKind::Jekyll) {
+    const std::string folder = FolderOf(doc->Source), stem = StemOf(doc->Source);
+    const bool pretty = !site.Permalink.empty() && site.Permalink.back() == '/';
+    if (stem == "index") address = folder.empty() ? "" : folder + "/";
+    else address = Join(folder, stem) + (pretty ? "/" : ".html");
+  } else {
+    const std::string name = doc->Facts.SlugKey.empty() ? doc->Facts.FileSlug : doc->Facts.SlugKey;
+    address = Join(doc->Facts.Folder, name) + (site.UglyUrls ? ".html" : "/");
+    for (char& c : address)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    doc->Keys.push_back(Text(own, "/" + address));
+  }
+  if (site.Kind == SourceKind::Jekyll && !HasKey(doc->Front, own)) doc->Keys.push_back(Text(own, "/" + address));
+  if (!HasKey(doc->Front, "list")) doc->Keys.push_back(Bare("list", "false"));
+  doc->OldAddress = doc->NewAddress = address;
+}
+
+// The old and new address of a post, with a redirect when they differ.
+void PlacePost(ImportPlan* plan, ImportDoc* doc) {
+  const SourceSite& site = plan->Site;
+  const char* own = site.Kind == SourceKind::Jekyll ? "permalink" : "url";
+  std::string address = MemberText(doc->Front.Values, own);
+  if (!address.empty()) {
+    while (!address.empty() && address.front() == '/') address.erase(0, 1);
+    doc->OldAddress = doc->NewAddress = address;
+    return;
+  }
+  if (doc->Facts.Year.empty() && UsesDate(plan->Pattern) && doc->Kind != DocKind::Draft) {
+    plan->Problems.push_back(doc->Source + ": the post has no date, which the address pattern " +
+                             plan->Pattern + " needs: give it a date: key");
+    return;
+  }
+  doc->NewAddress = BlogAddress(plan->Pattern, doc->Facts);
+  if (doc->Kind == DocKind::Draft) {
+    doc->OldAddress = doc->NewAddress;
+    if (!HasKey(doc->Front, "draft")) doc->Keys.push_back(Bare("draft", "true"));
+    return;
+  }
+  doc->OldAddress = site.Kind == SourceKind::Jekyll ? JekyllAddress(site.Permalink, doc->Facts)
+                                                    : HugoAddress(site.Permalink, doc->Facts, site);
+  if (FileOfAddress(doc->OldAddress) == FileOfAddress(doc->NewAddress)) return;
+  const char* first = site.Kind == SourceKind::Jekyll ? "redirect_from" : "aliases";
+  const char* other = site.Kind == SourceKind::Jekyll ? "aliases" : "redirect_from";
+  const char* key = !HasKey(doc->Front, first) ? first : !HasKey(doc->Front, other) ? other : nullptr;
+  if (key == nullptr) {
+    plan->Notes.push_back(doc->Source + ": its old address /" + doc->OldAddress +
+                          " gets no redirect, since it has both aliases and redirect_from");
+    return;
+  }
+  AddedKey redirect;
+  redirect.Key = key;
+  redirect.IsList = true;
+  redirect.Items = {AliasOf(doc->OldAddress)};
+  doc->Keys.push_back(redirect);
+}
+
+}  // namespace
+
+bool IsMarkdownName(const std::string& path) {
+  const std::string base = BaseName(path);
+  const size_t dot = base.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string ending = base.substr(dot);
+  return ending == ".md" || ending == ".markdown" || ending == ".mdown" || ending == ".mkd" || ending == ".mkdn";
+}
+
+ImportPlan PlanImport(const SourceSite& site, const std::vector<std::string>& files,
+                      const HeldFolder& source, const std::set<std::string>& blogOutputs) {
+  ImportPlan plan;
+  plan.Site = site;
+  std::string why;
+  plan.Pattern = BlogPattern(site, &why);
+  if (!why.empty()) plan.Notes.push_back(why);
+  Sorter sorter{&plan, source, blogOutputs, {}, {}, {}};
+  if (site.Kind == SourceKind::Hugo)
+    for (const std::string& path : files)
+      if (StartsWith(path, "content/") && StemOf(path) == "index" && IsMarkdownName(path))
+        sorter.Bundles.insert(FolderOf(path.substr(8)));
+  for (const std::string& path : files) {
+    if (site.Kind == SourceKind::Jekyll) SortJekyllFile(&sorter, path);
+    else SortHugoFile(&sorter, path);
+  }
+
+  TagContext& context = plan.Context;
+  context.SiteUrl = site.SiteUrl;
+  context.BasePath = site.BasePath;
+  context.SiteTitle = site.Title;
+  std::set<std::string> made = blogOutputs;
+  std::map<std::string, std::string> docAddress;  // a document's folder, for its bundle's files
+  for (ImportDoc& doc : plan.Docs) {
+    if (doc.Kind == DocKind::Page) PlacePage(site, &doc);
+    else PlacePost(&plan, &doc);
+    made.insert(FileOfAddress(doc.NewAddress));
+    const std::string name = site.Kind == SourceKind::Jekyll ? doc.Source : doc.Source.substr(8);
+    context.Paths[name] = doc.NewAddress;
+    if (site.Kind == SourceKind::Hugo && sorter.BaseNames[BaseName(name)] == 1 && StemOf(name) != "index")
+      context.Paths[BaseName(name)] = doc.NewAddress;
+    if (site.Kind == SourceKind::Jekyll && doc.Kind == DocKind::Post) {
+      const size_t posts = ("/" + doc.Source).find("/_posts/");
+      const std::string rest = doc.Source.substr(posts + 7);
+      context.Posts[Join(FolderOf(rest), StemOf(rest))] = doc.NewAddress;
+    }
+    if (site.Kind == SourceKind::Hugo && StemOf(name) == "index") {
+      // A bundle is named by its folder too: {{< ref "blossom" >}}.
+      context.Paths[FolderOf(name)] = doc.NewAddress;
+      context.Paths.emplace(BaseName(FolderOf(name)), doc.NewAddress);
+      std::string folder = FileOfAddress(doc.NewAddress);
+      docAddress[FolderOf(name)] = FolderOf(folder);
+    }
+  }
+  for (const std::string& path : sorter.Statics) {
+    std::string served = path;
+    std::string target;
+    if (site.Kind == SourceKind::Hugo && StartsWith(path, "static/")) {
+      served = path.substr(7);
+      target = path;
+    } else if (site.Kind == SourceKind::Hugo) {
+      // A file of a bundle: beside its post, which prsloom-md copies, or
+      // beside its page's address, through static/.
+      const std::string rest = path.substr(8);
+      const std::string& main = site.MainSection;
+      if (StartsWith(rest, main + "/")) {
+        plan.Copies.push_back({path, "posts/" + rest.substr(main.size() + 1)});
+        continue;
+      }
+      served = Join(docAddress[FolderOf(rest)], BaseName(rest));
+      target = "static/" + served;
+    } else {
+      target = "static/" + path;
+    }
+    if (made.count(served) != 0) {
+      Leave(&sorter, path, "the blog makes a file of this name: " + served);
+      continue;
+    }
+    plan.Copies.push_back({path, target});
+    context.Paths[site.Kind == SourceKind::Jekyll ? path : served] = served;
+  }
+  return plan;
+}
+
+}  // namespace prsloom
