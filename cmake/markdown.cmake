@@ -46,11 +46,10 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
     src/md/pagination.cpp
     src/md/post_address.cpp
     src/md/folders_beneath.cpp
-    src/md/site_outputs.cpp)
+    src/md/site_outputs.cpp
+    src/md/render_workers.cpp)
   find_package(Threads REQUIRED)
   target_link_libraries(prsloom_md PUBLIC prsloom_core Threads::Threads)
-  # markdown.cpp reaches the library's own copy of a routine it stands in for.
-  target_link_libraries(prsloom_md PRIVATE ${CMAKE_DL_LIBS})
   include(cmake/highlight.cmake)
   configure_file(src/md/md_version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/md/md_version.h @ONLY)
   target_include_directories(prsloom_md PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)

@@ -9,13 +9,11 @@
 #include <srchilite/sourcehighlighter.h>
 #include <srchilite/versions.h>
 
-#include <boost/regex/config.hpp>
-#include <boost/version.hpp>
-
 #include <exception>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <optional>
+#include <unordered_map>
 
 #include "md/headings.h"
 #include "md/md_disk.h"
@@ -83,64 +81,45 @@ class SpanFormatter : public srchilite::Formatter {
   std::string open_;
 };
 
-// What the library shares between calls. Its reader of language definitions
-// keeps global state, so every definition is read under `Loading`. A state
-// machine is only read while highlighting (a highlighter keeps its own
-// position and copies a state before filling in its back references), so
-// threads may share one; but each search then counts a reference on the
-// shared regex, and with a thread per core that count's cache line is fought
-// over. So each thread builds its own, when `Loading` is free, and uses the
-// shared first one (`Built`, under `Sharing`) rather than wait for it.
+// What the library keeps from one block to the next: the language map, the
+// state machine of each language once read (null: a language it does not
+// know), and the formatters. Its reader of definitions keeps global state,
+// and a search counts references on the shared regex, so one thread of the
+// process uses it: prsloom-md highlights in single-threaded worker processes.
 struct Library {
-  std::mutex Loading;
+  bool Opened = false;
   bool Ready = false;
   std::string DataDir;
   std::unique_ptr<srchilite::LangMap> Languages;
   srchilite::RegexRuleFactory Rules;
   std::unique_ptr<srchilite::LangDefManager> Definitions;
-  std::mutex Sharing;
-  std::map<std::string, srchilite::HighlightStatePtr, std::less<>> Built;  // null: unknown
+  std::map<std::string, srchilite::HighlightStatePtr, std::less<>> States;
+  std::string* Out = nullptr;  // the text of the block being highlighted
+  std::unique_ptr<srchilite::FormatterManager> Formatters;
 };
 
-Library& SharedLibrary() {
+Library& OpenLibrary() {
   static Library library;
-  static std::once_flag opened;
-  std::call_once(opened, [] {
-    try {
-      library.DataDir = srchilite::Settings::retrieveDataDir();
-      if (KindOfPath(library.DataDir + "/lang.map") != PathKind::File) return;
-      library.Languages = std::make_unique<srchilite::LangMap>(library.DataDir, "lang.map");
-      library.Languages->open();
-      library.Definitions = std::make_unique<srchilite::LangDefManager>(&library.Rules);
-      library.Ready = true;
-    } catch (const std::exception&) {
-      library.Ready = false;  // unreadable definitions: no highlighting
-    }
-  });
-  return library;
-}
-
-struct ThreadHighlighter {
-  std::string* Out = nullptr;
-  srchilite::FormatterManager Formatters;
-  struct Known {
-    srchilite::HighlightStatePtr State;  // null: a language the library does not know
-    bool Own = false;                    // false: the shared one, until this thread builds its own
-  };
-  std::map<std::string, Known, std::less<>> States;
-
-  ThreadHighlighter() : Formatters(srchilite::FormatterPtr(new SpanFormatter(&Out, ""))) {
+  if (library.Opened) return library;
+  library.Opened = true;
+  try {
+    library.DataDir = srchilite::Settings::retrieveDataDir();
+    if (KindOfPath(library.DataDir + "/lang.map") != PathKind::File) return library;
+    library.Languages = std::make_unique<srchilite::LangMap>(library.DataDir, "lang.map");
+    library.Languages->open();
+    library.Definitions = std::make_unique<srchilite::LangDefManager>(&library.Rules);
+    library.Formatters = std::make_unique<srchilite::FormatterManager>(
+        srchilite::FormatterPtr(new SpanFormatter(&library.Out, "")));
     for (const char* element : Elements) {
-      Formatters.addFormatter(element,
-                              srchilite::FormatterPtr(new SpanFormatter(
-                                  &Out, std::string("<span class=\"hl-") + element + "\">")));
+      library.Formatters->addFormatter(
+          element, srchilite::FormatterPtr(new SpanFormatter(
+                       &library.Out, std::string("<span class=\"hl-") + element + "\">")));
     }
+    library.Ready = true;
+  } catch (const std::exception&) {
+    library.Ready = false;  // unreadable definitions: no highlighting
   }
-};
-
-ThreadHighlighter& ThisThreadsHighlighter() {
-  thread_local ThreadHighlighter highlighter;
-  return highlighter;
+  return library;
 }
 
 bool IsLanguageName(std::string_view name) {
@@ -153,54 +132,19 @@ bool IsLanguageName(std::string_view name) {
   return true;
 }
 
-// Reads the definition of `language`, with `Loading` held: null when the
-// library does not know the language or cannot read its definition.
-srchilite::HighlightStatePtr BuildState(Library& library, const std::string& language) {
+// The state machine of `language`, read once: null when the library does
+// not know the language or cannot read its definition.
+srchilite::HighlightStatePtr StateFor(Library& library, const std::string& language) {
+  const auto known = library.States.find(language);
+  if (known != library.States.end()) return known->second;
+  srchilite::HighlightStatePtr state;
   try {
     const std::string file = library.Languages->getMappedFileName(language);
-    if (!file.empty()) return library.Definitions->buildHighlightState(library.DataDir, file);
+    if (!file.empty()) state = library.Definitions->buildHighlightState(library.DataDir, file);
   } catch (const std::exception&) {
-    // a definition the library cannot read: plain
+    state = nullptr;  // a definition the library cannot read: plain
   }
-  return nullptr;
-}
-
-// The first state built for `language` by any thread, once there is one.
-const srchilite::HighlightStatePtr* SharedState(Library& library, const std::string& language) {
-  std::lock_guard<std::mutex> hold(library.Sharing);
-  const auto built = library.Built.find(language);
-  return built == library.Built.end() ? nullptr : &built->second;  // map nodes stay put
-}
-
-srchilite::HighlightStatePtr BuildOwnState(Library& library, const std::string& language) {
-  srchilite::HighlightStatePtr state = BuildState(library, language);
-  std::lock_guard<std::mutex> hold(library.Sharing);
-  library.Built.emplace(language, state);  // kept if another thread's came first
-  return state;
-}
-
-// The state machine of `language` for this thread: its own once built, the
-// shared one while another thread is reading a definition.
-srchilite::HighlightStatePtr StateFor(const std::string& language, ThreadHighlighter& local) {
-  const auto known = local.States.find(language);
-  if (known != local.States.end() && known->second.Own) return known->second.State;
-  Library& library = SharedLibrary();
-  if (!library.Ready) return nullptr;
-  std::unique_lock<std::mutex> loading(library.Loading, std::try_to_lock);
-  if (!loading.owns_lock()) {
-    if (known != local.States.end()) return known->second.State;
-    if (const srchilite::HighlightStatePtr* shared = SharedState(library, language)) {
-      local.States[language] = {*shared, !*shared};
-      return *shared;
-    }
-    loading.lock();
-    if (const srchilite::HighlightStatePtr* shared = SharedState(library, language)) {
-      local.States[language] = {*shared, !*shared};
-      return *shared;
-    }
-  }
-  const srchilite::HighlightStatePtr state = BuildOwnState(library, language);
-  local.States[language] = {state, true};
+  library.States.emplace(language, state);
   return state;
 }
 
@@ -234,10 +178,9 @@ bool KeepsTheText(std::string_view html, std::string_view code) {
   return at == escaped.size();
 }
 
-void HighlightLines(std::string_view code, srchilite::HighlightStatePtr state,
-                    ThreadHighlighter& local) {
+void HighlightLines(std::string_view code, srchilite::HighlightStatePtr state, Library& library) {
   srchilite::SourceHighlighter highlighter(state);
-  highlighter.setFormatterManager(&local.Formatters);
+  highlighter.setFormatterManager(library.Formatters.get());
   highlighter.setOptimize(true);
   std::string line;  // one buffer for every line: the library takes a std::string
   std::size_t start = 0;
@@ -247,95 +190,70 @@ void HighlightLines(std::string_view code, srchilite::HighlightStatePtr state,
     if (!ended) end = code.size();
     line.assign(code.substr(start, end - start));
     highlighter.highlightParagraph(line);
-    if (ended) *local.Out += '\n';
+    if (ended) *library.Out += '\n';
     start = end + 1;
   }
 }
 
-}  // namespace
+// A blog shows the same code again and again (an install line, a config):
+// the blocks highlighted so far, by language and text, up to MemoBytes of
+// them, so that each distinct block is highlighted once per process. A block
+// gives the same spans wherever it stands, so the memo changes no byte.
+constexpr std::size_t MemoBytes = std::size_t{16} << 20;
 
-}  // namespace prsloom
-
-// The regex library takes a 4 KiB block of backtracking stack for every
-// search and gives it back after, through one cache that every thread shares;
-// the library makes a search per rule and token, so with a thread per core
-// most of the time went into those few contended cache lines. These take the
-// place of the shared cache: each thread keeps its own blocks. A block is
-// still got with operator new and dropped with operator delete, as the
-// library's own cache does, so a block may go from one cache to the other.
-// Newer versions build the regex library into its users, where nothing can
-// take its place; there the shared cache stays.
-#if defined(BOOST_REGEX_NON_RECURSIVE) && BOOST_VERSION < 107600
-namespace {
-
-class ThreadBlocks {
- public:
-  ThreadBlocks() = default;
-  ThreadBlocks(const ThreadBlocks&) = delete;
-  ThreadBlocks& operator=(const ThreadBlocks&) = delete;
-  ~ThreadBlocks() {
-    for (std::size_t i = 0; i < count_; ++i) ::operator delete(blocks_[i]);
-    count_ = 0;
-    closed_ = true;
-  }
-  void* Take() {
-    if (count_ > 0) return blocks_[--count_];
-    return ::operator new(BOOST_REGEX_BLOCKSIZE);
-  }
-  void Give(void* block) {
-    if (closed_ || count_ == MaxBlocks) {
-      ::operator delete(block);
-      return;
-    }
-    blocks_[count_++] = block;
-  }
-
- private:
-  static constexpr std::size_t MaxBlocks = 16;
-  void* blocks_[MaxBlocks] = {};
-  std::size_t count_ = 0;
-  bool closed_ = false;
+struct Memo {
+  std::unordered_map<std::string, std::optional<std::string>> Blocks;  // nullopt: plain
+  std::size_t Bytes = 0;
 };
 
-ThreadBlocks& ThisThreadsBlocks() {
-  thread_local ThreadBlocks blocks;
-  return blocks;
+std::string MemoKey(std::string_view language, std::string_view code) {
+  std::string key(language);
+  key += '\n';
+  key += code;
+  return key;
+}
+
+bool HighlightOnce(const std::string& language, std::string_view code, std::string& html) {
+  Library& library = OpenLibrary();
+  if (!library.Ready) return false;
+  const srchilite::HighlightStatePtr state = StateFor(library, language);
+  if (!state) return false;
+  html.clear();
+  library.Out = &html;
+  bool done = true;
+  try {
+    HighlightLines(code, state, library);
+  } catch (const std::exception&) {
+    done = false;  // the library gave up on a pattern: the block stays plain
+  }
+  library.Out = nullptr;
+  return done && KeepsTheText(html, code);
 }
 
 }  // namespace
-
-namespace boost::BOOST_REGEX_DETAIL_NS {
-
-void* BOOST_REGEX_CALL get_mem_block() { return ThisThreadsBlocks().Take(); }
-
-void BOOST_REGEX_CALL put_mem_block(void* block) { ThisThreadsBlocks().Give(block); }
-
-}  // namespace boost::BOOST_REGEX_DETAIL_NS
-#endif
-
-namespace prsloom {
 
 bool HighlightCode(std::string_view language, std::string_view code, std::string& html) {
   const std::string name = LowerAscii(language);
   if (!IsLanguageName(name) || !FitsLimits(code)) return false;
-  ThreadHighlighter& local = ThisThreadsHighlighter();
-  const srchilite::HighlightStatePtr state = StateFor(name, local);
-  if (!state) return false;
-  html.clear();
-  local.Out = &html;
-  bool done = true;
-  try {
-    HighlightLines(code, state, local);
-  } catch (const std::exception&) {
-    done = false;  // the library gave up on a pattern: the block stays plain
+  static Memo memo;
+  std::string key = MemoKey(name, code);
+  if (const auto seen = memo.Blocks.find(key); seen != memo.Blocks.end()) {
+    if (!seen->second) return false;
+    html = *seen->second;
+    return true;
   }
-  local.Out = nullptr;
-  return done && KeepsTheText(html, code);
+  const bool done = HighlightOnce(name, code, html);
+  const std::size_t cost = key.size() + (done ? html.size() : 0);
+  if (memo.Bytes + cost <= MemoBytes) {
+    memo.Bytes += cost;
+    memo.Blocks.emplace(std::move(key), done ? std::optional<std::string>(html) : std::nullopt);
+  }
+  return done;
 }
 
 std::string HighlighterVersion() {
   std::string version = "GNU source-highlight " + srchilite::Versions::getLibraryVersion();
-  if (!SharedLibrary().Ready) version += ", no language definitions found: code stays plain";
+  if (!OpenLibrary().Ready) version += ", no language definitions found: code stays plain";
   return version;
 }
 

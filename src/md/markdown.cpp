@@ -3,12 +3,10 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
-#include <dlfcn.h>
 
-#include <csetjmp>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -24,63 +22,55 @@ namespace {
 // under --safe, dropped whole.
 const char* const ExtensionNames[] = {"table", "strikethrough", "autolink", "tasklist"};
 
-// The library aborts the process when an allocation fails, and a text dense
+// The library ends the process when an allocation fails, and a text dense
 // with delimiters makes it take some 150 bytes per byte of input. So it
-// allocates from a budget: every block is linked into a list, and a request
-// beyond the budget jumps back to RenderMarkdown, which frees the list.
+// allocates from a budget: each block carries its size, and a request beyond
+// the budget goes to the handler that the program set, which ends the worker
+// process that renders the post (see render_workers.h); with no handler the
+// rendering goes on and its result is dropped.
 struct BlockHeader {
-  BlockHeader* Prev;
-  BlockHeader* Next;
-  std::size_t Size;
-  std::size_t Padding;  // keeps the block after the header aligned for any type
+  BlockHeader* Next;  // in the list of retired blocks
+  std::size_t Size;   // two words: the block after the header stays aligned for any type
 };
 
 struct Budget {
-  BlockHeader* Blocks = nullptr;
   BlockHeader* Retired = nullptr;  // freed by the library, oldest first
   BlockHeader* RetiredLast = nullptr;
   std::size_t RetiredBytes = 0;
   std::size_t Used = 0;
   std::size_t Limit = 0;
-  std::jmp_buf Exceeded;
+  bool Exceeded = false;
 };
 
-// The rendering under way on this thread; each thread renders one at a time.
-thread_local Budget* budget = nullptr;
+// The rendering under way; the library keeps global state of its own, so a
+// process renders one post at a time, on one thread.
+Budget budget;
+void (*overBudget)() = nullptr;
 
 // What a block costs beyond its bytes: our header and the C library's own,
 // so that the budget is the memory taken, not only the memory asked for.
 constexpr std::size_t BlockOverhead = sizeof(BlockHeader) + 16;
 
-void Link(BlockHeader* block) {
-  block->Prev = nullptr;
-  block->Next = budget->Blocks;
-  if (budget->Blocks != nullptr) budget->Blocks->Prev = block;
-  budget->Blocks = block;
+void RunOutOfBudget() {
+  if (overBudget != nullptr) overBudget();
+  budget.Exceeded = true;
 }
 
-void Unlink(BlockHeader* block) {
-  if (block->Prev != nullptr) block->Prev->Next = block->Next;
-  if (block->Next != nullptr) block->Next->Prev = block->Prev;
-  if (budget->Blocks == block) budget->Blocks = block->Next;
-}
-
-// Jumps out when `size` more bytes would pass the limit.
 void Reserve(std::size_t size) {
-  if (size > budget->Limit - budget->Used) std::longjmp(budget->Exceeded, 1);
-  budget->Used += size;
+  if (size > budget.Limit - budget.Used) RunOutOfBudget();
+  budget.Used += size;
 }
 
 void* BudgetCalloc(std::size_t count, std::size_t size) {
-  if (size != 0 && count > (budget->Limit - budget->Used) / size) {
-    std::longjmp(budget->Exceeded, 1);
-  }
+  if (size != 0 && count > (std::size_t{0} - 1 - sizeof(BlockHeader)) / size) RunOutOfBudget();
   Reserve(count * size + BlockOverhead);
   void* raw = std::calloc(1, sizeof(BlockHeader) + count * size);
-  if (raw == nullptr) std::longjmp(budget->Exceeded, 1);
+  if (raw == nullptr) {
+    RunOutOfBudget();
+    std::abort();  // no handler: what the library's own allocator does
+  }
   BlockHeader* block = static_cast<BlockHeader*>(raw);
   block->Size = count * size;
-  Link(block);
   return block + 1;
 }
 
@@ -95,25 +85,24 @@ constexpr std::size_t RetiredBlockMost = 4096;
 void BudgetFree(void* data) {
   if (data == nullptr) return;
   BlockHeader* block = static_cast<BlockHeader*>(data) - 1;
-  Unlink(block);
-  budget->Used -= block->Size + BlockOverhead;
+  budget.Used -= std::min(budget.Used, block->Size + BlockOverhead);
   if (block->Size > RetiredBlockMost) {
     std::free(block);
     return;
   }
   block->Next = nullptr;
-  if (budget->RetiredLast != nullptr) {
-    budget->RetiredLast->Next = block;
+  if (budget.RetiredLast != nullptr) {
+    budget.RetiredLast->Next = block;
   } else {
-    budget->Retired = block;
+    budget.Retired = block;
   }
-  budget->RetiredLast = block;
-  budget->RetiredBytes += block->Size;
-  while (budget->RetiredBytes > RetiredLimit) {
-    BlockHeader* oldest = budget->Retired;
-    budget->Retired = oldest->Next;
-    if (budget->Retired == nullptr) budget->RetiredLast = nullptr;
-    budget->RetiredBytes -= oldest->Size;
+  budget.RetiredLast = block;
+  budget.RetiredBytes += block->Size;
+  while (budget.RetiredBytes > RetiredLimit) {
+    BlockHeader* oldest = budget.Retired;
+    budget.Retired = oldest->Next;
+    if (budget.Retired == nullptr) budget.RetiredLast = nullptr;
+    budget.RetiredBytes -= oldest->Size;
     std::free(oldest);
   }
 }
@@ -123,36 +112,30 @@ void* BudgetRealloc(void* data, std::size_t size) {
   BlockHeader* block = static_cast<BlockHeader*>(data) - 1;
   const std::size_t oldSize = block->Size;
   if (size > oldSize) Reserve(size - oldSize);
-  Unlink(block);
   void* raw = std::realloc(block, sizeof(BlockHeader) + size);
   if (raw == nullptr) {
-    Link(block);  // still owned, freed with the rest
-    std::longjmp(budget->Exceeded, 1);
+    RunOutOfBudget();
+    std::abort();
   }
   block = static_cast<BlockHeader*>(raw);
-  if (size < oldSize) budget->Used -= oldSize - size;
+  if (size < oldSize) budget.Used -= std::min(budget.Used, oldSize - size);
   block->Size = size;
-  Link(block);
   return block + 1;
 }
 
 cmark_mem BudgetAllocator = {BudgetCalloc, BudgetRealloc, BudgetFree};
 
-void FreeAllBlocks(Budget& spent) {
-  for (BlockHeader** list : {&spent.Blocks, &spent.Retired}) {
-    while (*list != nullptr) {
-      BlockHeader* next = (*list)->Next;
-      std::free(*list);
-      *list = next;
-    }
+void FreeRetiredBlocks() {
+  while (budget.Retired != nullptr) {
+    BlockHeader* next = budget.Retired->Next;
+    std::free(budget.Retired);
+    budget.Retired = next;
   }
-  spent.RetiredLast = nullptr;
-  spent.RetiredBytes = 0;
+  budget.RetiredLast = nullptr;
+  budget.RetiredBytes = 0;
 }
 
-// What a rendering makes besides the library's tree. It lives in the frame of
-// RenderMarkdown: a jump out of the library skips the frames below, so they
-// hold no object that a destructor would have to release.
+// What a rendering makes besides the library's tree.
 struct Work {
   const MarkdownOptions* Options = nullptr;
   int LibraryOptions = 0;
@@ -331,10 +314,7 @@ void HighlightBlock(cmark_node* block, Work& work) {
   if (SpliceCode(work.Html, work.Spanned)) ReplaceWithHtml(block, work.Html);
 }
 
-// The library's part, in plain pointers: a jump out of it skips this frame,
-// so it holds nothing that a destructor would have to release. Every block is
-// freed by the caller, the parser and the document among them.
-void RenderWithinBudget(std::string_view markdown, Work& work, RenderedPost& post) {
+void Render(std::string_view markdown, Work& work, RenderedPost& post) {
   cmark_parser* parser = cmark_parser_new_with_mem(work.LibraryOptions, &BudgetAllocator);
   for (const char* name : ExtensionNames) {
     cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
@@ -352,60 +332,36 @@ void RenderWithinBudget(std::string_view markdown, Work& work, RenderedPost& pos
     for (cmark_node* heading : work.Headings) GiveHeadingId(heading, work);
     post.Toc = TocHtml(work.Toc, work.Options->TocLowest, work.Options->TocHighest);
   }
-  const char* html =
+  char* html =
       cmark_render_html_with_mem(document, work.LibraryOptions, work.Extensions, &BudgetAllocator);
   post.Html.assign(html);
-}
-
-// The jump target. `spent`, `work` and `post` belong to the caller, so no
-// automatic object of this frame changes between the setjmp and a jump back.
-bool RenderOrRunOut(std::string_view markdown, Budget& spent, Work& work, RenderedPost& post) {
-  budget = &spent;
-  if (setjmp(spent.Exceeded) != 0) return false;
-  RenderWithinBudget(markdown, work, post);
-  return true;
-}
-
-void EnsureExtensionsRegistered() {
-  static std::once_flag registered;
-  std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
+  BudgetFree(html);
+  cmark_node_free(document);
+  cmark_parser_free(parser);
 }
 
 }  // namespace
 
-// The library marks the characters that start an extension's inline syntax
-// ("~" of strikethrough, ...) in one table for the whole process: a parser
-// sets them when it starts on the inlines and clears them when it is done, so
-// a parser finishing on one thread would clear them under a parser still at
-// work on another. Its calls come here instead: the characters are set once
-// and stay set. Every parser of the run attaches the same extensions, so the
-// table is then what each of them would set, and it is only read.
-extern "C" void cmark_manage_extensions_special_characters(cmark_parser* parser, int /*add*/) {
-  static std::once_flag once;
-  std::call_once(once, [parser] {
-    using Manage = void (*)(cmark_parser*, int);
-    const auto library =
-        reinterpret_cast<Manage>(::dlsym(RTLD_NEXT, "cmark_manage_extensions_special_characters"));
-    if (library != nullptr) library(parser, 1);
-  });
-}
+void PrepareMarkdownLibrary() { cmark_gfm_core_extensions_ensure_registered(); }
+
+void SetOverBudgetHandler(void (*handler)()) { overBudget = handler; }
 
 RenderedPost RenderMarkdown(std::string_view markdown, const MarkdownOptions& options) {
-  EnsureExtensionsRegistered();
+  PrepareMarkdownLibrary();
   Work work;
   work.Options = &options;
   work.LibraryOptions =
       CMARK_OPT_VALIDATE_UTF8 | (options.Safe ? CMARK_OPT_SAFE : CMARK_OPT_UNSAFE) |
       (options.Footnotes ? CMARK_OPT_FOOTNOTES : 0) | (options.Smart ? CMARK_OPT_SMART : 0);
   RenderedPost post;
-  Budget spent;
-  spent.Limit = options.Budget;
-  if (!RenderOrRunOut(markdown, spent, work, post)) {
+  budget = Budget{};
+  budget.Limit = options.Budget;
+  Render(markdown, work, post);
+  if (budget.Exceeded) {
     post = RenderedPost{};
     post.OverBudget = true;
   }
-  FreeAllBlocks(spent);
-  budget = nullptr;
+  FreeRetiredBlocks();
   return post;
 }
 

@@ -3,10 +3,16 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
+
+#include "text/console.h"
+#include "text/string_ops.h"
 
 namespace prsloom {
 
@@ -91,11 +97,36 @@ class OrderedRun {
   std::vector<std::exception_ptr> errors_;
 };
 
-// Stops and joins the workers however the taking ends.
+// The threads that the system allowed: once it refuses one, no later run
+// asks for more, and the warning is given once.
+std::mutex allowedMutex;
+unsigned allowedThreads = UINT_MAX;
+
+void ThreadRefused(unsigned started, const std::system_error& refusal) {
+  std::lock_guard<std::mutex> lock(allowedMutex);
+  if (started >= allowedThreads) return;
+  const bool first = allowedThreads == UINT_MAX;
+  allowedThreads = started;
+  if (first) {
+    WriteErr("prsloom-md: warning: the system refused a further thread (" +
+             std::string(refusal.what()) + "): going on with " +
+             DecimalText(std::max(started, 1u)) + " at once");
+  }
+}
+
+// Stops and joins the workers however the taking ends. A thread that the
+// system refuses leaves fewer workers, maybe none.
 class Workers {
  public:
   Workers(OrderedRun& run, unsigned count) : run_(run) {
-    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([&run] { run.Work(); });
+    for (unsigned i = 0; i < count; ++i) {
+      try {
+        threads_.emplace_back([&run] { run.Work(); });
+      } catch (const std::system_error& refusal) {
+        ThreadRefused(i, refusal);
+        break;
+      }
+    }
   }
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
@@ -103,13 +134,28 @@ class Workers {
     run_.Stop();
     for (std::thread& thread : threads_) thread.join();
   }
+  std::size_t Count() const { return threads_.size(); }
 
  private:
   OrderedRun& run_;
   std::vector<std::thread> threads_;
 };
 
+void RunOneByOne(std::size_t count,
+                 const std::function<void(std::size_t item, std::size_t slot)>& work,
+                 const std::function<void(std::size_t item, std::size_t slot)>& take) {
+  for (std::size_t item = 0; item < count; ++item) {
+    work(item, 0);
+    take(item, 0);
+  }
+}
+
 }  // namespace
+
+unsigned ThreadsAllowed(unsigned wanted) {
+  std::lock_guard<std::mutex> lock(allowedMutex);
+  return std::min(wanted, std::max(allowedThreads, 1u));
+}
 
 unsigned CoresAvailable() {
   cpu_set_t cores;
@@ -124,15 +170,12 @@ void RunInOrder(std::size_t count, unsigned jobs, std::size_t window,
                 const std::function<void(std::size_t item, std::size_t slot)>& work,
                 const std::function<void(std::size_t item, std::size_t slot)>& take) {
   window = std::max<std::size_t>(window, 1);
-  if (jobs <= 1 || count <= 1) {
-    for (std::size_t item = 0; item < count; ++item) {
-      work(item, 0);
-      take(item, 0);
-    }
-    return;
-  }
+  jobs = ThreadsAllowed(jobs);
+  if (jobs <= 1 || count <= 1) return RunOneByOne(count, work, take);
   OrderedRun run(count, window, work);
   const Workers workers(run, static_cast<unsigned>(std::min<std::size_t>(jobs, count)));
+  // With no thread at all, the work is done here, before any of it was claimed.
+  if (workers.Count() == 0) return RunOneByOne(count, work, take);
   for (std::size_t item = 0; item < count; ++item) {
     run.AwaitItem(item);
     take(item, item % window);

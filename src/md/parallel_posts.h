@@ -17,6 +17,10 @@ namespace prsloom {
 // The cores this process may run on; at least 1.
 unsigned CoresAvailable();
 
+// The threads that a run asking for `wanted` gets at most: fewer once the
+// system has refused one. Safe from several threads at once.
+unsigned ThreadsAllowed(unsigned wanted);
+
 // Calls work(item, slot) for every item below `count` on up to `jobs` threads,
 // and take(item, slot) on the calling thread for items 0, 1, 2... in turn,
 // each once its work is done. A slot (below `window`, at least 1) belongs to one item from
@@ -26,7 +30,10 @@ unsigned CoresAvailable();
 // When work(item) throws, the items before it are still taken, then the
 // exception is rethrown here: the same one, after the same takes, as with one
 // thread. An exception from take stops the work and is rethrown too. No thread
-// outlives the call. With one job everything runs on the calling thread.
+// outlives the call. With one job everything runs on the calling thread. A
+// thread that the system refuses lowers the threads of this run and of every
+// later one, down to the calling thread alone, with one warning on standard
+// error; the work and the takes are the same.
 void RunInOrder(std::size_t count, unsigned jobs, std::size_t window,
                 const std::function<void(std::size_t item, std::size_t slot)>& work,
                 const std::function<void(std::size_t item, std::size_t slot)>& take);

@@ -116,15 +116,18 @@ std::optional<std::string_view> SummaryLineOf(std::string_view lines) {
 
 }  // namespace
 
-RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions& options) {
+RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions& options,
+                        RenderWorkers& workers) {
   const bool withMath = options.Math != MdOptions::MathMode::Off;
   ProtectedMath math;
   if (withMath) math = ProtectMath(body);
-  RenderedPost rendered = RenderMarkdown(withMath ? std::string_view(math.Text) : body,
-                                         options.Markdown);
+  RenderedPost rendered = workers.Render(withMath ? std::string_view(math.Text) : body);
   if (rendered.OverBudget) {
     Stop(Printable(post.Source) + ": converting it takes more than " +
          DecimalText(options.Markdown.Budget >> 20) + " MiB (see --memory)");
+  }
+  if (!rendered.Failure.empty()) {
+    Stop(Printable(post.Source) + ": converting it failed: " + rendered.Failure);
   }
   std::vector<std::string> warnings;
   if (withMath) {

@@ -15,6 +15,7 @@
 #include "md/post_address.h"
 #include "md/post_store.h"
 #include "md/render_cache.h"
+#include "md/render_workers.h"
 
 namespace prsloom {
 
@@ -36,11 +37,13 @@ struct RenderedBody {
   std::vector<std::string> Warnings;  // "FILE:LINE: ..." lines for standard error
 };
 
-// Renders `body`, the Markdown of `post`: with --math, its math kept whole
-// (and rendered by KaTeX, a formula it refuses kept as text with a
-// warning); with --feed-content, the block "feed_content" too. Stops when
-// it takes more memory than --memory allows.
-RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions& options);
+// Renders `body`, the Markdown of `post`, on one of `workers`: with --math,
+// its math kept whole (and rendered by KaTeX, a formula it refuses kept as
+// text with a warning); with --feed-content, the block "feed_content" too.
+// Stops when it takes more memory than --memory allows, or when its worker
+// fails.
+RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions& options,
+                        RenderWorkers& workers);
 
 // What the cache records of a rendering, so that the next run can find it in
 // the variable file and be sure that it is the same.

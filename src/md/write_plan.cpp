@@ -179,6 +179,7 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
   };
   std::vector<Check> checks;
   std::vector<std::size_t> todo;
+  RenderWorkers workers(options.Markdown);
   std::size_t renderings = 0, reads = 0;
   std::size_t start = 0;  // the first post of the window
   std::size_t recorded = 0;  // the posts whose entries are recorded
@@ -222,7 +223,7 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
       if (rendered) written.Entry = cached->Body;
     }
     if (!rendered) {
-      rendered = RenderBody(post, body, options);
+      rendered = RenderBody(post, body, options, workers);
       written.Entry = CacheEntryOf(key, *rendered);
       written.Rendered = true;
       written.Warnings = std::move(rendered->Warnings);
@@ -264,7 +265,11 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
     for (std::size_t i = start; i < end; ++i) {
       if (!checks[i - start].Done) todo.push_back(i);
     }
-    MapInOrder<WrittenPost>(todo.size(), options.Jobs, prepare,
+    // Workers are started here, between the windows, while no thread runs.
+    const unsigned jobs = todo.empty() ? 1
+                                       : workers.Grow(ThreadsAllowed(static_cast<unsigned>(
+                                             std::min<std::size_t>(options.Jobs, todo.size()))));
+    MapInOrder<WrittenPost>(todo.size(), jobs, prepare,
                             [&](std::size_t n, WrittenPost written) {
                               for (const std::string& warning : written.Warnings) {
                                 WriteErr("prsloom-md: " + warning);

@@ -1,5 +1,5 @@
 // The highlighting adapter: the text of a block survives whatever it holds,
-// unknown languages stay plain, and many threads at once give what one gives.
+// unknown languages stay plain, and a block seen again gives what it gave.
 #include "md/highlight.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "md/markdown.h"
@@ -80,45 +79,22 @@ TEST(HighlightCode, LeavesWhatItCannotHighlightPlain) {
   EXPECT_FALSE(HighlightCode("c", std::string(3000, 'x') + "\n", html)) << "a line too long";
 }
 
-// What another unit will do: convert many posts on many threads at once.
-TEST(RenderMarkdown, ManyThreadsGiveWhatOneGives) {
-  std::vector<std::string> posts;
-  for (int i = 0; i < 24; ++i) {
-    const char* language = i % 3 == 0 ? "c" : i % 3 == 1 ? "python" : "sh";
-    posts.push_back("# Post " + std::to_string(i) + "\n\n## Part\n\n## Part\n\n```" + language +
-                    "\nif (x == " + std::to_string(i) +
-                    ") { return \"y\"; } # z\n```\n\nA[^1].\n\n"
-                    "[^1]: Note.\n");
+// Each distinct block is highlighted once and recalled after: by its
+// language and its text both.
+TEST(HighlightCode, ABlockSeenAgainGivesWhatItGaveInItsLanguage) {
+  if (!HighlighterWorks()) GTEST_SKIP() << "built without code highlighting, or no definitions";
+  const std::string code = "def f(x): return x # y\n";
+  std::string first[2], again[2], unknown = "left alone";
+  const char* const languages[] = {"python", "c"};
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(HighlightCode(languages[i], code, first[i]));
+  EXPECT_NE(first[0], first[1]) << "python and C colour it differently";
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(HighlightCode(languages[i], code, again[i]));
+    EXPECT_EQ(first[i], again[i]) << languages[i];
   }
-  // Languages whose definitions take back references, so that a highlighter
-  // fills in a copy of a state, while other threads use the same definition.
-  for (int i = 0; i < 12; ++i) {
-    const std::string n = std::to_string(i);
-    posts.push_back(i % 2 == 0 ? "```lua\nx = " + n + " --[==[ a ]] b ]==] y = 'z'\n```\n"
-                               : "```rs\nlet s = r##\"a \"# b\"##; let n = " + n + ";\n```\n");
-  }
-  MarkdownOptions options;
-  options.HeadingIds = options.Footnotes = options.Highlight = true;
-  std::vector<std::string> alone;
-  for (const std::string& post : posts) alone.push_back(RenderMarkdown(post, options).Html);
-  if (HighlighterWorks()) {
-    EXPECT_NE(alone[alone.size() - 2].find("hl-comment\">--[==[ a ]] b ]==]<"), std::string::npos);
-    EXPECT_NE(alone.back().find("hl-string\">r##&quot;a &quot;# b&quot;##<"), std::string::npos);
-  }
-  std::vector<std::vector<std::string>> byThread(8, std::vector<std::string>(posts.size()));
-  std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < byThread.size(); ++t) {
-    threads.emplace_back([&, t] {
-      for (int round = 0; round < 5; ++round) {
-        for (std::size_t i = 0; i < posts.size(); ++i) {
-          byThread[t][(i + t) % posts.size()] =
-              RenderMarkdown(posts[(i + t) % posts.size()], options).Html;
-        }
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  for (const std::vector<std::string>& results : byThread) EXPECT_EQ(alone, results);
+  EXPECT_FALSE(HighlightCode("no-such-language", code, unknown));
+  EXPECT_TRUE(HighlightCode("Python", code, again[0]));
+  EXPECT_EQ(first[0], again[0]) << "the language in another case is the same language";
 }
 
 }  // namespace
