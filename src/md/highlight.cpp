@@ -251,6 +251,8 @@ bool HighlightCode(std::string_view language, std::string_view code, std::string
   return done;
 }
 
+std::string HighlightDefinitionsFolder() { return srchilite::Settings::retrieveDataDir(); }
+
 std::string HighlighterVersion() {
   std::string version = "GNU source-highlight " + srchilite::Versions::getLibraryVersion();
   if (!OpenLibrary().Ready) version += ", no language definitions found: code stays plain";

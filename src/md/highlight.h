@@ -20,6 +20,11 @@ bool HighlightCode(std::string_view language, std::string_view code, std::string
 // The CSS for the classes that HighlightCode writes.
 std::string HighlightStyleSheet();
 
+// The folder whose language definitions HighlightCode reads (the library's
+// own, or the one that SOURCE_HIGHLIGHT_DATADIR names); empty in a build
+// without the library.
+std::string HighlightDefinitionsFolder();
+
 // The highlighting library and its state, for --version: its name, or a note
 // that the program was built without it or finds no language definitions.
 std::string HighlighterVersion();

@@ -6,6 +6,8 @@ namespace prsloom {
 
 bool HighlightCode(std::string_view, std::string_view, std::string&) { return false; }
 
+std::string HighlightDefinitionsFolder() { return {}; }
+
 std::string HighlighterVersion() { return "built without code highlighting: code stays plain"; }
 
 }  // namespace prsloom

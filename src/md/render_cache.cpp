@@ -187,6 +187,17 @@ CachedPost TakeEntry(RecordReader& in) {
 // until its times have aged. Taken before the file is read, the print is
 // never newer than what the run read; a rename gives another inode, and any
 // write or rename a newer change time.
+std::uint64_t FolderContentsPrint(const std::string& name) {
+  std::uint64_t print = HashBytes(name);
+  if (KindOfPath(name) != PathKind::Folder) return print;
+  VisitFolderEntries(name, [&](const std::string& entry, PathKind kind) {
+    if (kind != PathKind::File) return;
+    print = HashBytes(entry, print);
+    print = HashBytes(ReadFileBytes(name + "/" + entry), print);
+  });
+  return print;
+}
+
 std::uint64_t FilePrint(const std::string& name, std::int64_t runStartNs) {
   std::optional<FileStamp> stamp = StampOfFile(name);
   if (!stamp) return 0;

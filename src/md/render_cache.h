@@ -27,6 +27,11 @@ std::uint64_t HashBytes(std::string_view bytes, std::uint64_t seed = 0);
 // the file, so that it can only be older than what is read.
 std::uint64_t FilePrint(const std::string& name, std::int64_t runStartNs);
 
+// A hash of the name and the bytes of every file in folder `name` (not in
+// the folders below it), in name order; of the name alone when it is no
+// folder. Stops with a report when a file there cannot be read.
+std::uint64_t FolderContentsPrint(const std::string& name);
+
 // The front matter `fields` as the cache keeps it, and back.
 std::string FieldsRecord(const std::vector<FrontField>& fields);
 std::vector<FrontField> FieldsOfRecord(std::string_view record);

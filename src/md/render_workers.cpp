@@ -149,11 +149,11 @@ std::string EndOf(int status) {
   if (WIFSIGNALED(status)) {
     const int signal = WTERMSIG(status);
     const char* name = ::strsignal(signal);
-    return "its worker process was killed by signal " + DecimalText(signal) +
+    return "its worker process was killed by signal " + DecimalText(static_cast<unsigned>(signal)) +
            (name != nullptr ? std::string(" (") + name + ")" : std::string());
   }
   if (WIFEXITED(status)) {
-    return "its worker process ended with status " + DecimalText(WEXITSTATUS(status));
+    return "its worker process ended with status " + DecimalText(static_cast<unsigned>(WEXITSTATUS(status)));
   }
   return "its worker process ended";
 }

@@ -15,7 +15,9 @@
 
 namespace prsloom {
 
-// The hash of everything but a post's body that its rendering depends on.
+// The hash of everything but a post's body that its rendering depends on: the
+// versions, the options that change the HTML and, when code is highlighted,
+// the folder of the language definitions and every file in it.
 std::uint64_t RenderFingerprint(const MdOptions& options);
 
 // The hash of everything that the run writes depends on but the posts: the

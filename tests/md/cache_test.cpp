@@ -115,6 +115,37 @@ TEST_F(MdCache, AnOptionThatChangesTheHtmlRendersEverythingAgain) {
   EXPECT_EQ("0", Run({"--ascending"}));
 }
 
+// The highlighter's language definitions are an input of every rendering:
+// their folder, and each file in it.
+TEST_F(MdCache, OtherLanguageDefinitionsRenderTheCodeAgain) {
+  if (!HighlightsCode()) {
+    SkipOrFailWithout("code highlighting");
+    return;
+  }
+  const std::string keywordInt = "<span class=\"hl-keyword\">int</span> x;";
+  const std::string keywordX = "int <span class=\"hl-keyword\">x</span>;";
+  for (const char* folder : {"defs", "other"}) {
+    Put(std::string(folder) + "/lang.map", "c = mini.lang\n");
+    Put(std::string(folder) + "/mini.lang", "keyword = \"int\"\n");
+  }
+  const std::string defs = "SOURCE_HIGHLIGHT_DATADIR=" + Path("defs");
+  EXPECT_EQ("6 of 6 posts rendered, 6 read", RunForStats({}, defs));
+  EXPECT_NE(std::string::npos, ReadBytes(Path("posts/p4.var")).find(keywordInt));
+  EXPECT_EQ("0 of 6 posts rendered, 6 read", RunForStats({}, defs));
+  Put("defs/mini.lang", "keyword = \"x\"\n");
+  EXPECT_EQ("6 of 6 posts rendered, 6 read", RunForStats({}, defs)) << "a definition edited";
+  EXPECT_NE(std::string::npos, ReadBytes(Path("posts/p4.var")).find(keywordX));
+  Put("defs/extra.lang", "keyword = \"y\"\n");
+  EXPECT_EQ("6", RunForStats({}, defs).substr(0, 1)) << "a definition added";
+  const std::string other = "SOURCE_HIGHLIGHT_DATADIR=" + Path("other");
+  EXPECT_EQ("6", RunForStats({}, other).substr(0, 1)) << "another folder";
+  EXPECT_NE(std::string::npos, ReadBytes(Path("posts/p4.var")).find(keywordInt));
+  EXPECT_EQ("0", RunForStats({}, other).substr(0, 1));
+  // Without highlighting the definitions are no input.
+  EXPECT_EQ("6", RunForStats({"--no-highlight"}, other).substr(0, 1));
+  EXPECT_EQ("0", RunForStats({"--no-highlight"}, defs).substr(0, 1));
+}
+
 TEST_F(MdCache, ADamagedCacheOrFileIsPassedOverAndMadeAgain) {
   const std::vector<std::pair<const char*, std::function<std::string(std::string)>>> damages = {
       {"emptied", [](std::string) { return std::string(); }},
