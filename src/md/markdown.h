@@ -18,6 +18,7 @@ struct RenderedPost {
   std::string Toc;          // the headings as a nested list (headings.h), or empty
   std::size_t Words = 0;    // the words of its text and its code
   bool OverBudget = false;  // the library needed more memory than allowed: no HTML
+  bool OverTime = false;    // a worker took more CPU time than allowed: no HTML
   std::string Failure;      // set when a worker could not render it: how the worker ended
 };
 

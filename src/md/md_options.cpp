@@ -46,6 +46,7 @@ const char* const MdHelpText =
     "  --feed-content full|summary  a post's \"feed_content\", escaped for a feed\n"
     "  --style-sheet      print the CSS for highlighted code\n"
     "  --memory MIB       the memory one post may take while it is converted (default 128)\n"
+    "  --time SECONDS     the CPU time one post may take while it is converted (default 60)\n"
     "  --jobs N           convert N posts at once (default: one per core)\n"
     "  --inputs           print the Markdown files that would be converted; write nothing\n"
     "  --help, --version\n";
@@ -147,6 +148,9 @@ MdOptions ParseOptionList(const std::vector<std::string>& args) {
     } else if (arg == "--memory") {
       options.Markdown.Budget = WholeNumberOf(OptionValue(args, i), "--memory", "MiB", 1000000)
                                 << 20;
+    } else if (arg == "--time") {
+      options.PostSeconds =
+          static_cast<unsigned>(WholeNumberOf(OptionValue(args, i), "--time", "seconds", 1000000));
     } else if (arg == "--jobs") {
       options.Jobs =
           static_cast<unsigned>(WholeNumberOf(OptionValue(args, i), "--jobs", "threads", MaxJobs));

@@ -19,6 +19,11 @@ constexpr unsigned MaxJobs = 256;
 // a file's stamp, and little else.
 constexpr std::size_t QuickBatch = 32;
 
+// The CPU time that one post may take while it is rendered, unless --time
+// says otherwise: the Markdown library takes time with the square of some
+// texts (thousands of images and links in one paragraph).
+constexpr unsigned DefaultPostSeconds = 60;
+
 struct MdOptions {
   std::vector<std::string> Inputs;
   std::string OutDir;
@@ -33,6 +38,7 @@ struct MdOptions {
   bool ListInputs = false;
   MarkdownOptions Markdown = DefaultMarkdown();
   unsigned Jobs = 0;  // 0 until parsed: one per core
+  unsigned PostSeconds = DefaultPostSeconds;  // the CPU time one post may take to render
   bool Help = false;
   bool Version = false;
   bool StyleSheet = false;

@@ -126,6 +126,10 @@ RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions
     Stop(Printable(post.Source) + ": converting it takes more than " +
          DecimalText(options.Markdown.Budget >> 20) + " MiB (see --memory)");
   }
+  if (rendered.OverTime) {
+    Stop(Printable(post.Source) + ": converting it takes more than " +
+         DecimalText(options.PostSeconds) + " s of CPU time (see --time)");
+  }
   if (!rendered.Failure.empty()) {
     Stop(Printable(post.Source) + ": converting it failed: " + rendered.Failure);
   }

@@ -40,8 +40,8 @@ struct RenderedBody {
 // Renders `body`, the Markdown of `post`, on one of `workers`: with --math,
 // its math kept whole (and rendered by KaTeX, a formula it refuses kept as
 // text with a warning); with --feed-content, the block "feed_content" too.
-// Stops when it takes more memory than --memory allows, or when its worker
-// fails.
+// Stops when it takes more memory than --memory or more time than --time
+// allows, or when its worker fails.
 RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions& options,
                         RenderWorkers& workers);
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -122,15 +123,26 @@ void LimitAddressSpace(std::size_t budget) {
 // A worker's life: one post after another until the socket closes. It only
 // ever ends by _exit, so nothing of the parent's (its buffered output, its
 // files) is flushed or released twice.
-[[noreturn]] void ServePosts(int socket, const MarkdownOptions& options) {
+// The worker's CPU time from now on, in seconds: past it, SIGVTALRM ends the
+// worker; 0 stops the count.
+void AllowCpuTime(unsigned seconds) {
+  itimerval timer{};
+  timer.it_value.tv_sec = static_cast<time_t>(seconds);
+  ::setitimer(ITIMER_VIRTUAL, &timer, nullptr);
+}
+
+[[noreturn]] void ServePosts(int socket, const MarkdownOptions& options, unsigned seconds) {
   SetOverBudgetHandler(EndOverBudget);
   std::set_new_handler(EndOverBudget);
   LimitAddressSpace(options.Budget);
+  ::signal(SIGVTALRM, SIG_DFL);
   std::string markdown, reply;
   for (;;) {
     std::uint64_t size = 0;
     if (!ReceiveNumber(socket, size) || !ReceiveText(socket, size, markdown)) ::_exit(0);
+    AllowCpuTime(seconds);
     const RenderedPost post = RenderMarkdown(markdown, options);
+    AllowCpuTime(0);
     if (post.OverBudget) EndOverBudget();
     reply.clear();
     AppendNumber(reply, post.Words);
@@ -160,7 +172,8 @@ std::string EndOf(int status) {
 
 }  // namespace
 
-RenderWorkers::RenderWorkers(const MarkdownOptions& options) : options_(options) {}
+RenderWorkers::RenderWorkers(const MarkdownOptions& options, unsigned seconds)
+    : options_(options), seconds_(seconds) {}
 
 RenderWorkers::~RenderWorkers() {
   for (Worker& worker : workers_) {
@@ -206,7 +219,7 @@ unsigned RenderWorkers::Grow(unsigned count) {
       // Nothing may unwind out of here: below lies the parent's stack, and
       // the child would go on with the parent's work.
       try {
-        ServePosts(pair[1], options_);
+        ServePosts(pair[1], options_, seconds_);
       } catch (...) {
         ::_exit(OverBudgetStatus + 1);
       }
@@ -282,6 +295,8 @@ RenderedPost RenderWorkers::RenderOn(Worker& worker, std::string_view markdown) 
   post = RenderedPost{};
   if (WIFEXITED(status) && WEXITSTATUS(status) == OverBudgetStatus) {
     post.OverBudget = true;
+  } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGVTALRM) {
+    post.OverTime = true;
   } else {
     post.Failure = EndOf(status);
   }

@@ -3,8 +3,9 @@
 // never calls them on its threads: it forks worker processes of one thread
 // each while it has one thread itself, and its threads hand each body to an
 // idle worker over a socket and wait for the HTML. A worker's memory is
-// bounded (the Markdown budget, and RLIMIT_AS beside it); a worker that runs
-// out or crashes ends, and the post it was rendering gets the report.
+// bounded (the Markdown budget, and RLIMIT_AS beside it), and so is the CPU
+// time of each rendering; a worker that runs out or crashes ends, and the
+// post it was rendering gets the report.
 #ifndef PRSLOOM_MD_RENDER_WORKERS_H_
 #define PRSLOOM_MD_RENDER_WORKERS_H_
 
@@ -21,8 +22,9 @@ namespace prsloom {
 
 class RenderWorkers {
  public:
-  // No worker yet: Grow starts them. `options` are those of every rendering.
-  explicit RenderWorkers(const MarkdownOptions& options);
+  // No worker yet: Grow starts them. `options` are those of every
+  // rendering, and `seconds` the CPU time that each may take.
+  RenderWorkers(const MarkdownOptions& options, unsigned seconds);
   RenderWorkers(const RenderWorkers&) = delete;
   RenderWorkers& operator=(const RenderWorkers&) = delete;
   // Ends every worker, whatever it is doing, and waits for it.
@@ -37,8 +39,8 @@ class RenderWorkers {
 
   // Renders `markdown` on an idle worker, waiting for one when all are busy.
   // Safe from several threads at once. A worker that passes its budget gives
-  // OverBudget; one that ends in any other way gives its Failure, and is not
-  // used again.
+  // OverBudget, or OverTime; one that ends in any other way gives its
+  // Failure; a worker that ends is not used again.
   RenderedPost Render(std::string_view markdown);
 
  private:
@@ -47,6 +49,7 @@ class RenderWorkers {
     pid_t Pid = -1;
   };
   MarkdownOptions options_;
+  unsigned seconds_;
   std::mutex mutex_;
   std::condition_variable freed_;
   std::vector<Worker> workers_;

@@ -179,7 +179,7 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
   };
   std::vector<Check> checks;
   std::vector<std::size_t> todo;
-  RenderWorkers workers(options.Markdown);
+  RenderWorkers workers(options.Markdown, options.PostSeconds);
   std::size_t renderings = 0, reads = 0;
   std::size_t start = 0;  // the first post of the window
   std::size_t recorded = 0;  // the posts whose entries are recorded

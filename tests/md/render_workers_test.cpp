@@ -1,7 +1,7 @@
 // The worker processes that render posts: many threads at once give what one
 // rendering in-process gives, the strikethrough that a shared table of the
-// library once broke included; a worker over its budget or killed becomes a
-// report for its post, and the others go on.
+// library once broke included; a worker over its memory or time or killed
+// becomes a report for its post, and the others go on.
 #include "md/render_workers.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ TEST(RenderWorkers, ManyThreadsGiveWhatOneRenderingGives) {
   std::vector<std::string> alone;
   for (const std::string& post : posts) alone.push_back(RenderMarkdown(post, options).Html);
   ASSERT_NE(std::string::npos, alone[5].find("<del>gone 5</del>"));
-  RenderWorkers workers(options);
+  RenderWorkers workers(options, 60);
   ASSERT_EQ(7u, workers.Grow(7));
   std::vector<std::vector<std::string>> byThread(7, std::vector<std::string>(posts.size()));
   std::vector<std::thread> threads;
@@ -76,10 +76,21 @@ TEST(RenderWorkers, ManyThreadsGiveWhatOneRenderingGives) {
   EXPECT_EQ(here.Words, one.Words);
 }
 
-TEST(RenderWorkers, AWorkerOverItsBudgetOrKilledFailsItsPostAlone) {
+TEST(RenderWorkers, AWorkerOverItsBudgetsOrKilledFailsItsPostAlone) {
+  {
+    // Each link walks back over the images still open before it: time with
+    // the square of the paragraph, some seconds for this one.
+    std::string slow;
+    for (int i = 0; i < 40000; ++i) slow += "![[]()";
+    RenderWorkers timed(EveryOption(), 1);
+    ASSERT_EQ(1u, timed.Grow(1));
+    const RenderedPost late = timed.Render(slow);
+    EXPECT_TRUE(late.OverTime);
+    EXPECT_FALSE(late.OverBudget);
+  }
   MarkdownOptions options = EveryOption();
   options.Budget = std::size_t{4} << 20;
-  RenderWorkers workers(options);
+  RenderWorkers workers(options, 1);
   ASSERT_EQ(2u, workers.Grow(2));
   std::string dense;
   for (int i = 0; i < 200000; ++i) dense += "ab *c* ";

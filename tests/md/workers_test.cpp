@@ -103,6 +103,20 @@ TEST(MdWorkers, ARefusedProcessLowersTheWorkers) {
   EXPECT_TRUE(SameTree(want, WithoutCaches(ListTree(folder.Path))));
 }
 
+// A paragraph of thousands of images and links takes the library time with
+// its square: past --time, an error that names the post, and nothing written.
+TEST(MdWorkers, APostOverItsTimeIsAnErrorNamingIt) {
+  TempFolder folder;
+  std::string slow;
+  for (int i = 0; i < 40000; ++i) slow += "![[]()";
+  WriteBytes(folder.Path + "/slow.md", slow + "\n");
+  const RunResult result = RunMdIn(folder.Path, {"--time", "1", "slow.md"});
+  ASSERT_TRUE(ExitedWith(result, 1)) << result.Err;
+  EXPECT_TRUE(IsOneReportLine(
+      result.Err, "prsloom-md: slow.md: converting it takes more than 1 s of CPU time (see --time)"));
+  EXPECT_EQ(0u, ListTree(folder.Path).count("slow.var"));
+}
+
 // Linked with the archives, where nothing may be defined twice, the program
 // must also write what the one linked with the shared libraries writes.
 TEST(MdWorkers, TheProgramOnStaticLibrariesWritesWhatTheSharedOneWrites) {
