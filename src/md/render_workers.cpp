@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,6 +121,23 @@ void LimitAddressSpace(std::size_t budget) {
   ::setrlimit(RLIMIT_AS, &limit);
 }
 
+// The worker keeps its socket, as descriptor 3, and the standard three, and
+// no other descriptor of the parent's: not the parent's files, not the other
+// workers' sockets, not the input of a child of the parent's that waits for
+// its input to end.
+int KeepOnly(int socket) {
+  if (socket != 3) {
+    ::dup2(socket, 3);
+    socket = 3;
+  }
+#if defined(SYS_close_range)
+  if (::syscall(SYS_close_range, 4u, ~0u, 0u) == 0) return socket;
+#endif
+  const long most = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
+  for (int fd = 4; fd < most; ++fd) ::close(fd);
+  return socket;
+}
+
 // A worker's life: one post after another until the socket closes. It only
 // ever ends by _exit, so nothing of the parent's (its buffered output, its
 // files) is flushed or released twice.
@@ -212,14 +230,11 @@ unsigned RenderWorkers::Grow(unsigned count) {
 #if defined(__linux__)
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
-      for (const Worker& other : workers_) {
-        if (other.Socket >= 0) ::close(other.Socket);
-      }
-      ::close(pair[0]);
+      const int socket = KeepOnly(pair[1]);
       // Nothing may unwind out of here: below lies the parent's stack, and
       // the child would go on with the parent's work.
       try {
-        ServePosts(pair[1], options_, seconds_);
+        ServePosts(socket, options_, seconds_);
       } catch (...) {
         ::_exit(OverBudgetStatus + 1);
       }

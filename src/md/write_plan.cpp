@@ -295,23 +295,17 @@ std::uint64_t RenderFingerprint(const MdOptions& options) {
   std::string math = "math " + DecimalText(static_cast<std::size_t>(options.Math));
   if (options.Math == MdOptions::MathMode::Katex) math += " katex " + StartKatex();
   math += " feed " + DecimalText(static_cast<std::size_t>(options.FeedContent));
-  std::string text = std::string(MdVersion) + "
-" + MarkdownLibraryVersion() + "
-" +
-                     HighlighterVersion() + "
-" + MarkdownOptionsText(options.Markdown) + "
-" +
+  std::string text = std::string(MdVersion) + "\n" + MarkdownLibraryVersion() + "\n" +
+                     HighlighterVersion() + "\n" + MarkdownOptionsText(options.Markdown) + "\n" +
                      math;
   if (options.Markdown.Highlight) {
     // Other language definitions colour the same code otherwise. Read once a
     // process: the run takes the print more than once.
     static const std::string definitions = [] {
       const std::string folder = HighlightDefinitionsFolder();
-      return folder + "
-" + DecimalText(FolderContentsPrint(folder));
+      return folder + "\n" + DecimalText(FolderContentsPrint(folder));
     }();
-    text += "
-" + definitions;
+    text += "\n" + definitions;
   }
   return HashBytes(text);
 }
