@@ -376,6 +376,16 @@ int CompareFiles(int oneFd, int otherFd, bool* same) {
   }
 }
 
+int WriteAllBytes(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return written < 0 ? errno : EIO;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return 0;
+}
+
 int MakeTemporaryFile(int folderFd, std::string* name) {
   constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   for (int tries = 0; tries < 100; ++tries) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace prsloom {
@@ -88,6 +89,10 @@ int StreamCopy(int fromFd, int toFd);
 // Compares two open files from their starts in fixed pieces; `*same` says
 // whether they hold the same bytes. Returns 0, or the errno of a failed read.
 int CompareFiles(int oneFd, int otherFd, bool* same);
+
+// Writes all of `bytes` to `fd`, however many calls it takes. Returns 0, or
+// the errno of the failure.
+int WriteAllBytes(int fd, std::string_view bytes);
 
 // Makes a new empty file of a short name beginning with ".prsloom-" in the
 // folder `folderFd`, open for writing; `*name` receives its name. Returns the

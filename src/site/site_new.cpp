@@ -1,9 +1,15 @@
 #include "site/site_new.h"
 
-#include <cstdio>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string_view>
 
+#include "base/confined_tree.h"
 #include "site/starter_files.h"
 
 namespace prsloom {
@@ -32,14 +38,23 @@ constexpr std::string_view BlogReadme =
     "variable files that `prsloom` reads, as `prsloom-md.args` says, before every\n"
     "build.\n";
 
-std::string WriteBytes(const fs::path& name, std::string_view bytes) {
-  std::error_code error;
-  fs::create_directories(name.parent_path(), error);
-  FILE* file = error ? nullptr : std::fopen(name.c_str(), "wbx");
-  if (file == nullptr) return name.string() + ": cannot be created";
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0 || !written) return name.string() + ": cannot be written";
-  return std::string();
+// Writes a new file at `path` below the new site's folder `topFd` (named
+// `folder`), making its folders; nothing is written through a link, nor over
+// anything there.
+std::string WriteBytes(int topFd, const std::string& folder, const std::string& path,
+                       std::string_view bytes) {
+  const std::string name = folder + "/" + path;
+  const size_t slash = path.rfind('/');
+  HeldFd holder(OpenFolderMaking(topFd, slash == std::string::npos ? "" : path.substr(0, slash)));
+  if (holder.Fd < 0) return name + ": " + strerror(errno);
+  const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+  HeldFd file(openat(holder.Fd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (file.Fd < 0) return name + ": " + strerror(errno);
+  int error = WriteAllBytes(file.Fd, bytes);
+  const int fd = file.Fd;
+  file.Fd = -1;
+  if (close(fd) != 0 && error == 0) error = errno;
+  return error == 0 ? std::string() : name + ": " + strerror(error);
 }
 
 }  // namespace
@@ -53,15 +68,18 @@ std::string NewSite(const std::string& folder, bool blog) {
   }
   fs::create_directories(top, error);
   if (error) return folder + ": " + error.message();
+  HeldFd topFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (topFd.Fd < 0) return folder + ": " + strerror(errno);
   for (const StarterFile& file : StarterFiles(blog)) {
-    std::string why = WriteBytes(top / file.Path, file.Bytes);
+    std::string why = WriteBytes(topFd.Fd, folder, file.Path, file.Bytes);
     if (!why.empty()) return why;
   }
   std::string readme(SiteReadme);
   if (blog) readme += BlogReadme;
-  std::string why = WriteBytes(top / "README.md", readme);
-  if (why.empty()) why = WriteBytes(top / "static" / ".keep", "");
-  if (why.empty()) fs::create_directories(top / "out", error);
+  std::string why = WriteBytes(topFd.Fd, folder, "README.md", readme);
+  if (why.empty()) why = WriteBytes(topFd.Fd, folder, "static/.keep", "");
+  if (why.empty() && mkdirat(topFd.Fd, "out", 0777) != 0 && errno != EEXIST)
+    why = folder + "/out: " + strerror(errno);
   return why;
 }
 

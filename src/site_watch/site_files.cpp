@@ -167,19 +167,7 @@ std::string WriteFileWhole(const std::string& name, const std::string& bytes) {
   std::string temporary;
   int fd = MakeTemporaryFile(folder.Fd, &temporary);
   if (fd < 0) return Why(name, errno);
-  const char* at = bytes.data();
-  size_t left = bytes.size();
-  int error = 0;
-  while (left > 0 && error == 0) {
-    ssize_t written = write(fd, at, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      error = written < 0 ? errno : EIO;
-      break;
-    }
-    at += written;
-    left -= static_cast<size_t>(written);
-  }
+  int error = WriteAllBytes(fd, bytes);
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && renameat(folder.Fd, temporary.c_str(), folder.Fd, LeafOf(name).c_str()) != 0)
     error = errno;
