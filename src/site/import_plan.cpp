@@ -88,12 +88,15 @@ bool ReadDoc(Sorter* sorter, const std::string& path, DocKind kind, const std::s
   doc.Source = path;
   doc.Target = target;
   std::string why = ReadBeneath(sorter->Source, path, &doc.Bytes);
-  if (why.empty()) {
-    why = ReadFrontMatter(doc.Bytes, &doc.Front);
-    if (!why.empty()) why = path + ":" + why;
-  }
   if (!why.empty()) {
     sorter->Plan->Problems.push_back(why);
+    return false;
+  }
+  why = ReadFrontMatter(doc.Bytes, &doc.Front);
+  if (!why.empty()) {
+    // Copied as it is, so that nothing is lost; the report says what to mend.
+    sorter->Plan->Problems.push_back(path + ":" + why + "; copied as it is");
+    sorter->Plan->Copies.push_back({path, target, true});
     return false;
   }
   const DocNode& values = doc.Front.Values;

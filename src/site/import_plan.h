@@ -31,6 +31,7 @@ struct ImportDoc {
 
 struct CopiedFile {
   std::string Source, Target;
+  bool Unread = false;  // a post or page whose front matter could not be read
 };
 
 struct ImportPlan {

@@ -302,7 +302,9 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
     why = WriteBeneath(blog, path, text);
     if (!why.empty()) result.Problems.push_back(folder + "/" + why);
   }
+  size_t copied = 0;
   for (const CopiedFile& copy : plan.Copies) {
+    copied += copy.Unread ? 0 : 1;
     why = CopyBeneath(src, copy.Source, blog, copy.Target);
     if (!why.empty()) result.Problems.push_back(why);
   }
@@ -326,7 +328,7 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
   lines.insert(lines.end(), tagLines.begin(), tagLines.end());
   for (const std::string& left : plan.LeftOut) lines.push_back("left out: " + source + "/" + left);
   lines.push_back("imported: " + Plural(posts, "post", "posts") + ", " + Plural(drafts, "draft", "drafts") + ", " +
-                  Plural(pages, "page", "pages") + ", " + Plural(plan.Copies.size(), "static file", "static files") +
+                  Plural(pages, "page", "pages") + ", " + Plural(copied, "static file", "static files") +
                   ", " + Plural(static_cast<size_t>(redirects), "redirect", "redirects") + " from old addresses");
   why = WriteBeneath(blog, ReportFile, JoinLines(lines));
   if (!why.empty()) result.Problems.push_back(folder + "/" + why);

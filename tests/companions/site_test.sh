@@ -560,4 +560,17 @@ case_import_needs_a_new_folder_and_writes_nothing_through_links() {
   grep -q 'import needs the site' err.log || fail "$(cat err.log)"
 }
 
+case_import_reports_what_it_cannot_read() {
+  fixture hugo
+  printf '+++\ntitle = "Broken\n+++\nBody {{< youtube x >}}\n' >hugo/content/posts/broken.md
+  cp hugo/content/posts/broken.md broken.md
+  expect_status 1 prsloom-site import hugo blog
+  grep -q '^prsloom-site: hugo/content/posts/broken.md:2:[0-9]*: .*; copied as it is$' err.log || fail "$(cat err.log)"
+  grep -q '^prsloom-site: the import is incomplete: see above$' err.log || fail "$(cat err.log)"
+  # The broken post comes over as it was, and everything else as it would.
+  cmp broken.md blog/posts/broken.md
+  has_line 'imported: 2 posts, 1 draft, 1 page, 2 static files, 2 redirects from old addresses' out.log
+  grep -q '^build it with' out.log && fail "an incomplete import said it was done" || true
+}
+
 "case_$case_name"
