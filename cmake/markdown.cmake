@@ -41,7 +41,7 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
     src/md/render_cache.cpp
     src/md/math_spans.cpp
     src/md/katex_render.cpp
-    src/md/search_index.cpp
+    src/md/plain_text.cpp
     src/md/addresses.cpp
     src/md/pagination.cpp
     src/md/post_address.cpp
@@ -51,6 +51,14 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
   find_package(Threads REQUIRED)
   target_link_libraries(prsloom_md PUBLIC prsloom_core Threads::Threads)
   include(cmake/highlight.cmake)
+  # The search index is written by nlohmann-json (found by cmake/formats.cmake).
+  if(nlohmann_json_FOUND)
+    target_sources(prsloom_md PRIVATE src/md/search_index.cpp)
+    target_link_libraries(prsloom_md PRIVATE nlohmann_json::nlohmann_json)
+  else()
+    target_sources(prsloom_md PRIVATE src/md/search_index_none.cpp)
+    message(STATUS "prsloom-md: --search-index left out: nlohmann-json3-dev is missing")
+  endif()
   configure_file(src/md/md_version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/md/md_version.h @ONLY)
   target_include_directories(prsloom_md PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
   # Only markdown.cpp includes the library's headers.

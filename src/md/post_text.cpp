@@ -136,8 +136,8 @@ RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions
   std::vector<std::string> warnings;
   if (withMath) {
     MathRenderer render;
+    std::vector<char> warned(math.Spans.size());  // each formula is named once
     if (options.Math == MdOptions::MathMode::Katex) {
-      std::vector<char> warned(math.Spans.size());
       render = [&](const MathSpan& span) -> std::optional<std::string> {
         const KatexResult result = RenderTex(span.Tex, span.Display);
         if (result.Ok) return result.Html;

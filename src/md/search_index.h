@@ -29,11 +29,6 @@ constexpr std::size_t SearchTextLimit = 2000;
 // and in a template; bytes that are not UTF-8 become U+FFFD.
 std::string SearchEntryJson(const SearchEntry& entry);
 
-// The text of an HTML fragment: tags dropped, character references
-// resolved, each run of blanks and line ends one blank, cut at the last
-// blank before `limit` bytes (or before a whole character).
-std::string PlainTextOfHtml(std::string_view html, std::size_t limit);
-
 }  // namespace prsloom
 
 #endif  // PRSLOOM_MD_SEARCH_INDEX_H_

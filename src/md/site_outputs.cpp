@@ -6,6 +6,7 @@
 #include "md/md_disk.h"
 #include "md/md_inputs.h"
 #include "md/pagination.h"
+#include "md/plain_text.h"
 #include "md/post_address.h"
 #include "md/search_index.h"
 #include "md/var_text.h"
