@@ -18,6 +18,10 @@ endif()
 if(WIN32)
   # Its file layer (md_disk.cpp) is written for POSIX systems.
   message(STATUS "prsloom-md left out: it is built for Linux and other POSIX systems only")
+elseif(PRSLOOM_MD AND NOT PRSLOOM_FORMATS_BUILT)
+  # Front matter is YAML, TOML or JSON: without its readers there is no post to read.
+  string(REPLACE ";" ", " missing "${PRSLOOM_FORMATS_MISSING}")
+  message(STATUS "prsloom-md left out: its front matter readers need ${missing}")
 elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMARK_LIBRARY))
    AND PRSLOOM_CMARK_EXT_INCLUDE AND PRSLOOM_CMARK_EXT_LIBRARY)
   set(PRSLOOM_MD_BUILT ON)
@@ -49,7 +53,7 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
     src/md/site_outputs.cpp
     src/md/render_workers.cpp)
   find_package(Threads REQUIRED)
-  target_link_libraries(prsloom_md PUBLIC prsloom_core Threads::Threads)
+  target_link_libraries(prsloom_md PUBLIC prsloom_core prsloom_formats Threads::Threads)
   include(cmake/highlight.cmake)
   # The search index is written by nlohmann-json (found by cmake/formats.cmake).
   if(nlohmann_json_FOUND)

@@ -1,5 +1,12 @@
 #include "md/front_matter.h"
 
+#include <unordered_set>
+#include <utility>
+
+#include "formats/flatten.h"
+#include "formats/json_reader.h"
+#include "formats/toml_reader.h"
+#include "formats/yaml_reader.h"
 #include "text/fatal_stop.h"
 #include "text/string_ops.h"
 
@@ -10,10 +17,6 @@ namespace {
 const char* const ReservedKeys[] = {
     "body", "slug",  "source",          "prev",     "next",        "prev_link", "next_link",
     "toc",  "words", "reading_minutes", "date_iso", "date_display"};
-
-const char* const TakenForms =
-    "this line is YAML that prsloom-md does not take: it takes \"key: value\" lines, and lists "
-    "written \"key: a, b\", \"key: [a, b]\" or \"key:\" over lines \"- a\"";
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -79,85 +82,150 @@ std::vector<std::string> SplitItems(std::string_view text) {
   return items;
 }
 
-std::string JoinItems(const std::vector<std::string>& items) {
-  std::string joined;
-  for (const std::string& item : items) {
-    if (!joined.empty()) joined += ", ";
-    joined += item;
+std::string LowerKey(std::string_view key) {
+  std::string lower(key);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return joined;
+  return lower;
 }
 
-bool IsBlockScalar(std::string_view value) {
-  return value == "|" || value == ">" || value == "|-" || value == ">-" || value == "|+" ||
-         value == ">+";
+// A line that opens or closes front matter: `mark` and nothing but blanks.
+bool IsMarkLine(std::string_view line, std::string_view mark) {
+  return line.substr(0, mark.size()) == mark && TrimBlanks(line.substr(mark.size())).empty();
 }
 
-// "[a, b]" as a list; other YAML of a value that is not plain text stops.
-void TakeValue(const std::string& fileName, unsigned long lineNumber, std::string_view value,
-               FrontField& field) {
-  const bool flowList = !value.empty() && value.front() == '[';
-  if (IsBlockScalar(value) || (!value.empty() && value.front() == '{') ||
-      (flowList &&
-       (value.back() != ']' ||
-        value.substr(1, value.size() - 2).find_first_of("[]{}") != std::string_view::npos))) {
-    StopAtLine(fileName, lineNumber, TakenForms);
+// The forms of front matter, by their first line.
+enum class FrontForm { None, Yaml, Toml, Json };
+
+// Where the front matter of `rest` is: its text, the line of the file on
+// which that text starts, and where the body starts. Stops when it never ends.
+struct FrontPlace {
+  FrontForm Form = FrontForm::None;
+  std::string_view Text;
+  unsigned long FirstLine = 1;
+  std::size_t BodyStart = 0;
+};
+
+// JSON front matter is one object from the first byte to the "}" that closes
+// it, which ends its line.
+bool FindJsonEnd(std::string_view rest, FrontPlace& place) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if ((c == '}' || c == ']') && --depth == 0) {
+      place.Text = rest.substr(0, i + 1);
+      const TextLine tail = LineAt(rest, i + 1);
+      place.BodyStart = TrimBlanks(tail.Bytes).empty() ? tail.Next : i + 1;
+      return true;
+    }
   }
-  if (flowList) {
-    field.IsList = true;
-    field.Items = SplitItems(value.substr(1, value.size() - 2));
-    field.Value = JoinItems(field.Items);
-  } else {
-    field.Value = Unquote(value);
-  }
+  return false;
 }
 
-void AddField(const std::string& fileName, unsigned long lineNumber, std::string_view line,
-              std::vector<FrontField>& fields) {
-  const std::size_t colon = line.find(':');
-  if (colon == std::string_view::npos) {
-    StopAtLine(fileName, lineNumber, "expected \"key: value\", found no \":\"");
+FrontPlace PlaceOfFrontMatter(const std::string& fileName, std::string_view rest) {
+  FrontPlace place;
+  const TextLine opening = LineAt(rest, 0);
+  const bool yaml = IsMarkLine(opening.Bytes, "---");
+  const bool toml = IsMarkLine(opening.Bytes, "+++");
+  if (yaml || toml) {
+    place.Form = yaml ? FrontForm::Yaml : FrontForm::Toml;
+    place.FirstLine = 2;
+    // The closing line first: front matter that never closes is reported as
+    // such, not by the first of its lines that reads wrong. YAML may close
+    // with "..." too.
+    std::size_t closing = opening.Next;
+    while (closing < rest.size()) {
+      const std::string_view line = LineAt(rest, closing).Bytes;
+      if (IsMarkLine(line, yaml ? "---" : "+++") || (yaml && IsMarkLine(line, "..."))) break;
+      closing = LineAt(rest, closing).Next;
+    }
+    if (closing >= rest.size()) {
+      StopAtLine(fileName, 1, yaml ? "the front matter opened here has no closing \"---\" line"
+                                   : "the front matter opened here has no closing \"+++\" line");
+    }
+    place.Text = rest.substr(opening.Next, closing - opening.Next);
+    place.BodyStart = LineAt(rest, closing).Next;
+    return place;
   }
-  const std::string_view key = line.substr(0, colon);
+  // "{" and then a key or "}": a template tag such as "{%" or "{{" is Markdown.
+  const std::string_view first = TrimBlanks(opening.Bytes);
+  const std::size_t next = first.find_first_not_of(" \t", 1);
+  if (!first.empty() && first[0] == '{' &&
+      (next == std::string_view::npos || first[next] == '"' || first[next] == '}')) {
+    place.Form = FrontForm::Json;
+    if (!FindJsonEnd(rest, place)) {
+      StopAtLine(fileName, 1, "the front matter opened here has no closing \"}\"");
+    }
+  }
+  return place;
+}
+
+const char* FormName(FrontForm form) {
+  return form == FrontForm::Yaml ? "YAML" : form == FrontForm::Toml ? "TOML" : "JSON";
+}
+
+// Stops with the parser's place in the file, what it found, and the line it read.
+[[noreturn]] void StopAtParseError(const std::string& fileName, const FrontPlace& place,
+                                   const DocError& error) {
+  const unsigned long line = error.Line == 0 ? place.FirstLine : place.FirstLine + error.Line - 1;
+  std::string report = Printable(fileName) + ":" + DecimalText(line);
+  if (error.Column != 0) report += ":" + DecimalText(error.Column);
+  report += ": invalid ";
+  report += FormName(place.Form);
+  report += " front matter: " + error.Message;
+  if (error.Line != 0) {
+    std::size_t at = 0;
+    for (unsigned long n = 1; n < error.Line && at < place.Text.size(); ++n) {
+      at = LineAt(place.Text, at).Next;
+    }
+    std::string_view read = LineAt(place.Text, at).Bytes;
+    constexpr std::size_t Shown = 60;
+    const bool cut = read.size() > Shown;
+    std::string shown = Printable(read.substr(0, Shown));
+    report += " (the line reads \"" + shown + (cut ? "..." : "") + "\")";
+  }
+  throw FatalStop{report};
+}
+
+FrontField FieldOf(const std::string& fileName, const FrontPlace& place, FlatValue flat,
+                   std::unordered_set<std::string>& seen) {
+  const unsigned long line = flat.Line == 0 ? place.FirstLine : place.FirstLine + flat.Line - 1;
   // Appended piece by piece: g++ 12 at -O3 warns wrongly about "\"" + text.
   std::string shownKey = "\"";
-  shownKey += Printable(key);
+  shownKey += Printable(flat.Key);
   shownKey += '"';
-  if (!IsUsableKey(key)) {
-    StopAtLine(fileName, lineNumber,
+  if (!IsUsableKey(flat.Key)) {
+    StopAtLine(fileName, line,
                shownKey +
                    " cannot be a variable name (letters, digits, \"_\" and \"-\", "
                    "starting with a letter or \"_\")");
   }
-  if (IsReservedKey(key)) {
-    StopAtLine(fileName, lineNumber, shownKey + " is a value that prsloom-md writes itself");
-  }
-  for (const FrontField& field : fields) {
-    if (EqualIgnoringAsciiCase(field.Key, key)) {
-      StopAtLine(fileName, lineNumber, shownKey + " is given twice");
-    }
+  if (IsReservedKey(flat.Key)) {
+    StopAtLine(fileName, line, shownKey + " is a value that prsloom-md writes itself");
   }
   FrontField field;
-  field.Key = std::string(key);
-  field.Line = lineNumber;
-  TakeValue(fileName, lineNumber, TrimBlanks(line.substr(colon + 1)), field);
-  fields.push_back(std::move(field));
+  field.Key = LowerKey(flat.Key);
+  if (!seen.insert(field.Key).second) StopAtLine(fileName, line, shownKey + " is given twice");
+  field.Value = std::move(flat.Value);
+  field.Items = std::move(flat.Items);
+  field.IsList = flat.IsList;
+  field.Line = line;
+  return field;
 }
-
-// A "- item" line adds to the list of the key above it, which has no value of
-// its own; an indented line of any other form would be nested YAML.
-void AddItem(const std::string& fileName, unsigned long lineNumber, std::string_view trimmed,
-             bool listOpen, std::vector<FrontField>& fields) {
-  const bool item =
-      trimmed == "-" || (trimmed.size() >= 2 && trimmed[0] == '-' && IsBlank(trimmed[1]));
-  if (!item || !listOpen) StopAtLine(fileName, lineNumber, TakenForms);
-  FrontField& field = fields.back();
-  const std::string_view value = Unquote(TrimBlanks(trimmed.substr(1)));
-  field.IsList = true;
-  if (!value.empty()) field.Items.emplace_back(value);
-  field.Value = JoinItems(field.Items);
-}
-
 }  // namespace
 
 bool IsUsableKey(std::string_view key) {
@@ -183,32 +251,23 @@ SplitPost SplitFrontMatter(const std::string& fileName, std::string_view text) {
   SplitPost post{{}, text};
   std::string_view rest = text;
   if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);  // a byte-order mark
-  const TextLine opening = LineAt(rest, 0);
-  if (opening.Bytes != "---") return post;
-  // The closing line first: front matter that never closes is reported as
-  // such, not by the first of its lines that reads wrong.
-  std::size_t closing = opening.Next;
-  while (closing < rest.size() && LineAt(rest, closing).Bytes != "---") {
-    closing = LineAt(rest, closing).Next;
+  const FrontPlace place = PlaceOfFrontMatter(fileName, rest);
+  if (place.Form == FrontForm::None) return post;
+  DocNode root;
+  DocError error;
+  const bool read = place.Form == FrontForm::Yaml   ? ReadYaml(place.Text, root, error)
+                    : place.Form == FrontForm::Toml ? ReadToml(place.Text, root, error)
+                                                    : ReadJson(place.Text, root, error);
+  if (!read) StopAtParseError(fileName, place, error);
+  std::vector<FlatValue> values;
+  if (!FlattenDoc(root, values, error)) StopAtParseError(fileName, place, error);
+  std::unordered_set<std::string> seen;
+  seen.reserve(values.size());
+  post.Fields.reserve(values.size());
+  for (FlatValue& value : values) {
+    post.Fields.push_back(FieldOf(fileName, place, std::move(value), seen));
   }
-  if (closing >= rest.size()) {
-    StopAtLine(fileName, 1, "the front matter opened here has no closing \"---\" line");
-  }
-  unsigned long lineNumber = 1;
-  bool listOpen = false;  // the last key had no value, or items so far
-  for (std::size_t at = opening.Next; at < closing; at = LineAt(rest, at).Next) {
-    const std::string_view line = LineAt(rest, at).Bytes;
-    ++lineNumber;
-    const std::string_view trimmed = TrimBlanks(line);
-    if (trimmed.empty() || trimmed[0] == '#') continue;
-    if (IsBlank(line[0]) || trimmed[0] == '-') {
-      AddItem(fileName, lineNumber, trimmed, listOpen, post.Fields);
-    } else {
-      AddField(fileName, lineNumber, line, post.Fields);
-      listOpen = post.Fields.back().Value.empty() && !post.Fields.back().IsList;
-    }
-  }
-  post.Body = rest.substr(LineAt(rest, closing).Next);
+  post.Body = rest.substr(place.BodyStart);
   return post;
 }
 

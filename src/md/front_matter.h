@@ -1,6 +1,6 @@
-// The front matter of a post: a first line "---", "key: value" lines and a
-// closing "---", split from the Markdown body that follows it. A value may be
-// a list: "a, b", "[a, b]", or "- a" lines under a key with no value.
+// The front matter of a post, split from the Markdown body that follows it:
+// YAML between "---" lines, TOML between "+++" lines, or a JSON object from
+// the first byte, read by the document readers and flattened into fields.
 #ifndef PRSLOOM_MD_FRONT_MATTER_H_
 #define PRSLOOM_MD_FRONT_MATTER_H_
 
@@ -11,11 +11,11 @@
 namespace prsloom {
 
 struct FrontField {
-  std::string Key;                 // a usable variable name, as written
-  std::string Value;               // as written, outer blanks and one pair of quotes removed;
-                                   // a list written "[a, b]" or as lines: its items and ", "
-  std::vector<std::string> Items;  // the items of a list written "[a, b]" or as lines
-  bool IsList = false;             // written "[a, b]" or as lines
+  std::string Key;                 // a usable variable name, in ASCII lower case; a nested
+                                   // key as PARENT_CHILD
+  std::string Value;               // as the document means it; a list: its items and ", "
+  std::vector<std::string> Items;  // the items of a list of values
+  bool IsList = false;             // a list of values
   unsigned long Line = 0;          // its line in the file, for reports
 };
 
@@ -32,10 +32,11 @@ bool IsUsableKey(std::string_view key);
 // compared as variable names are, without regard to ASCII case.
 bool IsReservedKey(std::string_view key);
 
-// Splits `text`, the contents of `fileName`. Stops with "FILE:LINE: ..." for
-// a line that is no "key: value", a key that cannot be a variable name or is
-// given twice, YAML of other forms (nested keys, "|" and ">" blocks, "{...}"),
-// and front matter without its closing line.
+// Splits `text`, the contents of `fileName`. Keys are taken without regard to
+// ASCII case. Stops with "FILE:LINE:COLUMN: invalid FORM front matter: ..."
+// and the line the reader stopped at for front matter that does not read,
+// with "FILE:LINE: ..." for a key that cannot be a variable name, is reserved
+// or is given twice, and for front matter without its closing line.
 SplitPost SplitFrontMatter(const std::string& fileName, std::string_view text);
 
 // The items of `field`: those of a list, or its value split at its commas;

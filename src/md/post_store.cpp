@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_set>
 #include <utility>
 
 #include "md/md_disk.h"
@@ -156,13 +157,12 @@ void RequireDistinctSlugs(const std::vector<KeptPost>& posts) {
 }
 
 // Adds the keys of `post` that `keys` lacks: every key that any post has, in
-// the order first met, spelled as first met.
-void AddKeysOfPost(const Post& post, std::vector<std::string>& keys) {
+// the order first met. `known` holds the keys so far, so that a post of many
+// keys costs time in step with them.
+void AddKeysOfPost(const Post& post, std::vector<std::string>& keys,
+                   std::unordered_set<std::string>& known) {
   for (const FrontField& field : post.Fields) {
-    const bool known = std::any_of(keys.begin(), keys.end(), [&](const std::string& key) {
-      return EqualIgnoringAsciiCase(key, field.Key);
-    });
-    if (!known) keys.push_back(field.Key);
+    if (known.insert(field.Key).second) keys.push_back(field.Key);
   }
 }
 
@@ -208,6 +208,7 @@ void ReadPosts(const NameList& files, const MdOptions& options,
     return result;
   };
   std::string firstLineReport;
+  std::unordered_set<std::string> known;
   posts.reserve(files.size());
   MapInOrderBatched<ReadResult>(files.size(), options.Jobs, QuickBatch, read, [&](std::size_t i,
                                                                              ReadResult result) {
@@ -216,7 +217,7 @@ void ReadPosts(const NameList& files, const MdOptions& options,
       return;
     }
     posts.emplace_back(files[i], result.Read, result.Origin, options, store);
-    AddKeysOfPost(result.Read, keys);
+    AddKeysOfPost(result.Read, keys, known);
     if (firstLineReport.empty()) firstLineReport = std::move(result.LineReport);
   });
   RequireDistinctVarNames(posts, options);

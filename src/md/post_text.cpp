@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_map>
 
 #include "md/katex_render.h"
 #include "md/markdown.h"
@@ -216,10 +217,15 @@ std::string PostText(const Post& post, const RenderedBody& rendered,
       {"reading_minutes", std::to_string(std::max<std::size_t>(
                               1, (rendered.Words + ReadingSpeed - 1) / ReadingSpeed))});
   AddDateValues(post, options, values);
+  // The keys are in lower case; a post of many keys finds each at once.
+  std::unordered_map<std::string_view, const FrontField*> fields;
+  fields.reserve(post.Fields.size());
+  for (const FrontField& field : post.Fields) fields.emplace(field.Key, &field);
   for (const std::string& key : keys) {
-    if (EqualIgnoringAsciiCase(key, "summary") || IsPlaceKey(key, place)) continue;
-    const FrontField* field = FindField(post, key);
-    values.push_back({key, field ? FieldValue(post.Source, *field, options) : ""});
+    if (key == "summary" || IsPlaceKey(key, place)) continue;
+    const auto field = fields.find(key);
+    values.push_back(
+        {key, field != fields.end() ? FieldValue(post.Source, *field->second, options) : ""});
   }
   return VarFileText(post.Source, values) + rendered.Blocks;
 }

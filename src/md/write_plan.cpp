@@ -31,6 +31,9 @@ constexpr char CtrlZ = 26;
 // are written, so a run holds this many, whatever its size.
 constexpr std::size_t CheckWindow = 4096;
 
+// Changed whenever the same post would be read into other fields.
+constexpr std::string_view ReadingRules = "YAML, TOML or JSON; keys in lower case";
+
 // The listed posts, ordered by the sort key's value as written, byte by
 // byte; posts with equal values keep the order in which they were named.
 std::vector<const KeptPost*> ListOrder(const std::vector<KeptPost>& posts,
@@ -313,6 +316,8 @@ std::uint64_t RenderFingerprint(const MdOptions& options) {
 std::uint64_t RunFingerprint(const MdOptions& options) {
   std::string text = DecimalText(RenderFingerprint(options));
   const std::string perPage = DecimalText(options.PerPage);
+  // How posts are read: front matter kept by an older reading is not taken.
+  AddPart(text, ReadingRules);
   for (const std::string* part : {&options.OutDir, &options.ListFile, &options.SortKey,
                                   &options.DateFormat, &options.Permalink, &options.PagesDir,
                                   &perPage, &options.SearchIndex}) {

@@ -56,15 +56,36 @@ TEST_F(MdCli, WritesTheVariableFileBesideThePost) {
                         Read("posts/bees.var")));
 }
 
+// The three forms of front matter give one variable file, nested keys and
+// lists of maps flattened.
+TEST_F(MdCli, YamlTomlAndJsonFrontMatterGiveTheSameValues) {
+  Put("y.md",
+      "---\ntitle: \"Say \\\"hi\\\"\"\nimage:\n  alt: 'It''s'\nauthors:\n  - name: A\n---\nText\n");
+  Put("t.md", "+++\ntitle = \"Say \\\"hi\\\"\"\n[image]\nalt = \"It's\"\n[[authors]]\nname = \"A\"\n+++\nText\n");
+  Put("j.md",
+      "{\"title\": \"Say \\\"hi\\\"\", \"image\": {\"alt\": \"It's\"}, \"authors\": [{\"name\": \"A\"}]}\n"
+      "Text\n");
+  ASSERT_TRUE(ExitedWith(Run({"y.md", "t.md", "j.md"}), 0));
+  const std::string values =
+      "title=Say &quot;hi&quot;\r\nimage_alt=It&#39;s\r\nauthors_1_name=A\r\nauthors_count=1\r\n";
+  for (const char* name : {"y", "t", "j"}) {
+    SCOPED_TRACE(name);
+    const std::string text = Read(std::string(name) + ".var");
+    EXPECT_NE(std::string::npos, text.find(values)) << text;
+    EXPECT_NE(std::string::npos, text.find("<p>Text</p>")) << text;
+  }
+}
+
+// Keys are taken in any case and written in lower case.
 TEST_F(MdCli, EveryFileOfARunDefinesEveryKey) {
   Put("a.md", "---\ntitle: A\n---\n");
   Put("b.md", "---\nTags: x\n---\n");
   ASSERT_TRUE(ExitedWith(Run({"a.md", "b.md"}), 0));
   EXPECT_TRUE(SameBytes(Header + "a.md" + HeaderEnd + "slug=a\r\nsource=a.md\r\nsummary=\r\n" +
-                            NoText + "title=A\r\nTags=\r\n$toc\r\n$\r\n$body\r\n$\r\n",
+                            NoText + "title=A\r\ntags=\r\n$toc\r\n$\r\n$body\r\n$\r\n",
                         Read("a.var")));
   EXPECT_TRUE(SameBytes(Header + "b.md" + HeaderEnd + "slug=b\r\nsource=b.md\r\nsummary=\r\n" +
-                            NoText + "title=\r\nTags=x\r\n$toc\r\n$\r\n$body\r\n$\r\n",
+                            NoText + "title=\r\ntags=x\r\n$toc\r\n$\r\n$body\r\n$\r\n",
                         Read("b.var")));
 }
 
@@ -182,13 +203,13 @@ const FailCase FailCases[] = {
     {"bad front-matter line",
      {{"a.md", ""}, {"b.md", "---\ntitle: x\nwhat\n---\n"}},
      {"a.md", "b.md"},
-     "b.md:3: expected \"key: value\""},
+     "b.md:3:1: invalid YAML front matter: "},
     {"a key that cannot be a variable name",
      {{"a.md", "---\nti~tle: x\n---\n"}},
      {"a.md"},
      "a.md:2: \"ti~tle\" cannot be a variable name"},
     {"a value too long for a line",
-     {{"a.md", ""}, {"b.md", "---\ntitle: " + std::string(400, '&') + "\n---\n"}},
+     {{"a.md", ""}, {"b.md", "---\ntitle: \"" + std::string(400, '&') + "\"\n---\n"}},
      {"a.md", "b.md"},
      "b.md:2: the value of \"title\" is longer than 1000 bytes once escaped"},
     {"two posts, one variable file",
@@ -203,25 +224,10 @@ const FailCase FailCases[] = {
      {{"p/a^b.md", ""}},
      {"p", "--list", "p.lst"},
      "prsloom-md: p/a^b.var cannot stand in a list file"},
-    {"nested YAML, with what is taken",
-     {{"a.md", "---\nauthor:\n  name: Ann\n---\n"}},
-     {"a.md"},
-     "a.md:3: this line is YAML that prsloom-md does not take: it takes \"key: value\" lines, and "
-     "lists "
-     "written \"key: a, b\", \"key: [a, b]\" or \"key:\" over lines \"- a\""},
-    {"a block scalar",
-     {{"a.md", "---\nnote: |\n  x\n---\n"}},
-     {"a.md"},
-     "a.md:2: this line is YAML"},
-    {"a flow map", {{"a.md", "---\nnote: {a: 1}\n---\n"}}, {"a.md"}, "a.md:2: this line is YAML"},
-    {"a nested list",
-     {{"a.md", "---\ntags: [a, [b]]\n---\n"}},
-     {"a.md"},
-     "a.md:2: this line is YAML"},
     {"an item without its key",
      {{"a.md", "---\ntitle: x\n- a\n---\n"}},
      {"a.md"},
-     "a.md:3: this line is YAML"},
+     "a.md:3:1: invalid YAML front matter: "},
     {"two posts, one slug",
      {{"x/a.md", ""}, {"y/a.md", ""}},
      {"x", "y"},

@@ -19,6 +19,7 @@ struct SplitCase {
   std::string body;
 };
 
+// Each form's escapes, nulls, nesting and lists, and where the body starts.
 const SplitCase SplitCases[] = {
     {"no front matter", "# Hi\n", {}, "# Hi\n"},
     {"empty file", "", {}, ""},
@@ -26,19 +27,41 @@ const SplitCase SplitCases[] = {
      "---\r\ntitle: Bees\r\ndate: 2024-05-01\r\n---\r\nText\r\n",
      {{"title", "Bees"}, {"date", "2024-05-01"}},
      "Text\r\n"},
-    {"quotes and outer blanks go, inner ones stay",
-     "---\ntitle:   \"A: b \"  \nnote: 'x'\n---\n",
-     {{"title", "A: b "}, {"note", "x"}},
-     ""},
-    {"empty value, blank and comment lines", "---\ntags:\n\n  # note\n---\nx", {{"tags", ""}}, "x"},
-    {"only the first colon splits",
-     "---\nurl: http://a.example/\n---\n",
-     {{"url", "http://a.example/"}},
-     ""},
+    {"quotes go, what is inside them stays", "---\ntitle:   \"A: b \"  \nnote: 'x'\n---\n",
+     {{"title", "A: b "}, {"note", "x"}}, ""},
+    {"YAML escapes and '' in single quotes",
+     "---\ntitle: \"Say \\\"hi\\\"\"\nsub: 'It''s here'\n---\n",
+     {{"title", "Say \"hi\""}, {"sub", "It's here"}}, ""},
+    {"~ and nothing are empty", "---\na: ~\ntags:\n\n  # note\n---\nx", {{"a", ""}, {"tags", ""}}, "x"},
+    {"keys in any case are one key, in lower case", "---\nTitle: T\nDRAFT: true\n---\n",
+     {{"title", "T"}, {"draft", "true"}}, ""},
+    {"a nested map", "---\nimage:\n  path: a.png\n  alt: A\n---\n",
+     {{"image_path", "a.png"}, {"image_alt", "A"}}, ""},
+    {"a list of maps", "---\nauthors:\n  - name: A\n  - name: B\n---\n",
+     {{"authors_1_name", "A"}, {"authors_2_name", "B"}, {"authors_count", "2"}}, ""},
+    {"a comment after a list", "---\ntags: [C, C++, \"C#\"]  # note\n---\n",
+     {{"tags", "C, C++, C#"}}, ""},
+    {"a literal block", "---\nabout: |\n  one\n  two\n---\n", {{"about", "one\ntwo\n"}}, ""},
+    {"a Jekyll date", "---\ndate: 2025-01-29 18:15:32 +0530\n---\n",
+     {{"date", "2025-01-29 18:15:32 +0530"}}, ""},
+    {"blanks after the marks, and ... closing YAML", "--- \na: 1\n...\nx",
+     {{"a", "1"}}, "x"},
     {"a byte-order mark before the opening line", "\xEF\xBB\xBF---\na: 1\n---\n", {{"a", "1"}}, ""},
-    {"bytes of any value pass", "---\na: \x01\xFF\0^~\n---\n"s, {{"a", "\x01\xFF\0^~"s}}, ""},
-    {"an opening line with more on it is Markdown", "--- \na: 1\n---\n", {}, "--- \na: 1\n---\n"},
+    {"an opening line with more on it is Markdown", "--- x\na: 1\n---\n", {}, "--- x\na: 1\n---\n"},
     {"only front matter", "---\na: 1\n---", {{"a", "1"}}, ""},
+    {"TOML between +++ lines", "+++\ntitle = \"Say \\\"hi\\\"\"\ndate = 2025-01-29T18:15:32+05:30\n"
+     "draft = false\ntags = ['a', 'b']\n[params]\nauthor = 'A'\n+++\nBody\n",
+     {{"title", "Say \"hi\""}, {"date", "2025-01-29T18:15:32+05:30"}, {"draft", "false"},
+      {"tags", "a, b"}, {"params_author", "A"}}, "Body\n"},
+    {"TOML arrays of tables", "+++\n[[authors]]\nname = 'A'\n+++\n",
+     {{"authors_1_name", "A"}, {"authors_count", "1"}}, ""},
+    {"a JSON object from the first byte",
+     "{\n  \"title\": \"Caf\\u00e9 \\\"x\\\"\",\n  \"n\": null,\n  \"tags\": [\"a\", \"b\"],\n"
+     "  \"img\": {\"alt\": \"}\"}\n}\nBody\n",
+     {{"title", "Caf\xC3\xA9 \"x\""}, {"n", ""}, {"tags", "a, b"}, {"img_alt", "}"}}, "Body\n"},
+    {"a JSON object on one line", "{\"a\": 1}\nBody", {{"a", "1"}}, "Body"},
+    {"a template tag is Markdown", "{% raw %}\nx\n", {}, "{% raw %}\nx\n"},
+    {"{{ is Markdown too", "{{< youtube x >}}\n", {}, "{{< youtube x >}}\n"},
 };
 
 TEST(SplitFrontMatter, Cases) {
@@ -52,6 +75,28 @@ TEST(SplitFrontMatter, Cases) {
   }
 }
 
+TEST(SplitFrontMatter, ListsKeepTheirItems) {
+  const SplitPost post = SplitFrontMatter("p.md", "---\ntags: [C, C++, \"C#\"]\ncsv: a, b\n---\n");
+  ASSERT_EQ(2u, post.Fields.size());
+  EXPECT_TRUE(post.Fields[0].IsList);
+  EXPECT_EQ((std::vector<std::string>{"C", "C++", "C#"}), ItemsOf(post.Fields[0]));
+  // A plain value with commas is one value, and still a list to a taxonomy.
+  EXPECT_FALSE(post.Fields[1].IsList);
+  EXPECT_EQ((std::vector<std::string>{"a", "b"}), ItemsOf(post.Fields[1]));
+}
+
+TEST(SplitFrontMatter, FieldsHaveTheirLinesInTheFile) {
+  for (const char* text : {"---\na: 1\nb: 2\n---\n", "+++\na = 1\nb = 2\n+++\n",
+                           "{\"a\": 1,\n\"b\": 2}\n"}) {
+    SCOPED_TRACE(text);
+    const SplitPost post = SplitFrontMatter("p.md", text);
+    ASSERT_EQ(2u, post.Fields.size());
+    const unsigned long first = text[0] == '{' ? 1 : 2;
+    EXPECT_EQ(first, post.Fields[0].Line);
+    EXPECT_EQ(first + 1, post.Fields[1].Line);
+  }
+}
+
 struct BadCase {
   const char* why;
   std::string text;
@@ -60,17 +105,27 @@ struct BadCase {
 
 const BadCase BadCases[] = {
     {"unclosed", "---\na: 1\n", "p.md:1: the front matter opened here has no closing \"---\" line"},
-    {"no colon", "---\na: 1\njust text\n---\n", "p.md:3: expected \"key: value\", found no \":\""},
+    {"unclosed TOML", "+++\na = 1\n", "p.md:1: the front matter opened here has no closing \"+++\""},
+    {"unclosed JSON", "{\"a\": 1\n", "p.md:1: the front matter opened here has no closing \"}\""},
+    {"YAML that does not read names its place and line", "---\na: 1\nb: c: d\n---\n",
+     "p.md:3:5: invalid YAML front matter: "},
+    {"TOML too", "+++\na = 1\nb = \n+++\n", "p.md:3:"},
+    {"JSON too", "{\n\"a\": 1,\n}\n", "p.md:3:1: invalid JSON front matter: "},
+    {"a list at the top", "---\n- a\n---\n", "p.md:2:1: invalid YAML front matter: not a map"},
     {"blank in a key", "---\nmy key: 1\n---\n", "p.md:2: \"my key\" cannot be a variable name"},
     {"starts with a digit", "---\n1st: x\n---\n", "p.md:2: \"1st\" cannot be a variable name"},
     {"a caret would open a reference", "---\na^b: x\n---\n", "p.md:2: \"a^b\" cannot be"},
-    {"empty key", "---\n: x\n---\n", "p.md:2: \"\" cannot be a variable name"},
+    {"empty key", "---\n\"\": x\n---\n", "p.md:2: \"\" cannot be a variable name"},
     {"reserved, any case", "---\nBody: x\n---\n",
      "p.md:2: \"Body\" is a value that prsloom-md writes"},
     {"twice, any case", "---\ntitle: a\nTITLE: b\n---\n", "p.md:3: \"TITLE\" is given twice"},
+    {"a nested key that meets a flat one", "---\nimage_alt: a\nimage:\n  alt: b\n---\n",
+     "p.md:4: \"image_alt\" is given twice"},
+    {"bytes that are no UTF-8", "---\na: 1\nb: \xFF\n---\n", "p.md:3:4: invalid YAML front matter: a byte that is no UTF-8"},
+    {"a NUL byte", "---\na: \0\n---\n"s, "p.md:2:4: invalid YAML front matter: a NUL byte"},
 };
 
-TEST(SplitFrontMatter, BadLinesNameTheirFileAndLine) {
+TEST(SplitFrontMatter, BadFrontMatterNamesItsFileAndLine) {
   for (const BadCase& c : BadCases) {
     SCOPED_TRACE(c.why);
     try {
@@ -79,6 +134,15 @@ TEST(SplitFrontMatter, BadLinesNameTheirFileAndLine) {
     } catch (const FatalStop& stop) {
       EXPECT_EQ(0u, stop.report.find(c.report)) << stop.report;
     }
+  }
+}
+
+TEST(SplitFrontMatter, AReadErrorShowsTheLineItRead) {
+  try {
+    SplitFrontMatter("p.md", "---\ntitle: ok\ntags: [a, b\nx: 1\n---\n");
+    ADD_FAILURE() << "no stop";
+  } catch (const FatalStop& stop) {
+    EXPECT_NE(std::string::npos, stop.report.find("(the line reads \"")) << stop.report;
   }
 }
 

@@ -59,13 +59,24 @@ struct HostileCase {
   const char* report = "";  // for status 1: what standard error names
 };
 
+// Every printable ASCII byte, the single quote doubled as YAML's quotes need.
+std::string PrintableAscii() {
+  std::string text;
+  for (char c = ' '; c <= '~'; ++c) text += c == '\'' ? std::string("''") : std::string(1, c);
+  return text;
+}
+
 const HostileCase HostileCases[] = {
     {"empty file", "", 0},
     {"front matter only", "---\ntitle: x\n---\n", 0},
     {"front matter only, no line end", "---\ntitle: x\n---", 0},
     {"unclosed front matter", "---\ntitle: x\n\nBody text\n", 1, "p.md:1:"},
     {"every byte 0-255", EveryByte(), 0},
-    {"every byte in front matter", "---\ntitle: " + EveryByte().substr(11, 240) + "\n---\n", 0},
+    // YAML is UTF-8 text: other bytes are refused, with their place.
+    {"every byte in front matter", "---\ntitle: " + EveryByte().substr(11, 240) + "\n---\n", 1,
+     "p.md:2:"},
+    {"every printable ASCII byte in a quoted value",
+     "---\ntitle: '" + PrintableAscii() + "'\n---\n", 0},
     {"not UTF-8", "\xFF\xFE\xC0\xAF caf\xE9 \xED\xA0\x80 \xF4\x90\x80\x80\n", 0},
     {"a 10 MB line of words",
      Repeat("lorem ipsum dolor sit amet ^ consectetur adipiscing elit ~ sed do ",
