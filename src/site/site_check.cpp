@@ -3,6 +3,9 @@
 // page are kept for the fragments that other pages name.
 #include "site/site_check.h"
 
+#include <errno.h>
+#include <string.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -37,6 +40,7 @@ struct Output {
   std::string Top;
   std::set<std::string> Files;
   std::set<std::string> Folders;
+  std::map<std::string, std::string> Unreadable;  // folders that could not be listed, and why
 };
 
 struct Page {
@@ -62,22 +66,40 @@ bool EndsWith(std::string_view text, std::string_view end) {
 
 bool IsHtml(std::string_view name) { return EndsWith(name, ".html") || EndsWith(name, ".htm"); }
 
+// Lists the output folder by folder, so that one that cannot be read is
+// named and the others are still listed.
 Output ListOutput(const std::string& outDir) {
   Output out;
   out.Top = NormalPath(outDir);
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(out.Top, error), end; !error && it != end;
-       it.increment(error)) {
-    std::error_code kind;
-    const std::string name = NormalPath(it->path().string());
-    if (it->is_directory(kind)) {
-      out.Folders.insert(name);
-      if (it->is_symlink(kind)) it.disable_recursion_pending();
-    } else if (it->is_regular_file(kind)) {
-      out.Files.insert(name);
+  std::vector<std::string> folders = {out.Top};
+  while (!folders.empty()) {
+    const std::string folder = folders.back();
+    folders.pop_back();
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+      std::error_code kind;
+      const std::string name = NormalPath(it->path().string());
+      if (it->is_directory(kind)) {
+        out.Folders.insert(name);
+        if (!it->is_symlink(kind)) folders.push_back(name);
+      } else if (it->is_regular_file(kind)) {
+        out.Files.insert(name);
+      }
     }
+    if (error) out.Unreadable.emplace(folder, error.message());
   }
   return out;
+}
+
+// The unreadable folder that holds `file`, or "".
+std::string UnreadableAround(const Output& out, const std::string& file) {
+  if (out.Unreadable.empty()) return std::string();
+  for (std::string folder = file; folder != out.Top && folder.find('/') != std::string::npos;) {
+    folder.resize(folder.rfind('/'));
+    if (out.Unreadable.count(folder) != 0) return folder;
+  }
+  return std::string();
 }
 
 // The 1-based line and byte column of `offset` in `text`, whose line starts
@@ -153,6 +175,7 @@ void CheckLink(Checker* checker, const Source& source, size_t offset, std::strin
     return;
   }
   if (checker->Out.Files.count(file) == 0) {
+    if (!UnreadableAround(checker->Out, file).empty()) return;  // named once, as unreadable
     Report(checker, page, source.Text, offset,
            shown + " names no file of the output (" + file + ")");
     return;
@@ -256,7 +279,7 @@ CheckReport CheckSite(const CheckSettings& settings) {
     if (!IsHtml(name)) continue;
     Page page;
     if (!ReadFileBytes(name, &page.Bytes)) {
-      checker.Findings.push_back({name, 0, 0, "cannot be read"});
+      checker.Findings.push_back({name, 0, 0, std::string("cannot be read (") + strerror(errno) + ")"});
       continue;
     }
     page.Scan = ScanHtml(page.Bytes);
@@ -269,6 +292,8 @@ CheckReport CheckSite(const CheckSettings& settings) {
     if (EndsWith(name, ".css") && ReadFileBytes(name, &css))
       CheckCss(&checker, SourceOf(checker, name, css), 0, css, true);
   }
+  for (const auto& [folder, why] : checker.Out.Unreadable)
+    checker.Findings.push_back({folder, 0, 0, "cannot be read (" + why + "): its files are not checked"});
   CheckPagesWrittenTwice(&checker);
   if (settings.Orphans) CheckOrphans(&checker);
 

@@ -266,6 +266,23 @@ case_unreadable_folders_are_errors() {
   same_text 4 out/a/1.css
 }
 
+# A folder of the output that cannot be read is named, and what lies in it is
+# not called missing; the pages beside it are checked.
+case_check_names_an_unreadable_folder() {
+  [ "$(id -u)" != 0 ] || needs_tool setpriv command -v setpriv
+  small_site '~a.tpl>out/index.html' '~b.tpl>out/hidden/page.html' '~b.tpl>out/seen/page.html'
+  mkdir out/hidden out/seen
+  printf '<a href="hidden/page.html">h</a><a href="seen/page.html">s</a><a href="gone.html">g</a>' >a.tpl
+  printf '<a href="../index.html">i</a>' >b.tpl
+  expect_status 0 prsloom-site build
+  chmod 000 out/hidden
+  expect_status 1 as_a_user prsloom-site check
+  chmod 755 out/hidden
+  same_text 'out/hidden: error: cannot be read (Permission denied): its files are not checked
+out/index.html:1:72: error: "gone.html" names no file of the output (out/gone.html)
+prsloom-site: 2 errors in 2 pages, 4 local links' err.log
+}
+
 case_any_legal_name_works() {
   small_site '~page.tpl>out/index.html'
   local long
