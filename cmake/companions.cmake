@@ -76,6 +76,7 @@ if(GUMBO_FOUND)
     src/site/html_pieces.cpp
     src/site/link_target.cpp
     src/site/template_tags.cpp
+    src/site/link_cache.cpp
     src/site/css_urls.cpp
     src/site/site_check.cpp
     src/site/site_new.cpp
@@ -95,6 +96,17 @@ if(GUMBO_FOUND)
   else()
     target_sources(prsloom_site PRIVATE src/site/site_import_none.cpp)
     message(STATUS "prsloom-site import is left out: it needs the document readers (see above)")
+  endif()
+  # check --external fetches with libcurl's multi interface; without it that
+  # option is refused and its tests say skipped.
+  pkg_check_modules(CURL QUIET IMPORTED_TARGET libcurl>=7.85)
+  if(CURL_FOUND)
+    target_sources(prsloom_site PRIVATE src/site/external_links.cpp)
+    target_link_libraries(prsloom_site PRIVATE PkgConfig::CURL)
+  else()
+    target_sources(prsloom_site PRIVATE src/site/external_links_none.cpp)
+    message(STATUS "prsloom-site check --external is left out: libcurl was not found "
+                   "(Debian: apt-get install libcurl4-openssl-dev)")
   endif()
   add_executable(prsloom-site src/site/main.cpp)
   target_link_libraries(prsloom-site PRIVATE prsloom_site)

@@ -17,6 +17,7 @@
 
 #include "site/css_urls.h"
 #include "site/html_scan.h"
+#include "site/link_cache.h"
 #include "site/link_target.h"
 #include "site/template_tags.h"
 #include "site_watch/log_inputs.h"
@@ -58,6 +59,8 @@ struct Checker {
   int Links = 0;
   // Where the lines of each text start, made once the text has a finding.
   std::unordered_map<const char*, std::vector<size_t>> LineStarts;
+  // With External: every place of every address to fetch, by address.
+  std::map<std::string, std::vector<Finding>> ExternalPlaces;
 };
 
 bool EndsWith(std::string_view text, std::string_view end) {
@@ -161,7 +164,16 @@ void CheckLink(Checker* checker, const Source& source, size_t offset, std::strin
     ++offset;
   }
   const LinkTarget target = ResolveLink(source.Address, source.HasBase, source.Base, link);
-  if (target.External) return;
+  if (target.External) {
+    if (!checker->Settings.External) return;
+    const std::string address = FetchableAddress(target.Address);
+    if (address.empty()) return;  // mailto:, data:, or a link below a base elsewhere
+    auto [line, column] = PlaceOf(checker, source.Text, offset);
+    std::string shown(1, '"');
+    shown.append(target.Address).push_back('"');
+    checker->ExternalPlaces[address].push_back({source.File, line, column, shown});
+    return;
+  }
   ++checker->Links;
   const std::string& page = source.File;
   std::string shown(1, '"');
@@ -258,6 +270,45 @@ void CheckPagesWrittenTwice(Checker* checker) {
   }
 }
 
+// Each external address once: a kept answer younger than a day stands for a
+// live one (and, offline, for a dead one too); the others are fetched, and
+// every answer is kept.
+void CheckExternal(Checker* checker, CheckReport* report) {
+  const CheckSettings& settings = checker->Settings;
+  std::map<std::string, CachedAnswer> cache = ReadLinkCache(LinkCacheFile);
+  std::vector<std::string> toFetch;
+  std::map<std::string, FetchAnswer> answers;
+  for (const auto& [address, places] : checker->ExternalPlaces) {
+    ++report->External;
+    auto kept = cache.find(address);
+    const bool fresh = kept != cache.end() && kept->second.Time <= settings.Now &&
+                       settings.Now - kept->second.Time < LinkCacheSeconds;
+    if (fresh && (kept->second.Answer.Alive || settings.Offline)) {
+      answers[address] = kept->second.Answer;
+      ++report->Kept;
+    } else if (settings.Offline) {
+      ++report->NotChecked;
+    } else {
+      toFetch.push_back(address);
+    }
+  }
+  const std::vector<FetchAnswer> fetched = FetchAddresses(toFetch, settings.Fetch);
+  for (size_t i = 0; i < toFetch.size(); ++i) {
+    answers[toFetch[i]] = fetched[i];
+    cache[toFetch[i]] = {settings.Now, fetched[i]};
+  }
+  if (!toFetch.empty()) {
+    const std::string why = WriteLinkCache(LinkCacheFile, cache, settings.Now);
+    if (!why.empty()) checker->Findings.push_back({LinkCacheFile, 0, 0, "cannot be written: " + why});
+  }
+  for (const auto& [address, answer] : answers) {
+    if (answer.Alive) continue;
+    for (const Finding& place : checker->ExternalPlaces[address])
+      checker->Findings.push_back(
+          {place.File, place.Line, place.Column, place.Message + " is dead: " + answer.Why});
+  }
+}
+
 void CheckOrphans(Checker* checker) {
   const std::string home = checker->Out.Top == "." ? "index.html" : checker->Out.Top + "/index.html";
   for (const auto& [name, page] : checker->Pages) {
@@ -274,7 +325,7 @@ void CheckOrphans(Checker* checker) {
 }  // namespace
 
 CheckReport CheckSite(const CheckSettings& settings) {
-  Checker checker{settings, ListOutput(settings.OutDir), {}, {}, {}, 0, {}};
+  Checker checker{settings, ListOutput(settings.OutDir), {}, {}, {}, 0, {}, {}};
   for (const std::string& name : checker.Out.Files) {
     if (!IsHtml(name)) continue;
     Page page;
@@ -296,12 +347,13 @@ CheckReport CheckSite(const CheckSettings& settings) {
     checker.Findings.push_back({folder, 0, 0, "cannot be read (" + why + "): its files are not checked"});
   CheckPagesWrittenTwice(&checker);
   if (settings.Orphans) CheckOrphans(&checker);
+  CheckReport report;
+  if (settings.External) CheckExternal(&checker, &report);
 
   std::stable_sort(checker.Findings.begin(), checker.Findings.end(),
                    [](const Finding& a, const Finding& b) {
                      return std::tie(a.File, a.Line, a.Column) < std::tie(b.File, b.Line, b.Column);
                    });
-  CheckReport report;
   for (const Finding& finding : checker.Findings) {
     std::string line = finding.File;
     if (finding.Line != 0) {

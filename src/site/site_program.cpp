@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -36,9 +37,13 @@ constexpr const char* Usage =
     "      --clean          remove the files of the output folder that the build did\n"
     "                       not make; --dry-run lists them instead\n"
     "      --verbose        show prsloom's log\n"
-    "  check              report broken local links, missing anchors and pages\n"
-    "                     written twice in the built output; --orphans also reports\n"
-    "                     pages that no other page links to; --out DIR as for build\n"
+    "  check              report broken local links, missing anchors, template tags\n"
+    "                     left in pages and pages written twice in the built output;\n"
+    "                     --out DIR as for build\n"
+    "      --orphans        also report pages that no other page links to\n"
+    "      --external       also fetch every http and https address once, and report\n"
+    "                       the dead ones; answers are kept a day in .prsloom-site-links\n"
+    "      --offline        --external with the kept answers only: no network\n"
     "  serve              build, serve on 127.0.0.1 and rebuild on every change\n"
     "                     (prsloom-serve, with its options)\n"
     "  watch              build and rebuild on every change (prsloom-watch, with\n"
@@ -59,6 +64,8 @@ struct Options {
   bool DryRun = false;
   bool Verbose = false;
   bool Orphans = false;
+  bool External = false;
+  bool Offline = false;
   std::vector<std::string> Operands;     // new's folder
   std::vector<std::string> PrsloomArgs;  // after "--"
 };
@@ -83,6 +90,9 @@ std::string ParseOptions(const std::string& verb, const std::vector<std::string>
       options->Verbose = true;
     } else if (verb == "check" && arg == "--orphans") {
       options->Orphans = true;
+    } else if (verb == "check" && (arg == "--external" || arg == "--offline")) {
+      options->External = true;
+      options->Offline = options->Offline || arg == "--offline";
     } else if ((verb == "new" || verb == "import") && !arg.empty() && arg[0] != '-') {
       options->Operands.push_back(arg);
     } else if (!arg.empty() && arg[0] != '-') {
@@ -152,6 +162,15 @@ int RunCheck(const Options& options) {
   CheckSettings settings;
   settings.OutDir = options.Common.OutDir;
   settings.Orphans = options.Orphans;
+  settings.External = options.External;
+  settings.Offline = options.Offline;
+  settings.Now = static_cast<long long>(time(nullptr));
+  settings.Fetch.UserAgent = VersionLine(Me);  // "prsloom-site/VERSION"
+  settings.Fetch.UserAgent[settings.Fetch.UserAgent.find(' ')] = '/';
+  if (settings.External && !ExternalLinksBuilt()) {
+    Complain("--external is left out: prsloom-site was built without libcurl");
+    return 1;
+  }
   struct stat info;
   if (stat(settings.OutDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     Complain("the output folder " + settings.OutDir + " is not there: run prsloom-site build first");
@@ -165,8 +184,14 @@ int RunCheck(const Options& options) {
   settings.Log.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
   const CheckReport report = CheckSite(settings);
   for (const std::string& error : report.Errors) WriteLine(STDERR_FILENO, error);
-  const std::string counts = std::to_string(report.Pages) + " pages, " +
-                             std::to_string(report.Links) + " local links";
+  std::string counts = std::to_string(report.Pages) + " pages, " +
+                       std::to_string(report.Links) + " local links";
+  if (settings.External) {
+    counts += ", " + std::to_string(report.External) + " external addresses (" +
+              std::to_string(report.Kept) + " answered from the last day";
+    if (settings.Offline) counts += ", " + std::to_string(report.NotChecked) + " not checked offline";
+    counts += ")";
+  }
   if (!report.Errors.empty()) {
     Complain(std::to_string(report.Errors.size()) + (report.Errors.size() == 1 ? " error" : " errors") +
              " in " + counts);

@@ -414,6 +414,60 @@ out/sub/page.html:1:78: error: "#x" names no id of out/index.html
 prsloom-site: 6 errors in 3 pages, 8 local links' err.log
 }
 
+# External links, against a server that the test starts on 127.0.0.1: each
+# address fetched once, HEAD then GET when HEAD is refused, redirects followed
+# to a limit, a few requests at a time to one host, the answers kept a day.
+start_link_server() {
+  needs_tool python3 command -v python3
+  setsid python3 "$here/link_server.py" "$work/port" "$work/requests.log" </dev/null &
+  watcher=$!
+  local tries=0
+  until [ -s "$work/port" ]; do
+    tries=$((tries + 1)); [ $tries -lt 200 ] || fail "the link server did not start"; sleep 0.05
+  done
+  port=$(cat "$work/port")
+}
+
+case_check_external_reports_dead_links() {
+  needs_tool "prsloom-site check --external (libcurl)" \
+    sh -c '! prsloom-site check --external 2>&1 | grep -q "left out"'
+  start_link_server
+  local at="http://127.0.0.1:$port"
+  small_site '~a.tpl>out/index.html'
+  printf '<a href="%s/ok">1</a> <a href="%s/ok#part">2</a>\n' "$at" "$at" >a.tpl
+  printf '<a href="%s/gone">3</a> <img src="%s/no-head"> <a href="%s/moved">4</a>\n' "$at" "$at" "$at" >>a.tpl
+  printf '<a href="%s/loop">5</a> <a href="http://127.0.0.1:1/x">6</a> <a href="mailto:a@b.example">7</a>\n' "$at" >>a.tpl
+  for n in 1 2 3 4 5 6; do printf '<a href="%s/wait/%s">w</a>' "$at" $n >>a.tpl; done
+  expect_status 0 prsloom-site build
+  expect_status 0 prsloom-site check
+  same_text 'checked: 1 pages, 0 local links, no error' out.log
+  [ ! -s "$work/requests.log" ] || fail "check fetched without --external"
+  expect_status 1 prsloom-site check --external
+  same_text "out/index.html:2:10: error: \"$at/gone\" is dead: answered 404
+out/index.html:3:10: error: \"$at/loop\" is dead: Number of redirects hit maximum amount
+out/index.html:3:$((49 + ${#port})): error: \"http://127.0.0.1:1/x\" is dead: Couldn't connect to server
+prsloom-site: 3 errors in 1 pages, 0 local links, 12 external addresses (0 answered from the last day)" err.log
+  [ "$(grep -c ' /ok$' "$work/requests.log")" = 2 ] || fail "/ok was not fetched once, then once after /moved: $(cat "$work/requests.log")"
+  grep -qx 'HEAD /ok' "$work/requests.log" && ! grep -qx 'GET /ok' "$work/requests.log" || fail "a live address was not asked with HEAD alone"
+  [ "$(grep ' /no-head$' "$work/requests.log" | tr '\n' ' ')" = "HEAD /no-head GET /no-head " ] || fail "a refused HEAD was not asked again with GET"
+  [ "$(curl -s "$at/stats")" -le 2 ] || fail "more than 2 requests at once to one host"
+  # The live answers are kept: a run within the day asks again only the dead.
+  : >"$work/requests.log"
+  expect_status 1 prsloom-site check --external
+  grep -q '12 external addresses (9 answered from the last day)' err.log || fail "$(cat err.log)"
+  ! grep -q '/ok\|/wait/\|/no-head' "$work/requests.log" || fail "a kept live address was fetched again"
+  # Offline, the kept answers stand, dead ones too, and nothing is fetched.
+  : >"$work/requests.log"
+  expect_status 1 prsloom-site check --offline
+  [ "$(grep -c 'is dead' err.log)" = 3 ] || fail "$(cat err.log)"
+  grep -q '12 external addresses (12 answered from the last day, 0 not checked offline)' err.log || fail "$(cat err.log)"
+  [ ! -s "$work/requests.log" ] || fail "--offline fetched $(cat "$work/requests.log")"
+  # Answers older than a day are not taken.
+  sed -i 's/^[0-9]*\t/1000\t/' .prsloom-site-links
+  expect_status 0 prsloom-site check --offline
+  grep -q '(0 answered from the last day, 12 not checked offline), no error$' out.log || fail "$(cat out.log)"
+}
+
 case_check_passes_on_the_examples() {
   cp -r "$examples/site" site && cd site
   expect_status 0 prsloom-site build --clean -- /c1

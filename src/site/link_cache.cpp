@@ -1,0 +1,76 @@
+// A line: "TIME TAB ALIVE TAB STATUS TAB WHY TAB ADDRESS LF". An address
+// holds no tab and no line end (a browser drops them), and WHY is ours.
+#include "site/link_cache.h"
+
+#include <cerrno>
+#include <string_view>
+
+#include "site_watch/site_files.h"
+
+namespace prsloom {
+namespace {
+
+bool ReadNumber(std::string_view text, long long* value) {
+  if (text.empty() || text.size() > 18) return false;
+  long long number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+  }
+  *value = number;
+  return true;
+}
+
+}  // namespace
+
+std::map<std::string, CachedAnswer> ReadLinkCache(const std::string& name) {
+  std::map<std::string, CachedAnswer> cache;
+  std::string bytes;
+  if (!ReadFileBytes(name, &bytes)) return cache;
+  std::string_view text = bytes;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    std::string_view fields[5];
+    size_t count = 0;
+    for (; count < 4; ++count) {
+      const size_t tab = line.find('\t');
+      if (tab == std::string_view::npos) break;
+      fields[count] = line.substr(0, tab);
+      line.remove_prefix(tab + 1);
+    }
+    if (count != 4 || line.empty()) continue;
+    fields[4] = line;
+    CachedAnswer entry;
+    long long alive = 0;
+    long long status = 0;
+    if (!ReadNumber(fields[0], &entry.Time) || !ReadNumber(fields[1], &alive) || alive > 1 ||
+        !ReadNumber(fields[2], &status) || status > 999)
+      continue;
+    entry.Answer.Alive = alive == 1;
+    entry.Answer.Status = static_cast<long>(status);
+    entry.Answer.Why = fields[3];
+    cache[std::string(fields[4])] = entry;
+  }
+  return cache;
+}
+
+std::string WriteLinkCache(const std::string& name, const std::map<std::string, CachedAnswer>& cache,
+                           long long now) {
+  std::string bytes;
+  for (const auto& [address, entry] : cache) {
+    if (entry.Time + LinkCacheSeconds <= now || entry.Time > now) continue;
+    if (address.find_first_of("\t\r\n") != std::string::npos) continue;
+    std::string why = entry.Answer.Why;
+    for (char& c : why)
+      if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    bytes.append(std::to_string(entry.Time)).append("\t");
+    bytes.append(entry.Answer.Alive ? "1" : "0").append("\t");
+    bytes.append(std::to_string(entry.Answer.Status)).append("\t");
+    bytes.append(why).append("\t").append(address).append("\n");
+  }
+  return WriteFileWhole(name, bytes);
+}
+
+}  // namespace prsloom
