@@ -81,7 +81,13 @@ SourceSite JekyllSite(const DocNode& config) {
   site.Permalink = JekyllPattern(MemberText(config, "permalink"));
   site.Taxonomies = {"tags"};
   site.Future = IsTrue(MemberText(config, "future"));
-  NoteUnused(config, {"theme", "remote_theme", "collections", "defaults", "paginate", "timezone"}, &site);
+  site.Paginate = MemberText(config, "paginate");
+  site.ExcerptSeparator = MemberText(config, "excerpt_separator");
+  const std::string pages = MemberText(config, "paginate_path");
+  if (!site.Paginate.empty())
+    site.Notes.push_back("the pages of the index are at page/2/ (or index-2.html), not at " +
+                         (pages.empty() ? std::string("/page:num/") : pages));
+  NoteUnused(config, {"theme", "remote_theme", "collections", "defaults", "timezone"}, &site);
   return site;
 }
 
@@ -120,7 +126,10 @@ SourceSite HugoSite(const DocNode& config) {
     if (pages != nullptr && pages->Type == DocNode::Kind::Map) permalinks = pages;
     site.Permalink = MemberText(*permalinks, site.MainSection);
   }
-  NoteUnused(config, {"theme", "paginate", "pagination", "languages", "menu", "menus"}, &site);
+  site.Paginate = MemberText(config, "paginate");
+  const DocNode* pagination = Member(config, "pagination");
+  if (pagination != nullptr) site.Paginate = MemberText(*pagination, "pagerSize");
+  NoteUnused(config, {"theme", "languages", "menu", "menus"}, &site);
   return site;
 }
 

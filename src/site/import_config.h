@@ -26,6 +26,8 @@ struct SourceSite {
   std::string MainSection = "posts";    // Hugo: the section whose pages are the posts
   bool Future = false;                  // posts dated later than now are built
   bool UglyUrls = false;                // Hugo: pages at NAME.html, not NAME/
+  std::string Paginate;                 // posts a page of the index, "" when unset
+  std::string ExcerptSeparator;         // Jekyll: what ends a post's summary
   std::vector<std::string> Notes;       // settings that do not come over, for the report
 };
 

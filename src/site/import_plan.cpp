@@ -245,6 +245,28 @@ void PlacePage(const SourceSite& site, ImportDoc* doc) {
   doc->OldAddress = doc->NewAddress = address;
 }
 
+// What Jekyll reads in a post that the blog reads otherwise: the categories of
+// its folders and of "category", and the site's excerpt separator, as keys;
+// tags or categories written as one string of words are noted.
+void JekyllKeys(ImportPlan* plan, ImportDoc* doc) {
+  const DocNode& values = doc->Front.Values;
+  if (!HasKey(doc->Front, "categories") && !doc->Facts.Categories.empty()) {
+    AddedKey categories;
+    categories.Key = "categories";
+    categories.IsList = true;
+    categories.Items = doc->Facts.Categories;
+    doc->Keys.push_back(categories);
+  }
+  for (const char* key : {"tags", "categories"}) {
+    const DocNode* words = Member(values, key);
+    if (words != nullptr && words->Type == DocNode::Kind::Scalar && WordsOf(words).size() > 1)
+      plan->Notes.push_back(doc->Source + ": " + key + ": \"" + words->Text + "\" is one term here, " +
+                            std::to_string(WordsOf(words).size()) + " to Jekyll: write them as a list, [a, b]");
+  }
+  if (!plan->Site.ExcerptSeparator.empty() && !HasKey(doc->Front, "excerpt_separator"))
+    doc->Keys.push_back(Text("excerpt_separator", plan->Site.ExcerptSeparator));
+}
+
 // The old and new address of a post, with a redirect when they differ.
 void PlacePost(ImportPlan* plan, ImportDoc* doc) {
   const SourceSite& site = plan->Site;
@@ -266,6 +288,7 @@ void PlacePost(ImportPlan* plan, ImportDoc* doc) {
     if (!HasKey(doc->Front, "draft")) doc->Keys.push_back(Bare("draft", "true"));
     return;
   }
+  if (site.Kind == SourceKind::Jekyll) JekyllKeys(plan, doc);
   doc->OldAddress = site.Kind == SourceKind::Jekyll ? JekyllAddress(site.Permalink, doc->Facts)
                                                     : HugoAddress(site.Permalink, doc->Facts, site);
   if (FileOfAddress(doc->OldAddress) == FileOfAddress(doc->NewAddress)) return;
@@ -315,11 +338,26 @@ ImportPlan PlanImport(const SourceSite& site, const std::vector<std::string>& fi
   context.SiteUrl = site.SiteUrl;
   context.BasePath = site.BasePath;
   context.SiteTitle = site.Title;
+  // The index of each taxonomy is the blog's too.
   std::set<std::string> made = blogOutputs;
+  const bool pretty = !plan.Pattern.empty() && plan.Pattern.back() == '/';
+  for (const std::string& key : site.Taxonomies) made.insert(pretty ? key + "/index.html" : key + ".html");
+  if (site.Kind == SourceKind::Jekyll) made.insert(pretty ? "categories/index.html" : "categories.html");
+  std::vector<ImportDoc> docs;
+  for (ImportDoc& doc : plan.Docs) {
+    if (doc.Kind == DocKind::Page) {
+      PlacePage(site, &doc);
+      if (made.count(FileOfAddress(doc.NewAddress)) != 0) {
+        Leave(&sorter, doc.Source, "the blog makes its own " + FileOfAddress(doc.NewAddress));
+        continue;
+      }
+    }
+    docs.push_back(std::move(doc));
+  }
+  plan.Docs = std::move(docs);
   std::map<std::string, std::string> docAddress;  // a document's folder, for its bundle's files
   for (ImportDoc& doc : plan.Docs) {
-    if (doc.Kind == DocKind::Page) PlacePage(site, &doc);
-    else PlacePost(&plan, &doc);
+    if (doc.Kind != DocKind::Page) PlacePost(&plan, &doc);
     made.insert(FileOfAddress(doc.NewAddress));
     const std::string name = site.Kind == SourceKind::Jekyll ? doc.Source : doc.Source.substr(8);
     context.Paths[name] = doc.NewAddress;

@@ -202,6 +202,13 @@ size_t Statement(TagScan* scan, const LiquidTag& tag, const TagContext& context,
     }
     return tag.End;
   }
+  if (tag.Name == "gist" && !FirstWord(tag.Args).empty()) {
+    // The gist plugin's tag, as a link: {% gist user/id [file] %}.
+    const std::string gist(FirstWord(tag.Args));
+    out += "[gist " + gist + "](https://gist.github.com/" + gist + ")";
+    ++scan->Out.Rewritten;
+    return tag.End;
+  }
   KeepTag(scan, tag.Start, tag.End, std::string(NoRewrite));
   return tag.End;
 }

@@ -106,6 +106,15 @@ std::string MarkdownArgs(std::string_view starter, const ImportPlan& plan, const
     if (TrimCr(lines[i]) == "--taxonomy") have.insert(TrimCr(lines[i + 1]));
   for (const std::string& taxonomy : taxonomies)
     if (have.count(taxonomy) == 0) lines.insert(lines.end(), {"--taxonomy", taxonomy});
+  const std::string& paginate = plan.Site.Paginate;
+  bool paged = false;
+  for (size_t i = 0; i + 1 < lines.size() && !paginate.empty(); ++i) {
+    if (TrimCr(lines[i]) == "--paginate") {
+      lines[i + 1] = paginate;
+      paged = true;
+    }
+  }
+  if (!paginate.empty() && !paged) lines.insert(lines.end(), {"--paginate", paginate});
   lines.insert(lines.end(), {"--permalink", plan.Pattern});
   if (plan.Site.Future) lines.push_back("--future");
   return JoinLines(lines);
@@ -234,7 +243,9 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
     if (path == "site.var") starterSite = file.Bytes;
     if (path == "prsloom-md.args") starterArgs = file.Bytes;
   }
-  ImportPlan plan = PlanImport(site, listing.Files, src, FixedOutputs(starterAll));
+  std::set<std::string> outputs = FixedOutputs(starterAll);
+  outputs.insert("index.html");
+  ImportPlan plan = PlanImport(site, listing.Files, src, outputs);
   for (const std::string& link : listing.Links)
     plan.LeftOut.push_back(link + ": a symbolic link or special file, not followed");
   for (const std::string& passed : listing.PassedOver)
@@ -261,7 +272,7 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
       tagLines.push_back(source + "/" + doc.Source + ":" + std::to_string(note.Line) + ": " +
                          (note.Kept ? "kept " : "warning: ") + note.Tag + ": " + note.Why);
     }
-    for (const AddedKey& key : doc.Keys) redirects += key.IsList ? 1 : 0;
+    for (const AddedKey& key : doc.Keys) redirects += key.Key == "redirect_from" || key.Key == "aliases" ? 1 : 0;
     std::string text = AddKeys(std::string_view(doc.Bytes).substr(0, doc.Front.BodyAt), doc.Front, doc.Keys);
     text += tags.Text;
     why = WriteBeneath(blog, doc.Target, text);
@@ -272,7 +283,7 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
       ++pages;
       pageVars.push_back(VarNameOf(doc.Target));
       // The source's own about page takes the place of the starter's.
-      if (doc.Target == "pages/about.md" || FileOfAddress(doc.NewAddress) == "about.html") {
+      if (VarNameOf(doc.Target) == "pages/about.var" || FileOfAddress(doc.NewAddress) == "about.html") {
         aboutImported = true;
         aboutAddress = doc.NewAddress;
       }

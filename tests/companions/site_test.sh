@@ -541,7 +541,10 @@ case_import_jekyll_site() {
   has_line 'jekyll/_posts/2025-03-02-spring-check.md:9: kept {{ page.author }}: no rewrite for it' out.log
   has_line 'left out: jekyll/index.html: the home page: the blog'"'"'s own index takes its place' out.log
   has_line 'left out: jekyll/Gemfile: not part of the pages Jekyll writes' out.log
-  has_line 'imported: 2 posts, 1 draft, 1 page, 1 static file, 1 redirect from old addresses' out.log
+  has_line 'left out: jekyll/tags.md: the blog makes its own tags.html' out.log
+  has_line 'note: news/_posts/2024-12-17-welcome.md: tags: "bees honey" is one term here, 2 to Jekyll: write them as a list, [a, b]' out.log
+  has_line 'note: the pages of the index are at page/2/ (or index-2.html), not at /page:num/' out.log
+  has_line 'imported: 3 posts, 1 draft, 1 page, 1 static file, 2 redirects from old addresses' out.log
   has_line 'build it with: cd blog && prsloom-site build' out.log
   [ ! -s err.log ] || fail "$(cat err.log)"
   cmp out.log <(cat blog/import-report.txt; echo 'build it with: cd blog && prsloom-site build') || fail "the kept report differs"
@@ -549,6 +552,7 @@ case_import_jekyll_site() {
   # The post keeps its name and its bytes, with a redirect from the address
   # that its category gave it; its tags are Markdown now.
   same_text '---
+excerpt_separator: "<!-- end -->"
 redirect_from: ["/news/2025/01/29/first-frost.html"]
 layout: post
 title: "First frost, and \"quiet\" hives"
@@ -567,6 +571,13 @@ puts "bzz" if cold?
   grep -qxF 'Since the [first frost](../../../2025/01/29/first-frost.html) the colony grew.' blog/posts/2025-03-02-spring-check.md ||
     fail "$(cat blog/posts/2025-03-02-spring-check.md)"
   head -2 blog/posts/new-queen.md | grep -qx 'draft: true' || fail "$(cat blog/posts/new-queen.md)"
+  # A category folder's post keeps its folder, and its categories become a key.
+  same_text '---
+categories: ["news"]
+excerpt_separator: "<!-- end -->"
+redirect_from: ["/news/2024/12/17/welcome.html"]
+title: Welcome' <(head -5 blog/posts/news/2024-12-17-welcome.md)
+  [ "$(grep -x -A1 -- --paginate blog/prsloom-md.args | tail -1)" = 5 ] || fail "$(cat blog/prsloom-md.args)"
   head -4 blog/pages/about.md | grep -qx 'list: false' || fail "$(cat blog/pages/about.md)"
   grep -qx 'name=Hive &amp; Honey' blog/site.var || grep -qx 'site_name=Hive &amp; Honey' blog/site.var || fail "$(cat blog/site.var)"
   [ ! -e blog/posts/first-inspection.md ] || fail "the starter's posts came too"

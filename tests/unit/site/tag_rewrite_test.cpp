@@ -60,6 +60,8 @@ const RewriteCase LiquidCases[] = {
     {"site.url and site.title, escaped", "{{ site.url }} {{ site.title }}", "https://bees.example Bees &amp; Co", 2},
     {"include of a file with no tags is taken in", "{% include note.html %}", "<p class=\"note\">Note</p>", 1},
     {"include of a missing file goes", "a{% include gone.html %}b", "ab", 1},
+    {"the gist plugin's tag as a link", "{% gist parkr/931c1c8d %}",
+     "[gist parkr/931c1c8d](https://gist.github.com/parkr/931c1c8d)", 1},
     {"an unknown tag is kept as code", "Hi {{ page.author }}!", "Hi `{{ page.author }}`!", 0},
     {"a kept tag holding backticks", "{% x `a` %}", "``{% x `a` %}``", 0},
     {"an include that holds tags is kept", "{% include tagged.html x=1 %}",
