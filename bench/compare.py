@@ -722,7 +722,7 @@ PLAYWRIGHT = os.path.join(REPO, "tests", "browser", "node_modules", "playwright-
 def serve_reload_missing(programs):
     """Why the browser cannot time prsloom-serve's reload here, or None."""
     if not os.access(programs.get("serve", ""), os.X_OK):
-        return "prsloom-serve is not built (it needs cpp-httplib)"
+        return "prsloom-serve is not built (it needs Boost.Beast)"
     for tool in ("node", "chromium"):
         if not have(tool):
             return tool + " is not installed"

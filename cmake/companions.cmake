@@ -1,6 +1,6 @@
 # The companions beside prsloom, Linux only: prsloom-watch and prsloom-serve,
 # and what they share (src/site_watch: a log's inputs, the file watcher, the
-# child runs). prsloom-serve needs cpp-httplib; without it, it is left out.
+# child runs). prsloom-serve needs Boost.Beast; without it, it is left out.
 # The companion base: files reached by descriptors beneath a held folder.
 add_library(prsloom_base STATIC src/base/confined_tree.cpp)
 target_include_directories(prsloom_base PUBLIC src)
@@ -24,7 +24,8 @@ target_include_directories(prsloom_site_watch PRIVATE ${CMAKE_CURRENT_BINARY_DIR
 add_executable(prsloom-watch src/watch/main.cpp)
 target_link_libraries(prsloom-watch PRIVATE prsloom_site_watch)
 
-# What prsloom-serve answers, without the HTTP library: tested without a socket.
+# What prsloom-serve answers, and how it holds its connections, without the
+# HTTP library: tested without it.
 add_library(prsloom_serve_site STATIC
   src/serve/site_handler.cpp
   src/serve/http_dates.cpp
@@ -34,26 +35,32 @@ add_library(prsloom_serve_site STATIC
   src/serve/reload_script.cpp
   src/serve/live_state.cpp
   src/serve/serve_options.cpp
+  src/serve/body_plan.cpp
+  src/serve/http_head.cpp
+  src/serve/client_socket.cpp
+  src/serve/connection_threads.cpp
 )
 target_include_directories(prsloom_serve_site PUBLIC src)
 target_link_libraries(prsloom_serve_site PUBLIC prsloom_site_watch)
 
-find_package(PkgConfig QUIET)
-if(PKG_CONFIG_FOUND)
-  pkg_check_modules(CPP_HTTPLIB QUIET IMPORTED_TARGET cpp-httplib)
-endif()
-if(CPP_HTTPLIB_FOUND)
-  find_package(Threads REQUIRED)
+find_package(Threads REQUIRED)
+target_link_libraries(prsloom_serve_site PUBLIC Threads::Threads)
+# Boost.Beast is headers only: its HTTP parser and writer, with Boost.Asio's
+# buffers, and nothing of Boost to link.
+find_path(PRSLOOM_BEAST_INCLUDE boost/beast/http.hpp)
+if(PRSLOOM_BEAST_INCLUDE)
   add_library(prsloom_http STATIC src/serve/http_server.cpp)
   target_include_directories(prsloom_http PUBLIC src)
-  target_link_libraries(prsloom_http PRIVATE PkgConfig::CPP_HTTPLIB PUBLIC Threads::Threads)
+  target_include_directories(prsloom_http SYSTEM PRIVATE ${PRSLOOM_BEAST_INCLUDE})
+  target_link_libraries(prsloom_http PUBLIC prsloom_serve_site Threads::Threads)
   add_executable(prsloom-serve src/serve/main.cpp)
   target_link_libraries(prsloom-serve PRIVATE prsloom_serve_site prsloom_http prsloom_site_watch)
 else()
-  message(STATUS "prsloom-serve is left out: cpp-httplib was not found "
-                 "(Debian: apt-get install libcpp-httplib-dev pkg-config)")
+  message(STATUS "prsloom-serve is left out: Boost.Beast, its HTTP parser and writer, was not "
+                 "found (Debian: apt-get install libboost-dev)")
 endif()
 
+find_package(PkgConfig QUIET)
 # prsloom-site, the one command for a whole site. Its check parses HTML with
 # gumbo; without libgumbo-dev prsloom-site is left out.
 if(PKG_CONFIG_FOUND)
@@ -86,7 +93,7 @@ if(GUMBO_FOUND)
     src/site/hugo_shortcodes.cpp
     ${PRSLOOM_STARTERS_CPP})
   target_include_directories(prsloom_site PUBLIC src)
-  target_link_libraries(prsloom_site PUBLIC prsloom_site_watch PRIVATE PkgConfig::GUMBO)
+  target_link_libraries(prsloom_site PUBLIC prsloom_site_watch prsloom_serve_site PRIVATE PkgConfig::GUMBO)
   # import reads the peers' configuration and front matter with the document readers.
   if(TARGET prsloom_formats)
     target_sources(prsloom_site PRIVATE src/site/site_import.cpp src/site/import_plan.cpp

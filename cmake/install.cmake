@@ -81,7 +81,7 @@ if(NOT WIN32)
   endforeach()
   add_custom_target(install_extras ALL DEPENDS ${PRSLOOM_INSTALL_EXTRAS})
 
-  # The companions; prsloom-serve only where cpp-httplib was found, and
+  # The companions; prsloom-serve only where Boost.Beast was found, and
   # prsloom-site only where gumbo was.
   install(TARGETS prsloom-watch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   foreach(companion IN ITEMS prsloom-serve prsloom-site)

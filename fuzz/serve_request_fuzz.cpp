@@ -2,7 +2,8 @@
 // Range, an If-Modified-Since and a Host, one a line. ParseRanges must keep its
 // promise (sorted, apart, inside the body, never more bytes than it) for
 // bodies of several sizes, and AnswerRequest, on a small site with a secret
-// beside its root and a dotted name in it, must never answer with either.
+// beside its root and a dotted name in it, must never answer with either. The
+// whole input is also checked as a request's head.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,11 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "serve/body_plan.h"
+#include "serve/byte_ranges.h"
+#include "serve/http_dates.h"
+#include "serve/http_head.h"
+#include "serve/served_host.h"
 #include "serve/site_handler.h"
 
 namespace {
@@ -90,11 +96,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   HttpRequest request{"GET", parts[0], {}, 8437};
   request.Headers = {{"Range", parts[1]}, {"If-Modified-Since", parts[2]}, {"Host", parts[3]}};
   HttpResponse response = AnswerRequest(request, Site(), 1);
-  if (response.Body.find(Secret) != std::string::npos) Broken("the secret was served");
-  if (response.Body.find(Dotted) != std::string::npos) Broken("a dotted name was served");
+  const uint64_t whole = BodySize(response);
   if (response.Status == 206) {
     for (const ByteRange& range : response.Ranges)
-      if (range.Last >= response.Body.size()) Broken("a range past the body");
+      if (range.Last >= whole) Broken("a range past the body");
   }
+  BodyPlan plan = PlanBody(&response, "frame");
+  std::string body;
+  char buffer[4096];
+  for (uint64_t at = 0; at < plan.Size;) {
+    ssize_t got = ReadPlanned(plan, at, buffer, sizeof buffer);
+    if (got <= 0) Broken("the body cannot be read");
+    body.append(buffer, static_cast<std::size_t>(got));
+    at += static_cast<uint64_t>(got);
+  }
+  if (body.find(Secret) != std::string::npos) Broken("the secret was served");
+  if (body.find(Dotted) != std::string::npos) Broken("a dotted name was served");
+
+  std::string head, range;
+  CheckHead(input, &head, &range);
+  HeadEnd(input, 0);
   return 0;
 }

@@ -65,6 +65,6 @@ ensure_packages wrk curl python3
 if [ -x "$build/prsloom-serve" ]; then
   bash bench/serve_load.sh "$build/prsloom" "$build/prsloom-serve" 2
 else
-  echo "prsloom-serve was not built (no cpp-httplib): no load run"
+  echo "prsloom-serve was not built (no Boost.Beast): no load run"
   [ "${CI:-}" != true ] || exit 1
 fi

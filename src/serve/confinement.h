@@ -9,13 +9,12 @@
 namespace prsloom {
 
 // Opens `path` (names joined by "/", none "." or "..") beneath the folder
-// `rootFd` without leaving it, whatever links or swapped folders lie on the
-// way; -1 when it leads out or cannot be opened. A file is opened without
-// waiting (a pipe does not block). OpenBeneathByWalk does it with openat and
-// O_NOFOLLOW a name at a time, for kernels without openat2; absolute links
-// are refused by both.
-int OpenBeneath(int rootFd, const std::string& path);
-int OpenBeneathByWalk(int rootFd, const std::string& path);
+// `rootFd` with the companions' confined open (base/confined_tree.h), which
+// never leaves it whatever links or swapped folders lie on the way; a link
+// is followed while it stays beneath, an absolute one never. A file is opened
+// without waiting (a pipe does not block). -1 when it leads out or cannot be
+// opened.
+int OpenServed(int rootFd, const std::string& path);
 
 // True when what `fd` is open at lies inside `root` (an absolute path without
 // links), as /proc tells, and, unless `dotted`, is reached through no name

@@ -44,14 +44,19 @@ struct HttpResponse {
   int Status = 200;
   std::string ContentType;
   HeaderList Headers;
-  std::string Body;
+  std::string Body;                  // the body, unless BodyFile is set
   std::shared_ptr<OpenFd> BodyFile;  // when set: the body is this file's first BodyFileSize
-  uint64_t BodyFileSize = 0;         // bytes (a large file is streamed, not read whole)
+  uint64_t BodyFileSize = 0;         // bytes, read a piece at a time as it is sent, with
+  std::string Insert;                // these bytes put in after the first InsertAt bytes
+  uint64_t InsertAt = 0;             // (the reload script of a page)
   std::vector<ByteRange> Ranges;     // with Status 206: the parts of the body sent, in order,
                                      // apart and not touching; two or more make a multipart body
   bool EventStream = false;          // a stream of Server-Sent Events from the EventFeed
   uint64_t EventsAfter = 0;          // the stream starts after this build
 };
+
+// The length of the body of `response`, the inserted bytes included.
+uint64_t BodySize(const HttpResponse& response);
 
 // Where one event stream stands: the last build it reported.
 struct EventCursor {

@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
   std::string why = ParseServeOptions({argv + 1, argv + argc}, &options);
   if (!why.empty()) {
     Complain(why + " (see prsloom-serve --help)");
-    return 1;
+    return 2;
   }
   if (options.Common.Help) {
     WriteLine(STDOUT_FILENO, ServeUsage);

@@ -1,5 +1,11 @@
 #include "serve/reload_script.h"
 
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
 namespace prsloom {
 namespace {
 
@@ -17,8 +23,9 @@ constexpr std::string_view ScriptBody =
     R"(s.addEventListener("reload",function(){s.close();location.reload();});)"
     R"(s.addEventListener("failed",function(e){show(e.data);});})();</script>)";
 
+constexpr std::string_view Tag = "</body";
+
 bool IsBodyEnd(std::string_view page, size_t at) {
-  constexpr std::string_view Tag = "</body";
   if (page.size() - at < Tag.size()) return false;
   for (size_t i = 0; i < Tag.size(); ++i) {
     char c = page[at + i];
@@ -49,6 +56,36 @@ std::string WithReloadScript(std::string_view page, uint64_t version) {
   served += ReloadScript(version);
   served += page.substr(at);
   return served;
+}
+
+bool FindScriptPlace(int fd, uint64_t size, uint64_t* at, size_t block) {
+  *at = size;
+  // Each window keeps the first bytes of the one after it, so that a tag
+  // across the line between two is seen whole.
+  std::string window;
+  uint64_t end = size;
+  while (end > 0) {
+    uint64_t start = end - std::min<uint64_t>(end, block);
+    size_t length = static_cast<size_t>(end - start);
+    size_t carried = std::min(window.size(), Tag.size() - 1);
+    std::string next(length + carried, '\0');
+    std::copy(window.begin(), window.begin() + static_cast<long>(carried), next.begin() + static_cast<long>(length));
+    for (size_t have = 0; have < length;) {
+      ssize_t got = pread(fd, next.data() + have, length - have, static_cast<off_t>(start + have));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      have += static_cast<size_t>(got);
+    }
+    window = std::move(next);
+    for (size_t i = length; i-- > 0;) {
+      if (window[i] == '<' && IsBodyEnd(window, i)) {
+        *at = start + i;
+        return true;
+      }
+    }
+    end = start;
+  }
+  return true;
 }
 
 }  // namespace prsloom

@@ -46,6 +46,7 @@ std::string ParseServeOptions(const std::vector<std::string>& args, ServeOptions
     } else if (OptionValue(args, &at, "--root", &value, &missing)) {
       if (missing || value.empty()) return "--root needs a folder";
       options->Root = value;
+      options->RootGiven = true;
     } else if (OptionValue(args, &at, "--open", &value, &missing)) {
       if (missing || value.empty()) return "--open needs a page";
       options->Open = value;
@@ -53,6 +54,10 @@ std::string ParseServeOptions(const std::vector<std::string>& args, ServeOptions
       if (missing || value.empty()) return "--bind needs an address";
       options->Bind = value;
       options->BindGiven = true;
+    } else if (!args[at].empty() && args[at][0] == '-') {
+      // prsloom's own options ("-c1") go after "--", so that a misspelt one
+      // of ours is never handed on to the build.
+      return "unknown option \"" + args[at] + "\"; prsloom's options go after \"--\"";
     } else {
       break;
     }

@@ -17,6 +17,7 @@ inline constexpr int DefaultPort = 8437;
 struct ServeOptions {
   int Port = DefaultPort;
   std::string Root = ".";
+  bool RootGiven = false;
   std::string Open;  // the page to open in a browser, if any
   std::string Bind = "127.0.0.1";
   bool BindGiven = false;
@@ -26,7 +27,9 @@ struct ServeOptions {
 };
 
 // Parses the arguments (without the program's name). Options end at "--" or at
-// the first argument that is none of them. Returns "" or the reason it failed.
+// the first argument that does not begin with "-", where prsloom's arguments
+// begin; any other argument that begins with "-" is refused. Returns "" or the
+// reason it failed.
 std::string ParseServeOptions(const std::vector<std::string>& args, ServeOptions* options);
 
 // True for an address that only this machine reaches (127.0.0.0/8, ::1, localhost).
@@ -46,7 +49,8 @@ inline constexpr const char* ServeUsage =
     "--out copies the files of --static DIR (default static) into the output folder\n"
     "DIR after each build, and --clean removes what the build no longer makes.\n"
     "--dotfiles serves names that begin with a dot, which are otherwise not found.\n"
-    "--help and --version print this and the version.";
+    "prsloom's own options (such as -c1) go after --. --help and --version print\n"
+    "this and the version.";
 
 }  // namespace prsloom
 

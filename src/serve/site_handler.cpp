@@ -121,20 +121,6 @@ bool NotModified(const HttpRequest& request, const std::string& etag, time_t mod
          modified <= since;
 }
 
-bool ReadWholeFile(int fd, uint64_t size, std::string* bytes) {
-  bytes->resize(static_cast<size_t>(size));
-  size_t have = 0;
-  while (have < bytes->size()) {
-    ssize_t got = read(fd, bytes->data() + have, bytes->size() - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;  // the file shrank since it was measured
-    have += static_cast<size_t>(got);
-  }
-  bytes->resize(have);
-  return true;
-}
-
 HttpResponse SmallPage(int status, std::string_view title, uint64_t version) {
   HttpResponse response;
   response.Status = status;
@@ -198,6 +184,7 @@ void ApplyRanges(const HttpRequest& request, uint64_t size, HttpResponse* respon
       response->Status = 416;
       response->Body.clear();
       response->BodyFile.reset();
+      response->Insert.clear();
       response->ContentType = "text/plain";
       response->Headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
       return;
@@ -233,15 +220,16 @@ HttpResponse FileResponse(const HttpRequest& request, int fd, std::string_view n
     response.Status = 304;
     return response;
   }
-  if (!html && size > MaxReadWhole) {
-    response.BodyFile = std::move(file);
-    response.BodyFileSize = size;
-  } else {
-    if (!ReadWholeFile(file->Fd, size, &response.Body))
+  // Every file is sent from the file a piece at a time; a page gets the
+  // script on the way, so no page is ever held whole.
+  response.BodyFile = std::move(file);
+  response.BodyFileSize = size;
+  if (html) {
+    if (!FindScriptPlace(response.BodyFile->Fd, size, &response.InsertAt))
       return SmallPage(404, "404 Not Found", version);
-    if (html) response.Body = WithReloadScript(response.Body, version);
-    size = response.Body.size();
+    response.Insert = ReloadScript(version);
   }
+  size = BodySize(response);
   if (IfRangeHolds(request, etag, modified)) ApplyRanges(request, size, &response);
   return response;
 }
@@ -259,7 +247,7 @@ int OpenInSite(const SiteConfig& site, const std::vector<std::string>& segments)
     if (!path.empty()) path += '/';
     path += segment;
   }
-  int fd = OpenBeneath(site.RootFd, path.empty() ? "." : path);
+  int fd = OpenServed(site.RootFd, path.empty() ? "." : path);
   if (fd >= 0 && !OpenedInside(fd, site.Root, site.Dotfiles)) {
     close(fd);
     return -1;

@@ -14,9 +14,6 @@
 
 namespace prsloom {
 
-// Files up to this size are read whole; larger ones are streamed (never HTML).
-inline constexpr uint64_t MaxReadWhole = 1024 * 1024;
-
 // What is served and to whom: the root (an absolute path without symbolic
 // links, realpath's result) and the folder opened there, the address that the
 // server listens on, and whether names that begin with a dot are served.

@@ -1,6 +1,7 @@
 #include "site/site_program.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/confined_tree.h"
+#include "serve/serve_options.h"
 #include "site/site_check.h"
 #include "site/site_import.h"
 #include "site/site_new.h"
@@ -44,8 +47,8 @@ constexpr const char* Usage =
     "      --external       also fetch every http and https address once, and report\n"
     "                       the dead ones; answers are kept a day in .prsloom-site-links\n"
     "      --offline        --external with the kept answers only: no network\n"
-    "  serve              build, serve on 127.0.0.1 and rebuild on every change\n"
-    "                     (prsloom-serve, with its options)\n"
+    "  serve              build, serve the output folder on 127.0.0.1 and rebuild\n"
+    "                     on every change (prsloom-serve, with its options)\n"
     "  watch              build and rebuild on every change (prsloom-watch, with\n"
     "                     its options)\n"
     "--help and --version print this and the version.";
@@ -215,6 +218,31 @@ int RunCompanion(const std::string& name, const char* envVar, const std::vector<
   return 1;
 }
 
+// prsloom-serve in our place, serving the output folder at "/", as check
+// reads it, never the site's sources. Its options are checked here first, so
+// that a misspelt one stops before anything starts.
+int RunServe(const std::vector<std::string>& args) {
+  ServeOptions options;
+  std::string why = ParseServeOptions(args, &options);
+  if (!why.empty()) {
+    Complain(why + " (see prsloom-site serve --help)");
+    return 2;
+  }
+  std::vector<std::string> all;
+  if (!options.RootGiven && !options.Common.Help && !options.Common.Version) {
+    const std::string out = options.Common.OutDir.empty() ? "out" : options.Common.OutDir;
+    // The server holds its folder open from the start: a new site's first
+    // build may not have made it yet.
+    HeldFd site(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (site.Fd >= 0) {
+      HeldFd made(OpenFolderMaking(site.Fd, out));
+    }
+    all = {"--root", out};
+  }
+  all.insert(all.end(), args.begin(), args.end());
+  return RunCompanion("prsloom-serve", "PRSLOOM_SERVE", all);
+}
+
 }  // namespace
 
 int RunSiteProgram(const std::vector<std::string>& args) {
@@ -230,7 +258,7 @@ int RunSiteProgram(const std::vector<std::string>& args) {
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   // serve and watch take the options of the program they run.
-  if (verb == "serve") return RunCompanion("prsloom-serve", "PRSLOOM_SERVE", rest);
+  if (verb == "serve") return RunServe(rest);
   if (verb == "watch") return RunCompanion("prsloom-watch", "PRSLOOM_WATCH", rest);
   if (verb != "new" && verb != "import" && verb != "build" && verb != "check")
     return Refuse("unknown verb \"" + verb + "\"");

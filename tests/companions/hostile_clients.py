@@ -514,9 +514,52 @@ def streams():
     report(f"streams: 1000 reload streams at once, dropped, 1000 more; a normal GET in {took:.2f} s")
 
 
+def html_hoarders():
+    """50 clients that ask for a 2 MiB HTML page and never read it: the
+    page is streamed with the reload script put in on the way, so the
+    server's memory stays small while they hold on and after they leave."""
+    cap_mib = 64
+    hoarders = 50
+    socks = []
+    for _ in range(hoarders):
+        sock = socket.socket()
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        sock.settimeout(AnswerWithin)
+        sock.connect((host, port))
+        sock.sendall(request("/files/big.html"))
+        socks.append(sock)
+    took = normal_get_is_answered()
+    ports = {sock.getsockname()[1] for sock in socks}
+    during = 0
+    start = time.monotonic()
+    # While they are held: the server answers each and then waits for it to read.
+    while time.monotonic() - start < 2:
+        check_rss()
+        during = max(during, most_rss)
+        time.sleep(0.1)
+    held = served_by_server(ports)
+    for sock in socks:
+        sock.close()
+    # After they leave, the memory is given back: wait for the server to see
+    # them gone, then read its resident memory as it is now.
+    start = time.monotonic()
+    while served_by_server(ports) and time.monotonic() - start < ClosedWithin:
+        time.sleep(0.1)
+    time.sleep(0.5)
+    normal_get_is_answered()
+    with open(f"/proc/{server_pid}/status") as status:
+        after = int(re.search(r"VmRSS:\s+(\d+)", status.read()).group(1)) // 1024
+    if rss_cap_mib and during >= cap_mib:
+        note(f"{hoarders} clients holding a 2 MiB page: the server held {during} MiB, not under {cap_mib} MiB")
+    if rss_cap_mib and after >= cap_mib:
+        note(f"after {hoarders} clients left: the server holds {after} MiB, not under {cap_mib} MiB")
+    report(f"html-hoard: {hoarders} clients never read a 2 MiB page{' (still held at 2 s)' if held else ''}; "
+           f"next request in {took:.2f} s; server memory {during} MiB during, {after} MiB after")
+
+
 {"big-headers": big_headers, "idle": idle, "slow": slow, "at-cap": at_cap, "non-reading": non_reading,
  "range-crash": range_crash, "ranges": ranges, "host": host_names, "swap": swap, "strict": strict,
- "streams": streams}[kind]()
+ "streams": streams, "html-hoard": html_hoarders}[kind]()
 check_rss()
 if leaks[0]:
     note(f"{leaks[0]} answers held the secret from outside the root")

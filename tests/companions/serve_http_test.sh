@@ -4,13 +4,13 @@
 # is the file's bytes plus the reload script, content types, 404, HEAD,
 # conditional GET, ranges, every traversal form, the refusal of other methods;
 # then hostile clients (hostile_clients.py: oversized and malformed heads,
-# idle, slow and non-reading clients, connections past the cap, Range
-# headers, foreign Host names, dotted names, a folder swapped for a link
-# during requests, a thousand reload streams) that must not stop, hold or
-# mislead it, nor get a byte from outside the root; a rebuild that
-# reaches an event stream; a second server on the same port; and SIGTERM,
-# which ends it with status 0. Exit 77 (skipped) without curl or python3,
-# except in CI (CI=true).
+# idle, slow and non-reading clients (of a large file, and of a 2 MiB page),
+# connections past the cap, Range headers, foreign Host names, dotted names,
+# a folder swapped for a link during requests, a thousand reload streams)
+# that must not stop, hold or mislead it, nor get a byte from outside the
+# root; a rebuild that reaches an event stream; a second server on the same
+# port; and SIGTERM, which ends it with status 0. Exit 77 (skipped) without
+# curl or python3, except in CI (CI=true).
 set -eu
 program=$(realpath "$1") serve=$(realpath "$2") example=$(realpath "$3")
 here=$(dirname "$(realpath "$0")")
@@ -72,6 +72,9 @@ mkdir "$work/site/files"
 for f in a.svg a.json a.woff2 feed.xml a.png a.js a.jpg a.ico; do printf 'x' >"$work/site/files/$f"; done
 # A file too large to read whole is streamed: every byte value, 3 MB.
 python3 -c 'import sys; sys.stdout.buffer.write(bytes(range(256)) * 12288)' >"$work/site/files/big.bin"
+# An HTML page of 2 MiB, which gets the reload script like every page.
+python3 -c 'import sys; sys.stdout.buffer.write(b"<html><body>" + b"<p>tea</p>" * 209714 + b"</body></html>")' \
+  >"$work/site/files/big.html"
 cd "$work/site"
 
 PRSLOOM=$program "$serve" --port 0 /c1 >"$work/out.log" 2>"$work/err.log" &
@@ -171,7 +174,7 @@ if grep -rq secret "$work/got" "$work/part"; then echo "FAILED: the secret was s
 
 # Hostile clients, each bounded by the helper: they must not stop, hold or
 # mislead the server, and a normal GET must be answered during each.
-for kind in big-headers idle slow at-cap non-reading range-crash ranges host swap strict streams; do
+for kind in big-headers idle slow at-cap non-reading html-hoard range-crash ranges host swap strict streams; do
   timeout 60 python3 "$here/hostile_clients.py" 127.0.0.1 "$port" "$work/site" "$server" "$kind" ||
     { echo "FAILED: $kind"; failures=$((failures + 1)); }
 done

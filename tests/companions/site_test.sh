@@ -504,6 +504,44 @@ case_every_companion_answers_help_and_version() {
   done
 }
 
+case_serve_shows_the_output_folder_and_refuses_unknown_options() {
+  needs_tool "prsloom-serve (Boost.Beast)" test -x "$bin/prsloom-serve"
+  needs_tool curl command -v curl
+  small_site '~page.tpl>out/index.html'
+  printf '<svg/>' >static/logo.svg
+  # A misspelt option of the server, given to it or to the site command,
+  # stops before anything starts: no build, no server; prsloom's own options
+  # go after "--".
+  local refused
+  for refused in "prsloom-site serve --prot 0" "prsloom-serve --bogus" "prsloom-site serve -c1"; do
+    expect_status 2 timeout 10 $refused
+    grep -q 'unknown option' err.log || fail "$refused: $(cat err.log)"
+    [ ! -e .prsloom-site.log ] && [ ! -e out/index.html ] || fail "$refused built the site"
+  done
+  # The output folder is served at "/", as check reads it, and no source is.
+  PRSLOOM=$bin/prsloom setsid prsloom-site serve --port 0 >serve.log 2>serve.err </dev/null &
+  watcher=$!
+  local tries=0
+  until grep -q watching serve.log; do
+    tries=$((tries + 1)); [ $tries -lt 1200 ] || fail "no server: $(cat serve.log serve.err)"; sleep 0.05
+  done
+  local url base
+  url=$(head -n 1 serve.log)
+  base=${url%/index.html}
+  [ "$base/index.html" = "$url" ] || fail "the first line is not the page's URL at /: $url"
+  while read -r path status; do
+    [ "$(curl -s --max-time 10 -o /dev/null -w '%{http_code}' "$base$path")" = "$status" ] ||
+      fail "$path is not $status"
+  done <<'PATHS'
+/index.html 200
+/logo.svg 200
+/all.mak 404
+/page.tpl 404
+/out/index.html 404
+/static/logo.svg 404
+PATHS
+}
+
 case_watch_copies_a_changed_static_file() {
   small_site '~page.tpl>out/index.html'
   printf 'first' >static/app.js

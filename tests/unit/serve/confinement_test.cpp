@@ -7,13 +7,15 @@
 
 #include <string>
 
+#include "base/confined_tree.h"
 #include "test_support.h"
 
 namespace prsloom {
 namespace {
 
-// The walk for kernels without openat2 opens what the kernel's resolution
-// opens, and refuses what it refuses.
+// What a request may reach: links that stay beneath the root, never one
+// that leads out; and the walk for kernels without openat2 opens what the
+// kernel's resolution opens, with the server's way of opening.
 TEST_F(RunTest, TheWalkOpensWhatTheKernelOpens) {
   MakeFolder("root");
   MakeFolder("root/out");
@@ -52,8 +54,8 @@ TEST_F(RunTest, TheWalkOpensWhatTheKernelOpens) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    int kernel = OpenBeneath(rootFd, c.path);
-    int walk = OpenBeneathByWalk(rootFd, c.path);
+    int kernel = OpenServed(rootFd, c.path);
+    int walk = OpenBeneathByWalk(rootFd, c.path, BeneathHow{O_RDONLY | O_NONBLOCK, 0, true});
     EXPECT_EQ(c.opens, kernel >= 0);
     EXPECT_EQ(c.opens, walk >= 0);
     struct stat a, b;

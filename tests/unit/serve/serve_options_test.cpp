@@ -52,6 +52,21 @@ TEST(ParseServeOptions, TheCompanionsOptionsComeBeforePrsloomsArguments) {
   EXPECT_FALSE(plain.Common.Clean);
 }
 
+// A misspelt option is never handed on to prsloom: prsloom's own options go
+// after "--", and its other arguments after the server's options.
+TEST(ParseServeOptions, UnknownOptionsAreRefused) {
+  for (const Args& args : {Args{"--bogus"}, Args{"--prot", "0"}, Args{"--port", "0", "-c1"},
+                           Args{"-"}, Args{"--quiet", "--root=x", "--dotfile"}}) {
+    ServeOptions options;
+    SCOPED_TRACE(args.back());
+    EXPECT_NE(std::string::npos, ParseServeOptions(args, &options).find("unknown option"));
+  }
+  ServeOptions options;
+  EXPECT_EQ("", ParseServeOptions({"--root", "out", "--", "-c1"}, &options));
+  EXPECT_TRUE(options.RootGiven);
+  EXPECT_EQ((Args{"-c1"}), options.PrsloomArgs);
+}
+
 TEST(ParseServeOptions, BadValuesAreRefused) {
   for (const Args& args :
        {Args{"--port"}, Args{"--port", "65536"}, Args{"--port", "-1"}, Args{"--port=8x"},

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "serve/body_plan.h"
 #include "serve/reload_script.h"
 #include "test_support.h"
 
@@ -50,6 +51,18 @@ class SiteTest : public RunTest {
   std::string root_;
   SiteConfig site_;
 };
+
+// The bytes that go out as the body of `response` (taken from it).
+std::string BodyOf(HttpResponse response) {
+  BodyPlan plan = PlanBody(&response, "frame");
+  std::string body(plan.Size, '\0');
+  for (uint64_t at = 0; at < plan.Size;) {
+    ssize_t got = ReadPlanned(plan, at, body.data() + at, body.size() - at);
+    if (got <= 0) return "(unreadable)";
+    at += static_cast<uint64_t>(got);
+  }
+  return body;
+}
 
 std::string HeaderOf(const HttpResponse& response, const std::string& name) {
   for (const auto& [key, value] : response.Headers)
@@ -130,7 +143,8 @@ TEST_F(SiteTest, RangesOfFilesAndPages) {
   // A page's ranges are of the bytes served, the script included.
   HttpResponse page = Get("/out/index.html", {{"Range", "bytes=-10"}});
   ASSERT_EQ(206, page.Status);
-  EXPECT_EQ(page.Body.size() - 10, page.Ranges[0].First);
+  EXPECT_EQ(BodySize(page) - 10, page.Ranges[0].First);
+  EXPECT_EQ("dy></html>", BodyOf(page));
   // If-Range with another version: the whole file.
   EXPECT_EQ(200, Get("/out/site.css", {{"Range", "bytes=2-4"}, {"If-Range", "\"old\""}}).Status);
   std::string etag = HeaderOf(part, "ETag");
@@ -140,10 +154,10 @@ TEST_F(SiteTest, RangesOfFilesAndPages) {
 TEST_F(SiteTest, PagesGetTheScriptAndOtherFilesTheirBytes) {
   HttpResponse page = Get("/out/index.html");
   EXPECT_EQ("text/html", page.ContentType);
-  EXPECT_EQ("<html><body><p>hi</p>" + ReloadScript(7) + "</body></html>", page.Body);
+  EXPECT_EQ("<html><body><p>hi</p>" + ReloadScript(7) + "</body></html>", BodyOf(page));
   HttpResponse style = Get("/out/site.css");
   EXPECT_EQ("text/css", style.ContentType);
-  EXPECT_EQ("p{color:red}", style.Body);
+  EXPECT_EQ("p{color:red}", BodyOf(style));
   HttpResponse moved = Get("//out?x=1");
   ASSERT_EQ(301, moved.Status);
   EXPECT_EQ((HeaderList{{"Location", "/out/?x=1"}}), moved.Headers);
@@ -183,14 +197,23 @@ TEST_F(SiteTest, OnlyGetAndHeadAreAnswered) {
   }
 }
 
-TEST_F(SiteTest, LargeFilesAreStreamedAndPagesNever) {
-  WriteFile("root/big.bin", std::string(MaxReadWhole + 1, 'x'));
-  HttpResponse big = Get("/big.bin");
+// No file is read whole, a page neither: its script is put in as it is sent.
+TEST_F(SiteTest, FilesAndPagesAreSentFromTheFile) {
+  const std::string page = "<body>" + std::string(100000, 'x') + "</body>";
+  WriteFile("root/big.html", page);
+  HttpResponse big = Get("/big.html");
   EXPECT_EQ("", big.Body);
   ASSERT_TRUE(big.BodyFile);
-  EXPECT_EQ(MaxReadWhole + 1, big.BodyFileSize);
-  WriteFile("root/big.html", std::string(MaxReadWhole + 1, 'x'));
-  EXPECT_EQ(MaxReadWhole + 1 + ReloadScript(7).size(), Get("/big.html").Body.size());
+  EXPECT_EQ(page.size(), big.BodyFileSize);
+  EXPECT_EQ(page.size() - 7, big.InsertAt);
+  EXPECT_EQ(ReloadScript(7), big.Insert);
+  std::string want = page;
+  want.insert(page.size() - 7, ReloadScript(7));
+  EXPECT_EQ(want, BodyOf(big));
+  HttpResponse style = Get("/out/site.css");
+  EXPECT_EQ("", style.Body);
+  EXPECT_TRUE(style.BodyFile);
+  EXPECT_EQ("", style.Insert);
 }
 
 TEST_F(SiteTest, OnlyRegularFilesAreServed) {
@@ -232,29 +255,6 @@ TEST(ContentTypeOf, ByEnding) {
   for (const TypeCase& c : TypeCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.type, ContentTypeOf(c.name));
-  }
-}
-
-struct InjectCase {
-  const char* why;
-  std::string page;
-  std::string want;  // with @ for the script
-};
-
-const InjectCase InjectCases[] = {
-    {"before the body's end", "<body>x</body></html>", "<body>x@</body></html>"},
-    {"the last of several, any case", "</body><BODY></Body >", "</body><BODY>@</Body >"},
-    {"at the end when there is none", "<p>x", "<p>x@"},
-    {"an empty page", "", "@"},
-    {"bytes of every kind stay", "\r\n\0\x1a\xff</body>"s, "\r\n\0\x1a\xff@</body>"s},
-};
-
-TEST(WithReloadScript, Cases) {
-  for (const InjectCase& c : InjectCases) {
-    SCOPED_TRACE(c.why);
-    std::string want = c.want;
-    want.replace(want.find('@'), 1, ReloadScript(3));
-    EXPECT_EQ(want, WithReloadScript(c.page, 3));
   }
 }
 
