@@ -51,10 +51,24 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
     src/md/post_address.cpp
     src/md/folders_beneath.cpp
     src/md/site_outputs.cpp
+    src/md/data_files.cpp
     src/md/render_workers.cpp)
   find_package(Threads REQUIRED)
   target_link_libraries(prsloom_md PUBLIC prsloom_core prsloom_formats Threads::Threads)
   include(cmake/highlight.cmake)
+  # CSV data files are read by libcsv (Debian: libcsv-dev).
+  find_path(PRSLOOM_CSV_INCLUDE csv.h)
+  find_library(PRSLOOM_CSV_LIBRARY csv)
+  if(PRSLOOM_CSV_INCLUDE AND PRSLOOM_CSV_LIBRARY)
+    set(PRSLOOM_CSV_BUILT ON)
+    target_sources(prsloom_md PRIVATE src/md/csv_reader.cpp)
+    target_include_directories(prsloom_md PRIVATE ${PRSLOOM_CSV_INCLUDE})
+    target_link_libraries(prsloom_md PRIVATE ${PRSLOOM_CSV_LIBRARY})
+  else()
+    set(PRSLOOM_CSV_BUILT OFF)
+    target_sources(prsloom_md PRIVATE src/md/csv_reader_none.cpp)
+    message(STATUS "prsloom-md data: CSV files left out: libcsv-dev is missing")
+  endif()
   # The search index is written by nlohmann-json (found by cmake/formats.cmake).
   if(nlohmann_json_FOUND)
     target_sources(prsloom_md PRIVATE src/md/search_index.cpp)

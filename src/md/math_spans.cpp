@@ -1,6 +1,9 @@
 #include "md/math_spans.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace prsloom {
 
@@ -80,69 +83,131 @@ void TakeSpan(Scan& scan, std::size_t start, std::size_t end, std::size_t open,
   scan.Copied = end;
 }
 
-// The end of the closing "$" of inline math opened at `i`, or npos.
-std::size_t InlineClose(std::string_view text, std::size_t i) {
-  if (i + 1 >= text.size() || IsBlank(text[i + 1])) return std::string_view::npos;
-  for (std::size_t k = i + 1; k < text.size(); ++k) {
-    if (text[k] == '\\') {
-      ++k;
-    } else if (text[k] == '$') {
-      if (IsBlank(text[k - 1])) continue;
-      if (k + 1 < text.size() && IsDigit(text[k + 1])) continue;
-      return k + 1;
+// Where each closer can be found in a run: the escapes are read once, from
+// the left, and a search that found nothing is not made again, since the
+// scan only moves on. So a run costs time in proportion to its length.
+struct RunCloser {
+  std::string_view Text;
+  std::size_t From = 0;
+  std::vector<char> Escaped;  // the byte at From + k follows a backslash that escapes it
+  bool NoInline = false, NoDisplay = false, NoParen = false, NoBracket = false;
+  std::unordered_set<std::size_t> NoTicks;  // lengths of backtick runs that close nothing
+  // Each run of backticks, its start and length, and the next run as long.
+  std::vector<std::size_t> TickStart, TickLength, NextAsLong;
+
+  bool IsEscaped(std::size_t at) const { return Escaped[at - From] != 0; }
+};
+
+RunCloser CloserOf(std::string_view text, std::size_t from) {
+  RunCloser closer{text, from, std::vector<char>(text.size() - from), false, false, false, false,
+                   {}, {}, {}, {}};
+  for (std::size_t k = from; k + 1 < text.size(); ++k) {
+    if (text[k] == '\\' && !closer.IsEscaped(k) && IsAsciiPunct(text[k + 1])) {
+      closer.Escaped[k + 1 - from] = 1;
     }
   }
+  for (std::size_t k = from; k < text.size();) {
+    if (text[k] != '`') {
+      ++k;
+      continue;
+    }
+    std::size_t m = 0;
+    while (k + m < text.size() && text[k + m] == '`') ++m;
+    closer.TickStart.push_back(k);
+    closer.TickLength.push_back(m);
+    k += m;
+  }
+  closer.NextAsLong.assign(closer.TickStart.size(), std::string_view::npos);
+  std::unordered_map<std::size_t, std::size_t> later;  // length, the nearest run after
+  for (std::size_t r = closer.TickStart.size(); r-- > 0;) {
+    const auto found = later.find(closer.TickLength[r]);
+    if (found != later.end()) closer.NextAsLong[r] = found->second;
+    later[closer.TickLength[r]] = r;
+  }
+  return closer;
+}
+
+// The end of the closing "$" of inline math opened at `i`, or npos: a "$"
+// after a non-blank, before no digit, not escaped.
+std::size_t InlineClose(RunCloser& run, std::size_t i) {
+  const std::string_view text = run.Text;
+  if (run.NoInline || i + 1 >= text.size() || IsBlank(text[i + 1])) return std::string_view::npos;
+  for (std::size_t k = i + 1; k < text.size(); ++k) {
+    if (text[k] != '$' || run.IsEscaped(k) || IsBlank(text[k - 1])) continue;
+    if (k + 1 < text.size() && IsDigit(text[k + 1])) continue;
+    return k + 1;
+  }
+  run.NoInline = true;
   return std::string_view::npos;
 }
 
-// The end of `closer` after `from`, skipping escaped characters, or npos.
-std::size_t CloseOf(std::string_view text, std::size_t from, std::string_view closer) {
+// The end of `closer` ("$$", "\)" or "\]") after `from`, its first byte
+// not escaped, or npos; `none` is set when there is none.
+std::size_t CloseOf(RunCloser& run, std::size_t from, std::string_view closer, bool& none) {
+  if (none) return std::string_view::npos;
+  const std::string_view text = run.Text;
   for (std::size_t k = from; k + closer.size() <= text.size(); ++k) {
-    if (text.substr(k, closer.size()) == closer) return k + closer.size();
-    if (closer[0] != '\\' && text[k] == '\\') ++k;
+    if (text.compare(k, closer.size(), closer) == 0 && !run.IsEscaped(k)) return k + closer.size();
   }
+  none = true;
+  return std::string_view::npos;
+}
+
+// The end of the code span whose opening run of `n` backticks ends at
+// `from`: the next run of as many, or npos.
+std::size_t TicksClose(RunCloser& run, std::size_t from, std::size_t n) {
+  // The opening run as the runs were found: the next as long closes it.
+  const auto at = std::lower_bound(run.TickStart.begin(), run.TickStart.end(), from - n);
+  if (at != run.TickStart.end() && *at == from - n) {
+    const std::size_t r = static_cast<std::size_t>(at - run.TickStart.begin());
+    if (run.TickLength[r] == n) {
+      const std::size_t next = run.NextAsLong[r];
+      return next == std::string_view::npos ? next : run.TickStart[next] + n;
+    }
+  }
+  // A run whose first backtick is escaped: looked for once per length.
+  if (run.NoTicks.count(n) != 0) return std::string_view::npos;
+  const std::string_view text = run.Text;
+  for (std::size_t k = from; k < text.size();) {
+    if (text[k] != '`') {
+      ++k;
+      continue;
+    }
+    std::size_t m = 0;
+    while (k + m < text.size() && text[k + m] == '`') ++m;
+    if (m == n) return k + m;
+    k += m;
+  }
+  run.NoTicks.insert(n);
   return std::string_view::npos;
 }
 
 // Scans a run of text lines: no blank line, no code block among them.
 void ScanRun(Scan& scan, std::size_t from, std::size_t to) {
   const std::string_view text = scan.Text.substr(0, to);
+  RunCloser run = CloserOf(text, from);
   std::size_t i = from;
   while (i < to) {
     const char c = text[i];
-    if (c == '\\' && i + 1 < to && (text[i + 1] == '(' || text[i + 1] == '[')) {
+    if (run.IsEscaped(i)) {
+      ++i;
+    } else if (c == '\\' && i + 1 < to && (text[i + 1] == '(' || text[i + 1] == '[')) {
       const bool display = text[i + 1] == '[';
-      const std::size_t end = CloseOf(text, i + 2, display ? "\\]" : "\\)");
+      const std::size_t end = display ? CloseOf(run, i + 2, "\\]", run.NoBracket)
+                                      : CloseOf(run, i + 2, "\\)", run.NoParen);
       if (end != std::string_view::npos && end > i + 4) {
         TakeSpan(scan, i, end, 2, 2, display);
         i = end;
         continue;
       }
       i += 2;
-    } else if (c == '\\') {
-      i += i + 1 < to && IsAsciiPunct(text[i + 1]) ? 2 : 1;
     } else if (c == '`') {
       std::size_t n = 0;
       while (i + n < to && text[i + n] == '`') ++n;
-      // The code span ends at the next run of as many backticks.
-      std::size_t k = i + n;
-      std::size_t end = std::string_view::npos;
-      while (k < to) {
-        if (text[k] != '`') {
-          ++k;
-          continue;
-        }
-        std::size_t m = 0;
-        while (k + m < to && text[k + m] == '`') ++m;
-        if (m == n) {
-          end = k + m;
-          break;
-        }
-        k += m;
-      }
+      const std::size_t end = TicksClose(run, i + n, n);
       i = end == std::string_view::npos ? i + n : end;
     } else if (c == '$' && i + 1 < to && text[i + 1] == '$') {
-      const std::size_t end = CloseOf(text, i + 2, "$$");
+      const std::size_t end = CloseOf(run, i + 2, "$$", run.NoDisplay);
       if (end != std::string_view::npos && end > i + 4) {
         TakeSpan(scan, i, end, 2, 2, true);
         i = end;
@@ -150,7 +215,7 @@ void ScanRun(Scan& scan, std::size_t from, std::size_t to) {
       }
       i += 2;
     } else if (c == '$') {
-      const std::size_t end = InlineClose(text, i);
+      const std::size_t end = InlineClose(run, i);
       if (end != std::string_view::npos) {
         TakeSpan(scan, i, end, 1, 1, false);
         i = end;

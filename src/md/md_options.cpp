@@ -13,6 +13,7 @@ namespace prsloom {
 
 const char* const MdHelpText =
     "Usage: prsloom-md [options] FILE.md|FOLDER...\n"
+    "       prsloom-md data FILE... --out DIR --list LIST (see prsloom-md data --help)\n"
     "Writes one variable file per Markdown file, beside it: posts/bees.md gives\n"
     "posts/bees.var. A folder stands for its .md files, taken recursively in\n"
     "name order. @FILE reads further arguments from FILE, one per line.\n"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "md/data_files.h"
 #include "md/highlight.h"
 #include "md/katex_render.h"
 #include "md/markdown.h"
@@ -21,6 +22,10 @@ namespace prsloom {
 namespace {
 
 void RunMd(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "data") {
+    RunDataCommand({args.begin() + 1, args.end()});
+    return;
+  }
   const MdOptions options = ParseMdOptions(args);
   if (options.Help) {
     WriteOut(MdHelpText);

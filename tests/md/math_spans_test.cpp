@@ -62,6 +62,29 @@ TEST(ProtectMath, CountsLinesAndAvoidsItsOwnWord) {
   EXPECT_NE("prsloommath", math.Mark);
 }
 
+// Inputs where each opener would look to the end for its closer: each kind
+// is looked for once, so a megabyte of them is read in one pass.
+TEST(ProtectMath, HostileRunsEndInOnePass) {
+  std::string ticks;
+  for (std::size_t n = 1; ticks.size() < (std::size_t{1} << 20); ++n) {
+    ticks += std::string(n, '`') + " a ";
+  }
+  for (const std::string& text :
+       {[] {
+          std::string t;
+          while (t.size() < (std::size_t{1} << 20)) t += "$x $";
+          return t;
+        }(),
+        std::string(std::size_t{1} << 20, '$'), ticks, [] {
+          std::string t;
+          while (t.size() < (std::size_t{1} << 20)) t += "\\( \\[ $$ ";
+          return t;
+        }()}) {
+    const ProtectedMath math = ProtectMath(text);
+    EXPECT_EQ(text, RestoreMathText(math.Text, math));
+  }
+}
+
 struct HtmlCase {
   const char* why;
   std::string markdown;

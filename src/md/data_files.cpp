@@ -1,0 +1,213 @@
+#include "md/data_files.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "formats/flatten.h"
+#include "formats/json_reader.h"
+#include "formats/toml_reader.h"
+#include "formats/yaml_reader.h"
+#include "md/csv_reader.h"
+#include "md/front_matter.h"
+#include "md/headings.h"
+#include "md/md_disk.h"
+#include "md/md_options.h"
+#include "md/var_text.h"
+#include "text/console.h"
+#include "text/fatal_stop.h"
+#include "text/string_ops.h"
+
+namespace prsloom {
+
+const char* const DataHelpText =
+    "Usage: prsloom-md data FILE... --out DIR --list LIST [--raw-values]\n"
+    "Turns data files into variable files and a list: each item of a file's\n"
+    "top-level list (or each CSV row, or a file's one map) becomes DIR/STEM-N.var\n"
+    "and a line of LIST, for \"@item=LIST#item.mak\". Files are .json, .yaml,\n"
+    ".yml, .toml or .csv (the first row names the columns). Nested keys become\n"
+    "parent_child values, as in front matter; values are HTML-escaped unless\n"
+    "--raw-values.\n";
+
+namespace {
+
+struct DataOptions {
+  std::vector<std::string> Files;
+  std::string OutDir, ListFile;
+  bool RawValues = false;
+  bool Help = false;
+};
+
+DataOptions ParseDataOptions(const std::vector<std::string>& args) {
+  DataOptions options;
+  bool optionsDone = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) Stop(Printable(arg) + " needs a value (see prsloom-md data --help)");
+      return args[++i];
+    };
+    if (optionsDone || arg.empty() || arg[0] != '-') {
+      options.Files.push_back(arg);
+    } else if (arg == "--") {
+      optionsDone = true;
+    } else if (arg == "--out") {
+      options.OutDir = value();
+    } else if (arg == "--list") {
+      options.ListFile = value();
+    } else if (arg == "--raw-values") {
+      options.RawValues = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.Help = true;
+    } else {
+      Stop("data: unknown option " + Printable(arg) + " (see prsloom-md data --help)");
+    }
+  }
+  if (options.Help) return options;
+  if (options.Files.empty()) Stop("data: no data file named (see prsloom-md data --help)");
+  if (options.OutDir.empty() || options.ListFile.empty()) {
+    Stop("data needs --out DIR and --list LIST (see prsloom-md data --help)");
+  }
+  return options;
+}
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() &&
+         EqualIgnoringAsciiCase(text.substr(text.size() - tail.size()), tail);
+}
+
+[[noreturn]] void StopAt(const std::string& file, unsigned long line, unsigned long column,
+                         const std::string& why) {
+  std::string report = Printable(file);
+  if (line != 0) report += ":" + DecimalText(line);
+  if (line != 0 && column != 0) report += ":" + DecimalText(column);
+  throw FatalStop{report + ": " + why};
+}
+
+DocNode ReadDataFile(const std::string& file) {
+  const std::string text = ReadFileBytes(file);
+  DocNode root;
+  DocError error;
+  bool read = false;
+  if (EndsWith(file, ".json")) {
+    read = ReadJson(text, root, error);
+  } else if (EndsWith(file, ".yaml") || EndsWith(file, ".yml")) {
+    read = ReadYaml(text, root, error);
+  } else if (EndsWith(file, ".toml")) {
+    read = ReadToml(text, root, error);
+  } else if (EndsWith(file, ".csv")) {
+    read = ReadCsv(text, root, error);
+  } else {
+    Stop(Printable(file) + ": not a data file: .json, .yaml, .yml, .toml or .csv");
+  }
+  if (!read) StopAt(file, error.Line, error.Column, error.Message);
+  return root;
+}
+
+// The items of a file: its top-level list, the one list of a map that holds
+// nothing else (TOML's [[items]]), or the map itself.
+std::vector<const DocNode*> ItemsOfRoot(const DocNode& root) {
+  std::vector<const DocNode*> items;
+  const DocNode* list = &root;
+  if (root.Type == DocNode::Kind::Map && root.Members.size() == 1 &&
+      root.Members[0].second.Type == DocNode::Kind::List) {
+    list = &root.Members[0].second;
+  }
+  if (list->Type == DocNode::Kind::List) {
+    for (const DocNode& item : list->Items) items.push_back(&item);
+  } else if (root.Type != DocNode::Kind::Null) {
+    items.push_back(&root);
+  }
+  return items;
+}
+
+struct DataItem {
+  std::string Source;
+  std::string VarName;
+  std::size_t Number = 0;
+  std::vector<FlatValue> Values;
+};
+
+std::string StemOfFile(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  std::string stem = slash == std::string::npos ? file : file.substr(slash + 1);
+  const std::size_t dot = stem.rfind('.');
+  if (dot != std::string::npos && dot > 0) stem.resize(dot);
+  return stem;
+}
+
+std::string JoinFolder(const std::string& folder, const std::string& name) {
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+}  // namespace
+
+void RunDataCommand(const std::vector<std::string>& args) {
+  const DataOptions options = ParseDataOptions(args);
+  if (options.Help) {
+    WriteOut(DataHelpText);
+    return;
+  }
+  // Every file is read and checked before any is written.
+  std::vector<DataItem> items;
+  std::vector<std::string> keys;
+  std::unordered_set<std::string> knownKeys;  // lowered, as names match
+  std::unordered_set<std::string> stems;
+  for (const std::string& file : options.Files) {
+    const DocNode root = ReadDataFile(file);
+    if (!stems.insert(StemOfFile(file)).second) {
+      Stop(Printable(file) + ": another data file of the run has the name " +
+           Printable(StemOfFile(file)) + ", and so its variable files");
+    }
+    std::size_t number = 0;
+    for (const DocNode* node : ItemsOfRoot(root)) {
+      DataItem item;
+      item.Source = file;
+      item.Number = ++number;
+      item.VarName = JoinFolder(options.OutDir, StemOfFile(file) + "-" + std::to_string(number) + ".var");
+      if (node->Type == DocNode::Kind::Map) {
+        DocError error;
+        if (!FlattenDoc(*node, item.Values, error)) StopAt(file, error.Line, error.Column, error.Message);
+      } else {
+        // A list of scalars: each item is its one value.
+        FlatValue value;
+        value.Key = "value";
+        value.Value = node->Text;
+        value.Line = node->Line;
+        item.Values.push_back(value);
+      }
+      for (const FlatValue& value : item.Values) {
+        if (!IsUsableKey(value.Key) || value.Key == "item_number") {
+          StopAt(file, value.Line, value.Column, "\"" + Printable(value.Key) + "\" is no name a template can use");
+        }
+        const std::string written = ProtectValue(options.RawValues ? value.Value : EscapeHtml(value.Value));
+        if (written.size() > static_cast<std::size_t>(MaxFieldLen)) {
+          StopAt(file, value.Line, value.Column, "the value of \"" + value.Key + "\" is longer than " +
+                                                     DecimalText(MaxFieldLen) + " bytes once escaped");
+        }
+        if (knownKeys.insert(LowerAscii(value.Key)).second) keys.push_back(value.Key);
+      }
+      items.push_back(std::move(item));
+    }
+  }
+  MakeFolders(options.OutDir);
+  std::string list;
+  for (const DataItem& item : items) {
+    std::string text = "; Written by prsloom-md data from " + ProtectValue(item.Source) + ", item " +
+                       std::to_string(item.Number) + "; edits here are lost at its next run.\r\n";
+    text += "item_number=" + std::to_string(item.Number) + "\r\n";
+    std::unordered_map<std::string, const std::string*> values;
+    for (const FlatValue& value : item.Values) values.emplace(LowerAscii(value.Key), &value.Value);
+    for (const std::string& key : keys) {
+      const auto found = values.find(LowerAscii(key));
+      const std::string value = found == values.end() ? "" : *found->second;
+      text += key + "=" + ProtectValue(options.RawValues ? value : EscapeHtml(value)) + "\r\n";
+    }
+    ReplaceFile(item.VarName, text);
+    list += item.VarName + "\r\n";
+  }
+  const std::size_t slash = options.ListFile.rfind('/');
+  if (slash != std::string::npos && slash > 0) MakeFolders(options.ListFile.substr(0, slash));
+  ReplaceFile(options.ListFile, list);
+}
+
+}  // namespace prsloom
