@@ -194,12 +194,14 @@ RenderWorkers::RenderWorkers(const MarkdownOptions& options, unsigned seconds)
     : options_(options), seconds_(seconds) {}
 
 RenderWorkers::~RenderWorkers() {
+  // Every worker is told first, so that they all end at once.
   for (Worker& worker : workers_) {
     if (worker.Socket >= 0) ::close(worker.Socket);
-    if (worker.Pid > 0) {
-      ::kill(worker.Pid, SIGKILL);
-      while (::waitpid(worker.Pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
+    if (worker.Pid > 0) ::kill(worker.Pid, SIGKILL);
+  }
+  for (Worker& worker : workers_) {
+    if (worker.Pid <= 0) continue;
+    while (::waitpid(worker.Pid, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
 }
@@ -291,13 +293,13 @@ RenderedPost RenderWorkers::RenderOn(Worker& worker, std::string_view markdown) 
   AppendNumber(request, markdown.size());
   request += markdown;
   RenderedPost post;
-  std::uint64_t words = 0, sizes[3] = {};
-  if (SendAll(worker.Socket, request) && ReceiveNumber(worker.Socket, words) &&
-      ReceiveNumber(worker.Socket, sizes[0]) && ReceiveNumber(worker.Socket, sizes[1]) &&
-      ReceiveNumber(worker.Socket, sizes[2]) && ReceiveText(worker.Socket, sizes[0], post.Html) &&
-      ReceiveText(worker.Socket, sizes[1], post.Summary) &&
-      ReceiveText(worker.Socket, sizes[2], post.Toc)) {
-    post.Words = static_cast<std::size_t>(words);
+  std::uint64_t head[4] = {};  // the words, then the sizes of the three texts
+  if (SendAll(worker.Socket, request) &&
+      ReceiveAll(worker.Socket, reinterpret_cast<char*>(head), sizeof head) &&
+      ReceiveText(worker.Socket, head[1], post.Html) &&
+      ReceiveText(worker.Socket, head[2], post.Summary) &&
+      ReceiveText(worker.Socket, head[3], post.Toc)) {
+    post.Words = static_cast<std::size_t>(head[0]);
     return post;
   }
   // The worker is gone, or going: it closes its socket only by ending.
