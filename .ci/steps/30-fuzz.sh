@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzz smoke: builds the libFuzzer targets, replays every checked-in seed
-# corpus, then fuzzes the ten targets side by side for about a minute each.
+# corpus, then fuzzes the targets side by side for about a minute each.
 # A crash, a sanitizer report, a leak, a mismatch against a target's model, a
 # run over 2 s or over 2 GiB fails the step; what the fuzzer found is kept
 # under the step's temporary folder and named in the log.
@@ -13,7 +13,7 @@ ensure_packages libcmark-gfm-dev libcmark-gfm-extensions-dev libsource-highlight
 # The document readers: YAML, TOML and JSON.
 ensure_packages libfyaml-dev libtomlplusplus-dev nlohmann-json3-dev
 
-targets=(expand_text line_reader output_filters run_program md_roundtrip site_scan serve_request
+targets=(expand_text line_reader output_filters run_program md_roundtrip site_scan tag_rewrite serve_request
          yaml_reader toml_reader json_reader)
 seconds=${PRSLOOM_FUZZ_SECONDS:-60}
 
