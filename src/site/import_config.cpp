@@ -109,6 +109,7 @@ SourceSite HugoSite(const DocNode& config) {
     site.MainSection = sections->Items[0].Text;
   else if (sections != nullptr && sections->Type == DocNode::Kind::Scalar)
     site.MainSection = sections->Text;
+  site.MainSectionSet = sections != nullptr && !site.MainSection.empty();
   site.Future = IsTrue(MemberText(config, "buildFuture"));
   site.UglyUrls = IsTrue(MemberText(config, "uglyURLs"));
   const DocNode* taxonomies = Member(config, "taxonomies");
@@ -124,6 +125,8 @@ SourceSite HugoSite(const DocNode& config) {
     // The newer form keeps the patterns of pages in a "page" table.
     const DocNode* pages = Member(*permalinks, "page");
     if (pages != nullptr && pages->Type == DocNode::Kind::Map) permalinks = pages;
+    for (const auto& member : permalinks->Members)
+      if (member.second.Type == DocNode::Kind::Scalar) site.SectionPatterns.emplace_back(member.first, member.second.Text);
     site.Permalink = MemberText(*permalinks, site.MainSection);
   }
   site.Paginate = MemberText(config, "paginate");

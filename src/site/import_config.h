@@ -24,6 +24,8 @@ struct SourceSite {
   std::string Permalink;
   std::vector<std::string> Taxonomies;  // plural keys: "tags", "categories"
   std::string MainSection = "posts";    // Hugo: the section whose pages are the posts
+  bool MainSectionSet = false;          // Hugo: named by mainSections, else the fullest section
+  std::vector<std::pair<std::string, std::string>> SectionPatterns;  // Hugo: [permalinks]
   bool Future = false;                  // posts dated later than now are built
   bool UglyUrls = false;                // Hugo: pages at NAME.html, not NAME/
   std::string Paginate;                 // posts a page of the index, "" when unset

@@ -317,12 +317,28 @@ bool IsMarkdownName(const std::string& path) {
   return ending == ".md" || ending == ".markdown" || ending == ".mdown" || ending == ".mkd" || ending == ".mkdn";
 }
 
-ImportPlan PlanImport(const SourceSite& site, const std::vector<std::string>& files,
+ImportPlan PlanImport(const SourceSite& given, const std::vector<std::string>& files,
                       const HeldFolder& source, const std::set<std::string>& blogOutputs) {
   ImportPlan plan;
-  plan.Site = site;
+  plan.Site = given;
+  const SourceSite& site = plan.Site;
+  if (site.Kind == SourceKind::Hugo && !site.MainSectionSet) {
+    // As Hugo does: the section of the most pages holds the posts.
+    std::map<std::string, int> pages;
+    for (const std::string& path : files) {
+      const size_t slash = path.find('/', 8);
+      if (StartsWith(path, "content/") && slash != std::string::npos && IsMarkdownName(path) &&
+          StemOf(path) != "_index")
+        ++pages[path.substr(8, slash - 8)];
+    }
+    int most = 0;
+    for (const auto& section : pages)
+      if (section.second > most) most = section.second, plan.Site.MainSection = section.first;
+    for (const auto& pattern : site.SectionPatterns)
+      if (pattern.first == site.MainSection) plan.Site.Permalink = pattern.second;
+  }
   std::string why;
-  plan.Pattern = BlogPattern(site, &why);
+  plan.Pattern = BlogPattern(plan.Site, &why);
   if (!why.empty()) plan.Notes.push_back(why);
   Sorter sorter{&plan, source, blogOutputs, {}, {}, {}};
   if (site.Kind == SourceKind::Hugo)

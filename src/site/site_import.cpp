@@ -281,6 +281,11 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
     if (doc.Kind != DocKind::Page) ++(draft ? drafts : posts);
     if (doc.Kind == DocKind::Page) {
       ++pages;
+      if (doc.Target.find_first_of("^~\r\n") != std::string::npos) {
+        result.Problems.push_back(source + "/" + doc.Source + ": its name holds ^, ~ or a line end, which " +
+                                  "all.mak would read as its own: rename it, then add its lines to all.mak");
+        continue;
+      }
       pageVars.push_back(VarNameOf(doc.Target));
       // The source's own about page takes the place of the starter's.
       if (VarNameOf(doc.Target) == "pages/about.var" || FileOfAddress(doc.NewAddress) == "about.html") {
