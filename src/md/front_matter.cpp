@@ -15,8 +15,8 @@ namespace prsloom {
 namespace {
 
 const char* const ReservedKeys[] = {
-    "body", "slug",  "source",          "prev",     "next",        "prev_link", "next_link",
-    "toc",  "words", "reading_minutes", "date_iso", "date_display"};
+    "body", "source",          "prev",     "next",        "prev_link", "next_link",
+    "toc",  "words", "reading_minutes", "date_iso", "date_display", "updated_iso"};
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }

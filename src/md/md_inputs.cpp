@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "md/md_disk.h"
+#include "md/post_date.h"
 #include "text/string_ops.h"
 
 namespace prsloom {
@@ -14,28 +15,85 @@ bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-// A folder's .md files, and those of its folders, in name order; names that
-// start with "." (hidden files, our own temporary files) are passed over.
-void CollectFolder(const std::string& folder, NameList& files) {
+bool EqualsLower(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+const std::string_view MarkdownExtensions[] = {".md", ".markdown", ".mdown", ".mkd", ".mkdn"};
+
+// The name without its folders.
+std::string_view BaseName(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+// True for a page bundle's own post: "index" with a Markdown extension.
+bool IsBundleIndex(std::string_view entry) {
+  const std::size_t size = MarkdownExtensionSize(entry);
+  return size != 0 && EqualsLower(entry.substr(0, entry.size() - size), "index");
+}
+
+// What the run found beside the posts.
+struct Found {
+  NameList& Posts;
+  std::vector<std::string>& Others;
+};
+
+// A folder's Markdown files, and those of its folders, in name order; names
+// that start with "." (hidden files, our own temporary files) are passed
+// over, and so are the variable files that the run writes beside the posts.
+// A folder below the top one that holds "index.md" is a page bundle: that
+// file is its post, and the rest of the folder is the post's own.
+void CollectFolder(const std::string& folder, bool top, Found& found) {
+  if (!top) {
+    for (const std::string& entry : FolderEntries(folder)) {
+      if (entry[0] != '.' && IsBundleIndex(entry) &&
+          KindOfPath(JoinPath(folder, entry)) == PathKind::File) {
+        found.Posts.push_back(JoinPath(folder, entry));
+        return;
+      }
+    }
+  }
   VisitFolderEntries(folder, [&](const std::string& entry, PathKind kind) {
     if (entry[0] == '.') return;
     std::string name = JoinPath(folder, entry);
     if (kind == PathKind::Folder) {
-      CollectFolder(name, files);
-    } else if (kind == PathKind::File && EndsWith(entry, ".md")) {
-      files.push_back(name);
+      CollectFolder(name, false, found);
+    } else if (kind == PathKind::File && MarkdownExtensionSize(entry) != 0 &&
+               !EqualsLower(entry.substr(0, entry.size() - MarkdownExtensionSize(entry)),
+                            "_index")) {
+      found.Posts.push_back(name);
+    } else if (!EndsWith(entry, ".var")) {
+      found.Others.push_back(std::move(name));
     }
   });
 }
 
 }  // namespace
 
-NameList CollectInputs(const std::vector<std::string>& inputs) {
+std::size_t MarkdownExtensionSize(std::string_view name) {
+  for (const std::string_view extension : MarkdownExtensions) {
+    if (name.size() > extension.size() &&
+        EqualsLower(name.substr(name.size() - extension.size()), extension)) {
+      return extension.size();
+    }
+  }
+  return 0;
+}
+
+NameList CollectInputs(const std::vector<std::string>& inputs, std::vector<std::string>& others) {
   NameList files;
+  Found found{files, others};
   for (const std::string& input : inputs) {
     switch (KindOfPath(input)) {
       case PathKind::Folder:
-        CollectFolder(input, files);
+        CollectFolder(input, true, found);
         break;
       case PathKind::File:
         files.push_back(input);
@@ -69,16 +127,37 @@ std::string FolderOf(const std::string& name) {
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-std::string StemOf(const std::string& source) {
+std::string FileStemOf(const std::string& source) {
+  std::string_view stem = BaseName(source);
+  stem.remove_suffix(MarkdownExtensionSize(stem));
+  // A bundle's post, "index.md", is named by its folder.
   const std::size_t slash = source.rfind('/');
-  std::string stem = slash == std::string::npos ? source : source.substr(slash + 1);
-  if (EndsWith(stem, ".md")) stem.resize(stem.size() - 3);
+  if (EqualsLower(stem, "index") && slash != std::string::npos) {
+    const std::string_view folder = BaseName(std::string_view(source).substr(0, slash));
+    if (!folder.empty() && folder != "." && folder != "..") return std::string(folder);
+  }
+  return std::string(stem);
+}
+
+std::string StemOf(const std::string& source) {
+  const std::string stem = FileStemOf(source);
+  std::string_view date;
+  return std::string(SplitDatedName(stem, date));
+}
+
+std::string_view SplitDatedName(std::string_view stem, std::string_view& date) {
+  date = {};
+  PostDate parsed;
+  if (stem.size() > 11 && stem[10] == '-' && ParsePostDate(stem.substr(0, 10), parsed)) {
+    date = stem.substr(0, 10);
+    return stem.substr(11);
+  }
   return stem;
 }
 
 std::string VarNameOf(const std::string& source, const MdOptions& options) {
-  if (!options.OutDir.empty()) return JoinPath(options.OutDir, StemOf(source) + ".var");
-  return (EndsWith(source, ".md") ? source.substr(0, source.size() - 3) : source) + ".var";
+  if (!options.OutDir.empty()) return JoinPath(options.OutDir, FileStemOf(source) + ".var");
+  return source.substr(0, source.size() - MarkdownExtensionSize(source)) + ".var";
 }
 
 bool IsUnderFolderInput(const std::string& source, const MdOptions& options) {

@@ -31,11 +31,19 @@ struct NameList {
   }
 };
 
-// The files of `inputs`: a file as named, a folder's .md files and those of
-// its folders in name order, passing over names that start with "."; a file
-// named twice is taken once, where it was first named. Stops for an input
-// that is missing or neither a file nor a folder.
-NameList CollectInputs(const std::vector<std::string>& inputs);
+// The size of the Markdown extension that ends `name` (.md, .markdown,
+// .mdown, .mkd or .mkdn, in any case), or 0 for a name without one.
+std::size_t MarkdownExtensionSize(std::string_view name);
+
+// The files of `inputs`: a file as named, a folder's Markdown files and
+// those of its folders in name order, passing over names that start with
+// "."; a file named twice is taken once, where it was first named. A folder
+// below a named one that holds "index.md" is a page bundle: that file is the
+// post and the folder's other files are its own. Every other file of a
+// folder but the variable files goes to `others`, and so do Hugo's section
+// pages "_index.md". Stops for an input that is missing or neither a file
+// nor a folder.
+NameList CollectInputs(const std::vector<std::string>& inputs, std::vector<std::string>& others);
 
 // `name` in `folder`, with one "/" between them; `name` alone for no folder.
 std::string JoinPath(const std::string& folder, const std::string& name);
@@ -43,10 +51,19 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // The folder part of `name`, ending in "/", or "" for a name without one.
 std::string FolderOf(const std::string& name);
 
-// The file name of `source` without its folders and its ".md": the post's slug.
+// The file name of `source` without its folders and its Markdown extension,
+// or, for a page bundle's "index.md", the name of its folder.
+std::string FileStemOf(const std::string& source);
+
+// FileStemOf without a leading "YYYY-MM-DD-" date: the post's slug by its name.
 std::string StemOf(const std::string& source);
 
-// The variable file that the post `source` gives: beside it, or in --out's folder.
+// `stem` without a leading "YYYY-MM-DD-", which goes to `date`; `stem` as it
+// is, and an empty `date`, when it has none.
+std::string_view SplitDatedName(std::string_view stem, std::string_view& date);
+
+// The variable file that the post `source` gives: beside it, with ".var" for
+// its extension, or FileStemOf(source) + ".var" in --out's folder.
 std::string VarNameOf(const std::string& source, const MdOptions& options);
 
 // True when `source` lies in one of the folders named on the command line.

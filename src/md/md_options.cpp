@@ -15,8 +15,11 @@ const char* const MdHelpText =
     "Usage: prsloom-md [options] FILE.md|FOLDER...\n"
     "       prsloom-md data FILE... --out DIR --list LIST (see prsloom-md data --help)\n"
     "Writes one variable file per Markdown file, beside it: posts/bees.md gives\n"
-    "posts/bees.var. A folder stands for its .md files, taken recursively in\n"
-    "name order. @FILE reads further arguments from FILE, one per line.\n"
+    "posts/bees.var. A folder stands for its Markdown files (.md, .markdown,\n"
+    ".mdown, .mkd, .mkdn), taken recursively in name order; a folder below it\n"
+    "that holds index.md is one post, a page bundle. Front matter is YAML\n"
+    "(---), TOML (+++) or JSON ({...}). @FILE reads further arguments from FILE,\n"
+    "one per line.\n"
     "\n"
     "Options:\n"
     "  --out DIR          write the variable files into DIR instead\n"
@@ -26,7 +29,10 @@ const char* const MdHelpText =
     "  --safe             drop raw HTML and javascript: links, for content from others\n"
     "  --raw-values       keep front-matter values as written, not HTML-escaped\n"
     "  --no-front-matter  take every file whole as Markdown\n"
-    "  --drafts           convert posts marked \"draft: true\" too (default: leave them out)\n"
+    "  --drafts           convert drafts too: \"draft: true\", \"published: false\" or in\n"
+    "                     a _drafts folder (default: leave them out)\n"
+    "  --future           convert posts dated in the future, or past their expiryDate,\n"
+    "                     too (default: leave them out)\n"
     "  --taxonomy KEY     with --list: a page's worth of lists per term of the list KEY,\n"
     "                     in KEY.lst, KEY/TERM.var, KEY/TERM.lst and KEY/of/SLUG.lst\n"
     "  --toc-levels N-M   the heading levels in \"toc\" (default 2-3)\n"
@@ -197,6 +203,8 @@ MdOptions ParseOptionList(const std::vector<std::string>& args) {
       options.DateFormat = OptionValue(args, i);
     } else if (arg == "--drafts") {
       options.Drafts = true;
+    } else if (arg == "--future") {
+      options.Future = true;
     } else if (arg == "--smart") {
       options.Markdown.Smart = true;
     } else if (arg == "--no-highlight") {

@@ -35,6 +35,7 @@ struct MdOptions {
   bool RawValues = false;
   bool FrontMatter = true;
   bool Drafts = false;
+  bool Future = false;  // --future: posts dated later than the run, or expired, too
   bool ListInputs = false;
   MarkdownOptions Markdown = DefaultMarkdown();
   unsigned Jobs = 0;  // 0 until parsed: one per core

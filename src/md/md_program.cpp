@@ -16,10 +16,31 @@
 #include "md/write_plan.h"
 #include "text/console.h"
 #include "text/fatal_stop.h"
+#include "text/string_ops.h"
 
 namespace prsloom {
 
 namespace {
+
+// The names, in one line, at most `most` of them and then how many more.
+std::string NamesInOneLine(const std::vector<std::string>& names, std::size_t most) {
+  std::string line;
+  for (std::size_t i = 0; i < names.size() && i < most; ++i) {
+    if (i > 0) line += ", ";
+    line += Printable(names[i]);
+  }
+  if (names.size() > most) line += " and " + DecimalText(names.size() - most) + " more";
+  return line;
+}
+
+// Files in a posts folder that are no posts are named, so that none is left
+// out in silence, in one line however many they are.
+void WarnOfOthers(const std::vector<std::string>& others) {
+  if (others.empty()) return;
+  WriteErr("prsloom-md: warning: " + DecimalText(others.size()) +
+           (others.size() == 1 ? " file is no post and is" : " files are no posts and are") +
+           " left out: " + NamesInOneLine(others, 20));
+}
 
 void RunMd(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "data") {
@@ -41,7 +62,13 @@ void RunMd(const std::vector<std::string>& args) {
     return;
   }
   if (options.Inputs.empty()) Stop("no Markdown file or folder named (see prsloom-md --help)");
-  const NameList files = CollectInputs(options.Inputs);
+  std::vector<std::string> others;
+  const NameList files = CollectInputs(options.Inputs, others);
+  WarnOfOthers(others);
+  if (files.empty()) {
+    WriteErr("prsloom-md: warning: no post found in " + NamesInOneLine(options.Inputs, options.Inputs.size()) +
+             " (Markdown files end in .md, .markdown, .mdown, .mkd or .mkdn)");
+  }
   if (options.ListInputs) {
     for (std::size_t i = 0; i < files.size(); ++i) WriteOut({files[i], "\n"});
     return;

@@ -39,17 +39,31 @@ bool TakeTime(std::string_view text, std::size_t& at, PostDate& date) {
     return false;
   }
   if (TakeChar(text, at, ':') && !TakeDigits(text, at, 2, date.Second)) return false;
+  // Fractions of a second are read and dropped: feeds and pages show seconds.
+  if (at < text.size() && (text[at] == '.' || text[at] == ',') && at + 1 < text.size() &&
+      text[at + 1] >= '0' && text[at + 1] <= '9') {
+    for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    }
+  }
   return date.Hour < 24 && date.Minute < 60 && date.Second < 60;
 }
 
+// "Z", "UTC" or "GMT", or an offset: "+HH:MM", "+HHMM" or "+HH", with "-" west.
 bool TakeZone(std::string_view text, std::size_t& at, PostDate& date) {
-  if (TakeChar(text, at, 'Z')) return true;
+  if (TakeChar(text, at, 'Z') || TakeChar(text, at, 'z')) return true;
+  for (const std::string_view name : {"UTC", "GMT"}) {
+    if (text.substr(at) == name) {
+      at = text.size();
+      return true;
+    }
+  }
   const bool east = at < text.size() && text[at] == '+';
   if (!TakeChar(text, at, '+') && !TakeChar(text, at, '-')) return false;
   int hours = 0, minutes = 0;
-  if (!TakeDigits(text, at, 2, hours) || !TakeChar(text, at, ':') ||
-      !TakeDigits(text, at, 2, minutes) || hours > 23 || minutes > 59) {
-    return false;
+  if (!TakeDigits(text, at, 2, hours) || hours > 23) return false;
+  if (at < text.size()) {
+    TakeChar(text, at, ':');
+    if (!TakeDigits(text, at, 2, minutes) || minutes > 59) return false;
   }
   date.OffsetMinutes = (east ? 1 : -1) * (hours * 60 + minutes);
   return true;
@@ -85,10 +99,22 @@ bool ParsePostDate(std::string_view text, PostDate& date) {
     return false;
   }
   if (at == text.size()) return true;
-  if (!TakeChar(text, at, 'T') && !TakeChar(text, at, ' ')) return false;
+  if (!TakeChar(text, at, 'T') && !TakeChar(text, at, 't') && !TakeChar(text, at, ' ')) {
+    return false;
+  }
   if (!TakeTime(text, at, date)) return false;
-  if (at < text.size() && !TakeZone(text, at, date)) return false;
+  // Jekyll writes a blank before the zone: "2025-01-29 18:15:32 +0530".
+  const std::size_t beforeBlank = at;
+  TakeChar(text, at, ' ');
+  if (at == text.size()) return at == beforeBlank;
+  if (!TakeZone(text, at, date)) return false;
   return at == text.size();
+}
+
+std::int64_t SecondsSinceEpoch(const PostDate& date) {
+  const std::int64_t days = DaysFromCivil(date.Year, date.Month, date.Day);
+  return days * 86400 + date.Hour * 3600 + date.Minute * 60 + date.Second -
+         std::int64_t{date.OffsetMinutes} * 60;
 }
 
 std::string Rfc3339Text(const PostDate& date) {

@@ -3,6 +3,7 @@
 #ifndef PRSLOOM_MD_POST_DATE_H_
 #define PRSLOOM_MD_POST_DATE_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,10 +16,15 @@ struct PostDate {
 };
 
 // Reads "YYYY-MM-DD", optionally followed by "T" or a blank and "HH:MM" or
-// "HH:MM:SS", then optionally "Z" or "+HH:MM" / "-HH:MM"; a missing time is
-// midnight, a missing zone UTC. False for anything else or a day that does
-// not exist.
+// "HH:MM:SS" with any fraction of a second (dropped), then optionally, after
+// one blank or none, "Z", "UTC", "GMT" or an offset "+HH:MM", "+HHMM" or
+// "+HH" ("-" for west): RFC 3339, TOML's dates and Jekyll's
+// "2025-01-29 18:15:32 +0530". A missing time is midnight, a missing zone
+// UTC. False for anything else or a day that does not exist.
 bool ParsePostDate(std::string_view text, PostDate& date);
+
+// The moment of `date` in seconds since 1970-01-01 UTC.
+std::int64_t SecondsSinceEpoch(const PostDate& date);
 
 // "YYYY-MM-DDTHH:MM:SSZ", or with "+HH:MM" for another zone.
 std::string Rfc3339Text(const PostDate& date);

@@ -29,6 +29,18 @@ const FrontField* FindField(const Post& post, std::string_view key) {
   throw FatalStop{report};
 }
 
+bool DateOf(const Post& post, std::string_view key, PostDate& date) {
+  const FrontField* field = FindField(post, key);
+  if (field == nullptr || field->Value.empty()) return false;
+  if (!ParsePostDate(field->Value, date)) {
+    StopAtField(post, *field,
+                "is not an ISO date: \"" + Printable(field->Value) +
+                    "\" (it takes YYYY-MM-DD, maybe followed by a time HH:MM or HH:MM:SS, "
+                    "and Z, +HH:MM or +HHMM)");
+  }
+  return true;
+}
+
 namespace {
 
 // A yes-or-no key: true, yes or 1; false, no or 0; any case; empty or
@@ -45,6 +57,24 @@ bool FlagOf(const Post& post, std::string_view key, bool absent) {
   StopAtField(post, *field, "takes true, yes or 1, or false, no or 0");
 }
 
+// Jekyll keeps its drafts in a folder of that name.
+bool IsInDraftsFolder(std::string_view source) {
+  return source.substr(0, 8) == "_drafts/" || source.find("/_drafts/") != std::string_view::npos;
+}
+
+// A slug names a page and stands in addresses: ASCII letters, digits, "-",
+// "_" and ".", and the bytes of UTF-8 letters; not empty, "." not first.
+bool IsPageSlug(std::string_view slug) {
+  if (slug.empty() || slug[0] == '.') return false;
+  for (const char c : slug) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    const bool ascii = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.';
+    if (!ascii && byte < 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Post PostOf(const std::string& source, std::vector<FrontField> fields, const MdOptions& options) {
@@ -53,9 +83,37 @@ Post PostOf(const std::string& source, std::vector<FrontField> fields, const MdO
   post.VarName = VarNameOf(source, options);
   post.Slug = StemOf(source);
   post.Fields = std::move(fields);
-  post.Draft = FlagOf(post, "draft", false);
+  const std::string stem = FileStemOf(source);
+  std::string_view nameDate;  // in `stem`
+  SplitDatedName(stem, nameDate);
+  if (!nameDate.empty() && FindField(post, "date") == nullptr) {
+    FrontField date;
+    date.Key = "date";
+    date.Value = std::string(nameDate);
+    date.Line = 1;
+    post.Fields.push_back(std::move(date));
+  }
+  if (const FrontField* slug = FindField(post, "slug"); slug != nullptr) {
+    if (!IsPageSlug(slug->Value)) {
+      StopAtField(post, *slug,
+                  "is not a slug: \"" + Printable(slug->Value) +
+                      "\" (it takes letters, digits, \"-\", \"_\" and \".\", not first)");
+    }
+    post.Slug = slug->Value;
+  }
+  post.Draft = FlagOf(post, "draft", false) || !FlagOf(post, "published", true) ||
+               IsInDraftsFolder(source);
   post.Listed = FlagOf(post, "list", true);
+  PostDate date;
+  if (DateOf(post, "date", date)) post.PublishAt = SecondsSinceEpoch(date);
+  if (DateOf(post, "expirydate", date)) post.ExpireAt = SecondsSinceEpoch(date);
   return post;
+}
+
+bool IsHeldBack(const Post& post, const MdOptions& options, std::int64_t now) {
+  if (post.Draft && !options.Drafts) return true;
+  if (options.Future) return false;
+  return (post.PublishAt && *post.PublishAt > now) || (post.ExpireAt && *post.ExpireAt <= now);
 }
 
 Post ReadPost(const std::string& source, const MdOptions& options, std::string* body) {
@@ -86,11 +144,12 @@ KeptPost::KeptPost(std::string_view source, const Post& post, const PostOrigin& 
   const FrontField* title = FindField(post, "title");
   const FrontField* sortBy = FindField(post, options.SortKey);
   const std::string_view parts[] = {title ? title->Value : std::string_view(),
-                                    sortBy ? sortBy->Value : std::string_view()};
+                                    sortBy ? sortBy->Value : std::string_view(), post.Slug};
   hasTitle_ = title != nullptr;
   titleSize_ = static_cast<std::uint32_t>(parts[0].size());
   sortSize_ = static_cast<std::uint32_t>(parts[1].size());
-  char* next = store.Room(titleSize_ + sortSize_);
+  slugSize_ = static_cast<std::uint32_t>(parts[2].size());
+  char* next = store.Room(titleSize_ + sortSize_ + slugSize_);
   packed_ = next;
   for (const std::string_view part : parts) next = std::copy(part.begin(), part.end(), next);
   if (options.Addresses()) place_ = std::make_shared<const PostPlace>(PlaceOfPost(post, options));
@@ -196,9 +255,10 @@ void ReadPosts(const NameList& files, const MdOptions& options,
                const RenderCache& cache, std::int64_t runStart, ByteStore& store,
                std::vector<KeptPost>& posts, std::vector<std::string>& keys,
                std::vector<std::string>& drafts) {
+  const std::int64_t now = runStart / 1000000000;
   auto read = [&](std::size_t i) {
     ReadResult result = ReadOrRecallPost(std::string(files[i]), options, cache, runStart);
-    if (!result.Read.Draft || options.Drafts) {
+    if (!IsHeldBack(result.Read, options, now)) {
       try {
         RequireOneLineValues(result.Read, options);
       } catch (const FatalStop& stop) {
@@ -212,7 +272,7 @@ void ReadPosts(const NameList& files, const MdOptions& options,
   posts.reserve(files.size());
   MapInOrderBatched<ReadResult>(files.size(), options.Jobs, QuickBatch, read, [&](std::size_t i,
                                                                              ReadResult result) {
-    if (result.Read.Draft && !options.Drafts) {
+    if (IsHeldBack(result.Read, options, now)) {
       drafts.emplace_back(files[i]);
       return;
     }

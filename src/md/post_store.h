@@ -16,6 +16,7 @@
 #include "md/front_matter.h"
 #include "md/md_inputs.h"
 #include "md/md_options.h"
+#include "md/post_date.h"
 
 namespace prsloom {
 
@@ -28,10 +29,17 @@ struct Post {
   std::string VarName;  // the variable file it gives
   std::string Slug;
   std::vector<FrontField> Fields;
-  bool Draft = false;  // "draft: true"
+  bool Draft = false;  // "draft: true", "published: false", or in a "_drafts" folder
   bool Listed = true;  // not "list: false"
   unsigned long BodyLine = 1;  // the line of the file on which the Markdown starts
+  std::optional<std::int64_t> PublishAt;  // its date, in seconds since 1970 UTC
+  std::optional<std::int64_t> ExpireAt;   // its "expiryDate"
 };
+
+// True when `post` is left out of a run that started at `now` (seconds since
+// 1970 UTC): a draft without --drafts, or, without --future, a post dated
+// after `now` or whose expiry date has come.
+bool IsHeldBack(const Post& post, const MdOptions& options, std::int64_t now);
 
 // The field of `post` whose key is `key` in any ASCII case, or null.
 const FrontField* FindField(const Post& post, std::string_view key);
@@ -39,8 +47,16 @@ const FrontField* FindField(const Post& post, std::string_view key);
 // Stops with "FILE:LINE: "KEY" WHY" for `field` of `post`.
 [[noreturn]] void StopAtField(const Post& post, const FrontField& field, std::string_view why);
 
-// The post `source` whose front matter is `fields`. Stops for a "draft" or
-// "list" value that is not yes or no.
+// Reads the date of `key` in `post` into `date`: false for a post without
+// it. Stops with "FILE:LINE: "KEY" is not an ISO date: "VALUE" ..." for a
+// value that is no date.
+bool DateOf(const Post& post, std::string_view key, PostDate& date);
+
+// The post `source` whose front matter is `fields`. Its date comes from a
+// file named "YYYY-MM-DD-slug" when the front matter gives none, and its slug
+// from a "slug" key, or from the file name without such a date. Stops for a
+// "draft", "published" or "list" value that is not yes or no, a date that is
+// no date, and a slug that cannot name a page.
 Post PostOf(const std::string& source, std::vector<FrontField> fields, const MdOptions& options);
 
 // Reads the post `source`; with `body`, gives its Markdown after the front
@@ -100,7 +116,9 @@ class KeptPost {
            const MdOptions& options, ByteStore& store);
 
   std::string Source() const { return std::string(source_, sourceSize_); }
-  std::string Slug() const { return StemOf(Source()); }
+  std::string Slug() const {
+    return std::string(packed_ + titleSize_ + sortSize_, slugSize_);
+  }
   std::string VarName(const MdOptions& options) const { return VarNameOf(Source(), options); }
   // The "title" value, or nullopt for a post without one.
   std::optional<std::string_view> Title() const {
@@ -122,11 +140,12 @@ class KeptPost {
 
  private:
   const char* source_ = nullptr;
-  const char* packed_ = nullptr;  // the title, then the sort key's value
+  const char* packed_ = nullptr;  // the title, the sort key's value, then the slug
   std::uint64_t mdPrint_ = 0;
   std::uint32_t sourceSize_ = 0;  // a name, a title and a value are far smaller than 4 GiB
   std::uint32_t titleSize_ = 0;
   std::uint32_t sortSize_ = 0;
+  std::uint32_t slugSize_ = 0;
   bool hasTitle_ = false;
   bool listed_ = true;
   bool fromCache_ = false;

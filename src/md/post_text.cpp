@@ -91,17 +91,15 @@ bool IsPlaceKey(std::string_view key, const PostPlace* place) {
 // The date values: an ISO date as RFC 3339 and as --date-format says; both
 // empty for a post without a date.
 void AddDateValues(const Post& post, const MdOptions& options, std::vector<VarLine>& values) {
-  const FrontField* field = FindField(post, "date");
   PostDate date;
-  const bool dated = field != nullptr && !field->Value.empty();
-  if (dated && !ParsePostDate(field->Value, date)) {
-    StopAtField(post, *field,
-                "is not an ISO date: YYYY-MM-DD, maybe followed by THH:MM or THH:MM:SS and Z "
-                "or +HH:MM");
-  }
+  const bool dated = DateOf(post, "date", date);
   values.push_back({"date_iso", dated ? Rfc3339Text(date) : ""});
   values.push_back({"date_display",
                     dated ? NamedValue(post, "date", DisplayText(date, options.DateFormat)) : ""});
+  // When the post was last changed, by Hugo's key or Jekyll's.
+  PostDate updated;
+  const bool changed = DateOf(post, "lastmod", updated) || DateOf(post, "last_modified_at", updated);
+  values.push_back({"updated_iso", changed ? Rfc3339Text(updated) : ""});
 }
 
 // The value of the line "summary=" among the lines of a variable file.
@@ -222,7 +220,8 @@ std::string PostText(const Post& post, const RenderedBody& rendered,
   fields.reserve(post.Fields.size());
   for (const FrontField& field : post.Fields) fields.emplace(field.Key, &field);
   for (const std::string& key : keys) {
-    if (key == "summary" || IsPlaceKey(key, place)) continue;
+    // Written above, whether the front matter gives them or not.
+    if (key == "summary" || key == "slug" || IsPlaceKey(key, place)) continue;
     const auto field = fields.find(key);
     values.push_back(
         {key, field != fields.end() ? FieldValue(post.Source, *field->second, options) : ""});

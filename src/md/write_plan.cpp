@@ -324,7 +324,7 @@ std::uint64_t RunFingerprint(const MdOptions& options) {
     AddPart(text, *part);
   }
   for (const bool flag : {options.Ascending, options.RawValues, options.FrontMatter,
-                          options.Drafts}) {
+                          options.Drafts, options.Future}) {
     text += flag ? '1' : '0';
   }
   for (const std::vector<std::string>* list : {&options.Taxonomies, &options.Inputs}) {

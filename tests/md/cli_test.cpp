@@ -17,7 +17,7 @@ namespace {
 const std::string Header = "; Written by prsloom-md from ";
 const std::string HeaderEnd = "; edits here are lost at its next run.\r\n";
 // The values that every post has, for an empty undated one.
-const std::string NoText = "words=0\r\nreading_minutes=1\r\ndate_iso=\r\ndate_display=\r\n";
+const std::string NoText = "words=0\r\nreading_minutes=1\r\ndate_iso=\r\ndate_display=\r\nupdated_iso=\r\n";
 
 class MdCli : public testing::Test {
  protected:
@@ -46,6 +46,7 @@ TEST_F(MdCli, WritesTheVariableFileBesideThePost) {
                             "reading_minutes=1\r\n"
                             "date_iso=2024-05-01T00:00:00Z\r\n"
                             "date_display=1 May 2024\r\n"
+                            "updated_iso=\r\n"
                             "title=Bees &amp; &lt;wasps&gt;\r\n"
                             "date=2024-05-01\r\n"
                             "$toc\r\n$\r\n"
@@ -119,6 +120,7 @@ TEST_F(MdCli, TheListIsNewestFirstWithNeighbours) {
                             "next_link=<a rel=\"next\" href=\"old.html\">Old</a>\r\n"
                             "words=0\r\nreading_minutes=1\r\ndate_iso=2023-06-01T00:00:00Z\r\n"
                             "date_display=1 June 2023\r\n"
+                            "updated_iso=\r\n"
                             "date=2023-06-01\r\ntitle=\r\n$toc\r\n$\r\n$body\r\n$\r\n",
                         Read("p/mid.var")));
   EXPECT_NE(std::string::npos, Read("p/old.var").find("\r\nnext=a-undated\r\n"));

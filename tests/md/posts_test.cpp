@@ -41,7 +41,11 @@ std::string VarOf(const std::string& source, const std::vector<Value>& values,
                   const std::vector<Value>& keys, const std::string& toc, const std::string& body) {
   std::string text =
       "; Written by prsloom-md from " + source + "; edits here are lost at its next run.\r\n";
-  for (const Value& value : values) text += value.Name + "=" + value.Text + "\r\n";
+  for (const Value& value : values) {
+    text += value.Name + "=" + value.Text + "\r\n";
+    // Every post has an updated_iso after its dates, empty without lastmod.
+    if (value.Name == "date_display") text += "updated_iso=\r\n";
+  }
   for (const Value& key : keys) text += key.Name + "=" + key.Text + "\r\n";
   return text + "$toc\r\n" + toc + "$\r\n$body\r\n" + body + "$\r\n";
 }
