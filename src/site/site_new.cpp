@@ -36,7 +36,25 @@ constexpr std::string_view BlogReadme =
     "\n"
     "The posts are Markdown files in `posts/`; `prsloom-md` turns them into the\n"
     "variable files that `prsloom` reads, as `prsloom-md.args` says, before every\n"
-    "build.\n";
+    "build. Out of the box the blog has:\n"
+    "\n"
+    "- an index of ten posts a page, with \"Newer posts\" and \"Older posts\"\n"
+    "  (`--paginate 10`), and \"No posts yet.\" until the first post;\n"
+    "- a page and an Atom feed per tag (`out/tag-bees.html`, `out/tag-bees.xml`),\n"
+    "  the feed linked from the tag's page, and a feed of whole posts for the blog;\n"
+    "- a search page, `out/search.html`: a small script over `search.json`, which\n"
+    "  `--search-index` writes, with no network and no service;\n"
+    "- math: `$E = mc^2$` and `$$...$$` kept whole as TeX (`--math tex`).\n"
+    "\n"
+    "Dated addresses: add the two lines `--permalink` and `/:year/:month/:slug/`\n"
+    "to `prsloom-md.args`, and set `tags_link=tags/` in `site.var`. A post then\n"
+    "goes to `out/2026/05/bees/index.html`, its tag pages to `out/tags/bees/`,\n"
+    "and the pages of the index to `out/page/2/`. An old address of a post is\n"
+    "kept by `aliases: [/old/address/]` in its front matter: a redirect page.\n"
+    "\n"
+    "A second taxonomy: add `--taxonomy` and `categories` to `prsloom-md.args`.\n"
+    "Posts with `categories: [news]` then get `out/category-news.html`, its\n"
+    "feed and `out/categories.html` from the same scripts as the tags.\n";
 
 // Writes a new file at `path` below the new site's folder `topFd` (named
 // `folder`), making its folders; nothing is written through a link, nor over
