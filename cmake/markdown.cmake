@@ -38,6 +38,7 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
     src/md/md_program.cpp
     src/md/highlight_style.cpp
     src/md/headings.cpp
+    src/md/leftover_tags.cpp
     src/md/post_date.cpp
     src/md/stale_files.cpp
     src/md/taxonomy.cpp

@@ -5,8 +5,10 @@
 #include <unordered_map>
 
 #include "md/katex_render.h"
+#include "md/leftover_tags.h"
 #include "md/markdown.h"
 #include "md/math_spans.h"
+#include "md/plain_text.h"
 #include "md/post_date.h"
 #include "md/var_text.h"
 #include "text/fatal_stop.h"
@@ -115,6 +117,12 @@ std::optional<std::string_view> SummaryLineOf(std::string_view lines) {
 
 }  // namespace
 
+std::string_view SummarySeparatorOf(const Post& post) {
+  const FrontField* separator = FindField(post, "excerpt_separator");
+  if (separator != nullptr && !separator->Value.empty()) return separator->Value;
+  return "<!--more-->";
+}
+
 RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions& options,
                         RenderWorkers& workers) {
   const bool withMath = options.Math != MdOptions::MathMode::Off;
@@ -132,7 +140,21 @@ RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions
   if (!rendered.Failure.empty()) {
     Stop(Printable(post.Source) + ": converting it failed: " + rendered.Failure);
   }
+  // The text before the separator, where there is one, is the summary: all of
+  // it, not its first paragraph. It is rendered on its own, as Jekyll does.
+  if (const std::size_t cut = body.find(SummarySeparatorOf(post)); cut != std::string_view::npos) {
+    const RenderedPost before = workers.Render(body.substr(0, cut));
+    if (before.OverBudget || before.OverTime || !before.Failure.empty()) {
+      Stop(Printable(post.Source) + ": converting its summary failed");
+    }
+    rendered.Summary = PlainTextOfHtml(before.Html, 4 * static_cast<std::size_t>(MaxFieldLen));
+  }
   std::vector<std::string> warnings;
+  for (const LeftoverTag& tag : FindLeftoverTags(body)) {
+    warnings.push_back(Printable(post.Source) + ":" + DecimalText(post.BodyLine + tag.Line - 1) +
+                       ": warning: the template tag " + Printable(tag.Tag) +
+                       " stays as text (no template here expands it)");
+  }
   if (withMath) {
     MathRenderer render;
     std::vector<char> warned(math.Spans.size());  // each formula is named once

@@ -45,6 +45,10 @@ struct RenderedBody {
 RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions& options,
                         RenderWorkers& workers);
 
+// The text that ends a post's summary: its "excerpt_separator" (Jekyll's
+// key), or "<!--more-->".
+std::string_view SummarySeparatorOf(const Post& post);
+
 // What the cache records of a rendering, so that the next run can find it in
 // the variable file and be sure that it is the same.
 CachedBody CacheEntryOf(std::uint64_t key, const RenderedBody& rendered);

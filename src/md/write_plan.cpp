@@ -214,10 +214,12 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
     written.FrontMatter = FieldsRecord(post.Fields);
     // A feed of summaries takes the front matter's summary into the rendering.
     const FrontField* summaryField = FindField(post, "summary");
+    // So does the separator that ends the summary.
+    const std::uint64_t seed = HashBytes(SummarySeparatorOf(post), fingerprint);
     const std::uint64_t key =
         options.FeedContent == MdOptions::FeedMode::Summary && summaryField != nullptr
-            ? HashBytes(body, HashBytes(summaryField->Value, fingerprint))
-            : HashBytes(body, fingerprint);
+            ? HashBytes(body, HashBytes(summaryField->Value, seed))
+            : HashBytes(body, seed);
     std::string existing;
     std::optional<RenderedBody> rendered;
     if (cached && cached->Body.Key == key && KindOfPath(varName) == PathKind::File) {

@@ -130,6 +130,34 @@ TEST_F(MdPeers, ABadDateNamesTheValueItRead) {
       << result.Err;
 }
 
+TEST_F(MdPeers, MoreAndJekyllsExcerptSeparatorEndTheSummary) {
+  Put("a.md", "First *one*.\n\nSecond.\n\n<!--more-->\n\nRest.\n");
+  Put("b.md", "---\nexcerpt_separator: <!--cut-->\n---\nA.\n\nB.\n<!--cut-->\nC.\n");
+  Put("c.md", "Only the first.\n\nNot this.\n");
+  Put("d.md", "---\nexcerpt_separator: <!--cut-->\n---\nA.\n\n<!--more-->\n\nB.\n");
+  ASSERT_TRUE(ExitedWith(Run({"a.md", "b.md", "c.md", "d.md"}), 0));
+  EXPECT_EQ("First one. Second.", ValueIn("a.var", "summary"));
+  EXPECT_EQ("A. B.", ValueIn("b.var", "summary"));
+  EXPECT_EQ("Only the first.", ValueIn("c.var", "summary"));
+  // Its own separator replaces <!--more-->, which is then an HTML comment like any other.
+  EXPECT_EQ("A.", ValueIn("d.var", "summary"));
+  // The separator stays in the page as the comment it is.
+  EXPECT_NE(std::string::npos, Read("a.var").find("<!--more-->"));
+}
+
+TEST_F(MdPeers, TemplateTagsLeftInAPostAreNamedWithTheirLines) {
+  Put("p.md", "---\ntitle: T\n---\nSee {% post_url 2014-a %}.\n\n```\n{% raw %}\n```\n"
+              "{{< youtube x >}} {% post_url 2014-a %}\n");
+  const RunResult result = Run({"p.md"});
+  ASSERT_TRUE(ExitedWith(result, 0)) << result.Err;
+  EXPECT_EQ(
+      "prsloom-md: p.md:4: warning: the template tag {% post_url 2014-a %} stays as text (no "
+      "template here expands it)\n"
+      "prsloom-md: p.md:9: warning: the template tag {{< youtube x >}} stays as text (no "
+      "template here expands it)\n",
+      result.Err);
+}
+
 struct HeldCase {
   const char* why;
   const char* name;
