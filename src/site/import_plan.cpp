@@ -260,7 +260,7 @@ void JekyllKeys(ImportPlan* plan, ImportDoc* doc) {
   for (const char* key : {"tags", "categories"}) {
     const DocNode* words = Member(values, key);
     if (words != nullptr && words->Type == DocNode::Kind::Scalar && WordsOf(words).size() > 1)
-      plan->Notes.push_back(doc->Source + ": " + key + ": \"" + words->Text + "\" is one term here, " +
+      plan->DocNotes.push_back(doc->Source + ": " + key + ": \"" + words->Text + "\" is one term here, " +
                             std::to_string(WordsOf(words).size()) + " to Jekyll: write them as a list, [a, b]");
   }
   if (!plan->Site.ExcerptSeparator.empty() && !HasKey(doc->Front, "excerpt_separator"))
@@ -296,7 +296,7 @@ void PlacePost(ImportPlan* plan, ImportDoc* doc) {
   const char* other = site.Kind == SourceKind::Jekyll ? "aliases" : "redirect_from";
   const char* key = !HasKey(doc->Front, first) ? first : !HasKey(doc->Front, other) ? other : nullptr;
   if (key == nullptr) {
-    plan->Notes.push_back(doc->Source + ": its old address /" + doc->OldAddress +
+    plan->DocNotes.push_back(doc->Source + ": its old address /" + doc->OldAddress +
                           " gets no redirect, since it has both aliases and redirect_from");
     return;
   }
@@ -399,14 +399,8 @@ ImportPlan PlanImport(const SourceSite& given, const std::vector<std::string>& f
       served = path.substr(7);
       target = path;
     } else if (site.Kind == SourceKind::Hugo) {
-      // A file of a bundle: beside its post, which prsloom-md copies, or
-      // beside its page's address, through static/.
+      // A file of a bundle goes beside its page's address, through static/.
       const std::string rest = path.substr(8);
-      const std::string& main = site.MainSection;
-      if (StartsWith(rest, main + "/")) {
-        plan.Copies.push_back({path, "posts/" + rest.substr(main.size() + 1)});
-        continue;
-      }
       served = Join(docAddress[FolderOf(rest)], BaseName(rest));
       target = "static/" + served;
     } else {

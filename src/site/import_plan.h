@@ -41,6 +41,7 @@ struct ImportPlan {
   std::vector<CopiedFile> Copies;
   std::vector<std::string> LeftOut;   // "PATH: why"
   std::vector<std::string> Notes;     // about the site as a whole
+  std::vector<std::string> DocNotes;  // "PATH: ..." about one file
   std::vector<std::string> Problems;  // "PATH: reason": what could not be read
   TagContext Context;                 // the addresses and includes that tags refer to
 };

@@ -171,6 +171,20 @@ std::string AboutPage(const SourceSite& site) {
   return text;
 }
 
+std::string Readme(const char* kind) {
+  return std::string("# A blog moved here from ") + kind +
+         "\n"
+         "\n"
+         "    prsloom-site build --clean   # the pages, and static/ copied, into out/\n"
+         "    prsloom-site check           # broken links and anchors in out/\n"
+         "    prsloom-site serve           # a preview that reloads after every edit\n"
+         "\n"
+         "`prsloom-site import` made it from the starter blog. The posts are in `posts/`,\n"
+         "the pages in `pages/` and the files copied unchanged in `static/`;\n"
+         "`import-report.txt` says what came over, which template tags are left for\n"
+         "you to see to, and what did not come over, and why.\n";
+}
+
 std::string Plural(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -236,6 +250,19 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
   SourceListing listing = ListSource(src, source, passOver);
   result.Problems = listing.Unreadable;
 
+  // A blog made here before (an import run inside its source) is no content.
+  std::set<std::string> files(listing.Files.begin(), listing.Files.end()), blogs;
+  for (const std::string& path : listing.Files) {
+    const size_t slash = path.rfind('/');
+    const std::string above = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    if (path.substr(above.size()) == "prsloom-md.args" && files.count(above + "all.mak") != 0) blogs.insert(above);
+  }
+  std::vector<std::string> content;
+  for (const std::string& path : listing.Files) {
+    bool inBlog = false;
+    for (const std::string& made : blogs) inBlog = inBlog || path.rfind(made, 0) == 0;
+    if (!inBlog) content.push_back(path);
+  }
   std::string_view starterAll, starterSite, starterArgs;
   for (const StarterFile& file : StarterFiles(true)) {
     const std::string_view path = file.Path;
@@ -245,7 +272,9 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
   }
   std::set<std::string> outputs = FixedOutputs(starterAll);
   outputs.insert("index.html");
-  ImportPlan plan = PlanImport(site, listing.Files, src, outputs);
+  ImportPlan plan = PlanImport(site, content, src, outputs);
+  for (const std::string& made : blogs)
+    plan.LeftOut.push_back((made.empty() ? "./" : made) + ": a blog of prsloom's, passed over");
   for (const std::string& link : listing.Links)
     plan.LeftOut.push_back(link + ": a symbolic link or special file, not followed");
   for (const std::string& passed : listing.PassedOver)
@@ -319,6 +348,8 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
     if (!why.empty()) result.Problems.push_back(folder + "/" + why);
   }
   size_t copied = 0;
+  why = WriteBeneath(blog, "README.md", Readme(site.Kind == SourceKind::Jekyll ? "Jekyll" : "Hugo"));
+  if (!why.empty()) result.Problems.push_back(folder + "/" + why);
   for (const CopiedFile& copy : plan.Copies) {
     copied += copy.Unread ? 0 : 1;
     why = CopyBeneath(src, copy.Source, blog, copy.Target);
@@ -339,6 +370,7 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
   lines.push_back("addresses: --permalink " + plan.Pattern + "; taxonomies: " + taxonomyList);
   for (const std::string& note : plan.Notes) lines.push_back("note: " + note);
   for (const std::string& note : site.Notes) lines.push_back("note: " + note);
+  for (const std::string& note : plan.DocNotes) lines.push_back("note: " + source + "/" + note);
   lines.push_back("tags: " + std::to_string(rewritten) + " rewritten, " + std::to_string(kept) +
                   " kept as code for you to see to");
   lines.insert(lines.end(), tagLines.begin(), tagLines.end());

@@ -580,7 +580,7 @@ case_import_jekyll_site() {
   has_line 'left out: jekyll/index.html: the home page: the blog'"'"'s own index takes its place' out.log
   has_line 'left out: jekyll/Gemfile: not part of the pages Jekyll writes' out.log
   has_line 'left out: jekyll/tags.md: the blog makes its own tags.html' out.log
-  has_line 'note: news/_posts/2024-12-17-welcome.md: tags: "bees honey" is one term here, 2 to Jekyll: write them as a list, [a, b]' out.log
+  has_line 'note: jekyll/news/_posts/2024-12-17-welcome.md: tags: "bees honey" is one term here, 2 to Jekyll: write them as a list, [a, b]' out.log
   has_line 'note: the pages of the index are at page/2/ (or index-2.html), not at /page:num/' out.log
   has_line 'imported: 3 posts, 1 draft, 1 page, 1 static file, 2 redirects from old addresses' out.log
   has_line 'build it with: cd blog && prsloom-site build' out.log
@@ -635,7 +635,7 @@ case_import_hugo_site() {
   has_line 'imported: 2 posts, 1 draft, 1 page, 2 static files, 2 redirects from old addresses' out.log
   [ ! -s err.log ] || fail "$(cat err.log)"
   cmp hugo/static/img/tree.png blog/static/img/tree.png
-  cmp hugo/content/posts/blossom/blossom.png blog/posts/blossom/blossom.png
+  cmp hugo/content/posts/blossom/blossom.png blog/static/2025/04/blossom-time/blossom.png
   cmp hugo/content/posts/unfinished.md blog/posts/unfinished.md
   # TOML gets TOML keys; the old address by title gets a redirect; the shortcodes are gone.
   same_text '+++
@@ -668,6 +668,11 @@ case_import_needs_a_new_folder_and_writes_nothing_through_links() {
   expect_status 0 prsloom-site import jekyll blog
   has_line 'left out: jekyll/assets/secret.txt: a symbolic link or special file, not followed' out.log
   [ ! -e blog/static/assets/secret.txt ] || fail "a link of the source was copied"
+  # Run inside the source, the blog of an earlier run is no content.
+  (cd jekyll && prsloom-site import . blog >/dev/null && prsloom-site import . again >../out.log) || fail "$(cat out.log)"
+  has_line 'left out: ./blog/: a blog of prsloom'"'"'s, passed over' out.log
+  grep -q 'blog/posts' out.log && fail "the earlier blog was imported: $(cat out.log)" || true
+  cmp jekyll/again/posts/2025-03-02-spring-check.md blog/posts/2025-03-02-spring-check.md
   # A folder with neither tool's configuration, or an unreadable one, makes nothing.
   mkdir plain
   expect_status 1 prsloom-site import plain fresh
@@ -678,6 +683,49 @@ case_import_needs_a_new_folder_and_writes_nothing_through_links() {
   [ ! -e fresh ] || fail "a failed import made its folder"
   expect_status 1 prsloom-site import jekyll
   grep -q 'import needs the site' err.log || fail "$(cat err.log)"
+}
+
+# refresh_to FILE TARGET: FILE is a redirect page whose refresh leads to TARGET.
+refresh_to() {
+  grep -qF "<meta http-equiv=\"refresh\" content=\"0; url=$2\">" "$1" || fail "$1 does not lead to $2: $(cat "$1" 2>&1)"
+}
+
+case_import_jekyll_builds_and_checks() {
+  needs_md
+  fixture jekyll
+  expect_status 0 prsloom-site import jekyll blog
+  cd blog
+  expect_status 0 prsloom-site build --clean
+  grep -q '^built: [0-9]* pages made, 1 file copied, 0 files removed in [0-9]* ms$' out.log || fail "$(cat out.log)"
+  expect_status 0 prsloom-site check
+  grep -q '^checked: [0-9]* pages, [0-9]* local links, no error$' out.log || fail "$(cat out.log)"
+  # Each old address answers: the post itself, or a redirect to its new place.
+  [ -f out/2025/03/02/spring-check.html ] && [ -f out/about/index.html ] || fail "$(find out -type f)"
+  refresh_to out/news/2025/01/29/first-frost.html ../../../../2025/01/29/first-frost.html
+  refresh_to out/news/2024/12/17/welcome.html ../../../../2024/12/17/welcome.html
+  cmp ../jekyll/assets/map.png out/assets/map.png
+  grep -qF '<a href="../../../2025/01/29/first-frost.html">first frost</a>' out/2025/03/02/spring-check.html ||
+    fail "$(cat out/2025/03/02/spring-check.html)"
+  [ -f out/category-news.html ] || fail "no page for the category news: $(find out -type f)"
+}
+
+case_import_hugo_builds_and_checks() {
+  needs_md
+  fixture hugo
+  expect_status 0 prsloom-site import hugo blog
+  cd blog
+  expect_status 0 prsloom-site build --clean
+  grep -q '^built: [0-9]* pages made, 2 files copied, 0 files removed in [0-9]* ms$' out.log || fail "$(cat out.log)"
+  expect_status 0 prsloom-site check
+  grep -q '^checked: [0-9]* pages, [0-9]* local links, no error$' out.log || fail "$(cat out.log)"
+  [ -f out/2025/02/pruning/index.html ] && [ -f out/about/index.html ] || fail "$(find out -type f)"
+  refresh_to out/2025/02/pruning-day/index.html ../../../2025/02/pruning/
+  refresh_to out/2025/04/blossom/index.html ../../../2025/04/blossom-time/
+  refresh_to out/old/blossom/index.html ../../2025/04/blossom-time/
+  cmp ../hugo/content/posts/blossom/blossom.png out/2025/04/blossom-time/blossom.png
+  cmp ../hugo/static/img/tree.png out/img/tree.png
+  [ ! -e out/2025/05/unfinished/index.html ] || fail "a draft was built"
+  [ -f out/tags/c-plus-plus/index.html ] && [ -f out/categories/work/index.html ] || fail "$(find out -type f)"
 }
 
 case_import_reports_what_it_cannot_read() {

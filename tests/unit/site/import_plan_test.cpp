@@ -75,7 +75,7 @@ TEST_F(PlanTest, HugoPostsAreTheSectionOfMostPages) {
   EXPECT_EQ(DocKind::Page, c->Kind);
   EXPECT_EQ("notes/c/", c->NewAddress);
   ASSERT_EQ(1u, plan.Copies.size());
-  EXPECT_EQ("posts/b/x.png", plan.Copies[0].Target);
+  EXPECT_EQ("static/2024/b/x.png", plan.Copies[0].Target);
   EXPECT_EQ("../../", RootPrefixOf(a->NewAddress));
   EXPECT_EQ("2024/b/", plan.Context.Paths.at("b"));
   EXPECT_EQ(2u, plan.LeftOut.size());
