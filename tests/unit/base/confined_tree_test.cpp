@@ -28,6 +28,8 @@ class TreeTest : public RunTest {
     WriteFile("outside/secret.txt", "secret");
     ASSERT_EQ(0, symlink("sub", "root/in"));
     ASSERT_EQ(0, symlink("../outside", "root/out"));
+    ASSERT_EQ(0, symlink("../sub", "root/sub/back"));
+    ASSERT_EQ(0, symlink("loop", "root/loop"));
     char* here = getcwd(nullptr, 0);
     ASSERT_EQ(0, symlink((std::string(here) + "/outside").c_str(), "root/abs"));
     here_ = here;
@@ -57,6 +59,8 @@ const OpenCase OpenCases[] = {
     {"a link out, refused", "out/secret.txt", false, ELOOP},
     {"a link out, followed, still leads out", "out/secret.txt", true, EXDEV},
     {"an absolute link", "abs/secret.txt", true, EXDEV},
+    {"a link that climbs and comes back, followed", "sub/back/back/b.txt", true, 0},
+    {"a link to itself", "loop", true, ELOOP},
     {"nothing there", "sub/none.txt", false, ENOENT},
 };
 
@@ -106,10 +110,11 @@ TEST_F(TreeTest, ListTreeEntersNoLinkAndNoHiddenFolderUnlessAsked) {
   };
   TreeListing listing = ListTree(root_.Fd, "root", false);
   EXPECT_TRUE(listing.Errors.empty());
-  EXPECT_EQ((std::vector<std::string>{".hidden/", "a.txt", "abs@", "in@", "out@", "sub/", "sub/b.txt"}),
+  EXPECT_EQ((std::vector<std::string>{".hidden/", "a.txt", "abs@", "in@", "loop@", "out@", "sub/",
+                                      "sub/b.txt", "sub/back@"}),
             paths(listing));
-  EXPECT_EQ((std::vector<std::string>{".hidden/", ".hidden/c.txt", "a.txt", "abs@", "in@", "out@",
-                                      "sub/", "sub/b.txt"}),
+  EXPECT_EQ((std::vector<std::string>{".hidden/", ".hidden/c.txt", "a.txt", "abs@", "in@", "loop@",
+                                      "out@", "sub/", "sub/b.txt", "sub/back@"}),
             paths(ListTree(root_.Fd, "root", true)));
 }
 
