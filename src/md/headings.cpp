@@ -27,6 +27,45 @@ std::size_t PunctuationLength(std::string_view text) {
   return 0;
 }
 
+// The code point of the UTF-8 sequence that starts `text` and its length;
+// length 0 for bytes that are no such sequence.
+char32_t CodePointAt(std::string_view text, std::size_t& length) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || text.size() < length) {
+    length = 0;
+    return 0;
+  }
+  char32_t point = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) {
+      length = 0;
+      return 0;
+    }
+    point = (point << 6) | (byte(i) & 0x3F);
+  }
+  return point;
+}
+
+// The length of the emoji or pictograph that starts `text`, or 0: GitHub
+// drops them from a heading's id, with the joiners, variation selectors,
+// skin tones and keycaps that build them.
+std::size_t EmojiLength(std::string_view text) {
+  std::size_t length = 0;
+  const char32_t c = CodePointAt(text, length);
+  const bool emoji = (c >= 0x1F000 && c <= 0x1FAFF) ||  // pictographs, emoticons, flags, tones
+                     (c >= 0x2600 && c <= 0x27BF) ||    // symbols and dingbats
+                     (c >= 0x2300 && c <= 0x23FF) ||    // watches, hourglasses, media keys
+                     (c >= 0x2B00 && c <= 0x2BFF) ||    // stars, squares, arrows
+                     (c >= 0x2190 && c <= 0x21FF) ||    // arrows
+                     (c >= 0x25A0 && c <= 0x25FF) ||    // geometric shapes
+                     (c >= 0xFE00 && c <= 0xFE0F) ||    // variation selectors
+                     (c >= 0xE0020 && c <= 0xE007F) ||  // the tags of subdivision flags
+                     c == 0x20E3;                       // the keycap
+  return emoji ? length : 0;
+}
+
 }  // namespace
 
 std::string LowerAscii(std::string_view text) {
@@ -42,7 +81,8 @@ std::string SlugOf(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
     if (static_cast<unsigned char>(c) >= 0x80) {
-      const std::size_t skip = PunctuationLength(text.substr(i));
+      std::size_t skip = EmojiLength(text.substr(i));
+      if (skip == 0) skip = PunctuationLength(text.substr(i));
       if (skip == 0) slug += c;
       i += skip == 0 ? 1 : skip;
       continue;

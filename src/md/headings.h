@@ -17,7 +17,9 @@ std::string LowerAscii(std::string_view text);
 // `text` lowered (ASCII letters), blanks made "-", and punctuation dropped:
 // ASCII other than letters, digits, "-" and "_", and the common Unicode
 // punctuation (general punctuation such as dashes and curly quotes, and the
-// Latin-1 signs). Other bytes of UTF-8 are kept as they are.
+// Latin-1 signs), and emoji as GitHub drops them (pictographs, symbols,
+// dingbats, flags, and the joiners, selectors and skin tones between them).
+// Other bytes of UTF-8 are kept as they are.
 std::string SlugOf(std::string_view text);
 
 // The ids given so far on a page, and for each slug the number to try next.

@@ -21,6 +21,17 @@ const SlugCase SlugCases[] = {
     {"letters beyond ASCII kept", "Caf\xC3\xA9 \xC3\x9C", "caf\xC3\xA9-\xC3\x9C"},
     {"Latin-1 signs dropped, its letters kept", "\xC2\xA9 \xC2\xAA\xC3\x97", "-\xC2\xAA"},
     {"nothing left", "?!", ""},
+    {"an emoji dropped, its blank kept", "\xF0\x9F\x8E\x89 Party", "-party"},
+    {"emoji within words", "Bees\xF0\x9F\x90\x9D and \xE2\x9C\xA8sparkles\xE2\x9C\xA8",
+     "bees-and-sparkles"},
+    {"a family joined by ZWJ, with a skin tone",
+     "a \xF0\x9F\x91\xA9\xF0\x9F\x8F\xBD\xE2\x80\x8D\xF0\x9F\x92\xBB b", "a--b"},
+    {"a heart with its variation selector", "I \xE2\x9D\xA4\xEF\xB8\x8F C++", "i--c"},
+    {"a flag and a keycap", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7 1\xEF\xB8\x8F\xE2\x83\xA3",
+     "-1"},
+    {"a star and an arrow", "\xE2\xAD\x90 Top \xE2\x86\x92 next", "-top--next"},
+    {"CJK letters kept", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"},
+    {"broken UTF-8 kept as bytes", "a\xF0\x9F", "a\xF0\x9F"},
 };
 
 TEST(SlugOf, Cases) {
