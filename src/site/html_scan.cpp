@@ -6,10 +6,10 @@
 
 #include <gumbo.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <unordered_set>
 
 #include "site/html_pieces.h"
 
@@ -174,25 +174,63 @@ bool HoldsCode(const GumboElement& element) {
          tag == GUMBO_TAG_STYLE;
 }
 
-// Every block that the parser holds; what it frees is freed at once.
+// The parser's memory: blocks of power-of-two sizes cut from large pieces,
+// each with its size class in a header before it. A block it frees waits in
+// the list of its class for the next of that size; all of it goes at once
+// when the parse ends. Every call costs the same, whatever the page.
 struct ParserMemory {
-  std::unordered_set<void*> Live;
+  static constexpr size_t Header = alignof(std::max_align_t);
+  static constexpr size_t PieceSize = 256 * 1024;
+  static constexpr int Classes = 64;
+  std::vector<void*> Pieces;
+  char* Next = nullptr;
+  size_t Left = 0;
+  void* Free[Classes] = {};  // each free block holds the next one of its class
+  ParserMemory() = default;
+  ParserMemory(const ParserMemory&) = delete;
+  ParserMemory& operator=(const ParserMemory&) = delete;
   ~ParserMemory() {
-    for (void* block : Live) std::free(block);
+    for (void* piece : Pieces) std::free(piece);
   }
 };
 
-void* Allocate(void* userdata, size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) std::abort();  // as the parser's own malloc would fail
-  static_cast<ParserMemory*>(userdata)->Live.insert(block);
-  return block;
+void* NewPiece(ParserMemory* memory, size_t size) {
+  void* piece = std::malloc(size);
+  if (piece == nullptr) std::abort();  // as the parser's own malloc would fail
+  memory->Pieces.push_back(piece);
+  return piece;
 }
 
-void Deallocate(void* userdata, void* block) {
-  if (block == nullptr) return;
-  static_cast<ParserMemory*>(userdata)->Live.erase(block);
-  std::free(block);
+void* Allocate(void* userdata, size_t size) {
+  auto* memory = static_cast<ParserMemory*>(userdata);
+  int sizeClass = 5;  // 32 bytes, the header included
+  while ((size_t{1} << sizeClass) < size + ParserMemory::Header) ++sizeClass;
+  const size_t whole = size_t{1} << sizeClass;
+  char* block = static_cast<char*>(memory->Free[sizeClass]);
+  if (block != nullptr) {
+    memory->Free[sizeClass] = *reinterpret_cast<void**>(block);
+  } else if (whole > ParserMemory::PieceSize / 4) {
+    block = static_cast<char*>(NewPiece(memory, whole));
+  } else {
+    if (memory->Left < whole) {
+      memory->Next = static_cast<char*>(NewPiece(memory, ParserMemory::PieceSize));
+      memory->Left = ParserMemory::PieceSize;
+    }
+    block = memory->Next;
+    memory->Next += whole;
+    memory->Left -= whole;
+  }
+  *reinterpret_cast<int*>(block) = sizeClass;
+  return block + ParserMemory::Header;
+}
+
+void Deallocate(void* userdata, void* pointer) {
+  if (pointer == nullptr) return;
+  auto* memory = static_cast<ParserMemory*>(userdata);
+  char* block = static_cast<char*>(pointer) - ParserMemory::Header;
+  const int sizeClass = *reinterpret_cast<int*>(block);
+  *reinterpret_cast<void**>(block) = memory->Free[sizeClass];
+  memory->Free[sizeClass] = block;
 }
 
 // The gumbo tag that stands for an element of `name` around a piece.

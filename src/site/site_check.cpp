@@ -1,6 +1,8 @@
 // Every name is a normal path relative to the current folder (NormalPath), so
-// a link and a file compare as strings. Pages are read once; the ids of a
-// page are kept for the fragments that other pages name.
+// a link and a file compare as strings. Each page is read, parsed and checked
+// in turn, and only what other pages need of it is kept: its ids, for the
+// fragments that other pages name, which are checked once all are read. So
+// memory follows the links and ids of the site, not the bytes of its pages.
 #include "site/site_check.h"
 
 #include <errno.h>
@@ -44,16 +46,24 @@ struct Output {
   std::map<std::string, std::string> Unreadable;  // folders that could not be listed, and why
 };
 
-struct Page {
-  std::string Bytes;
-  HtmlScan Scan;
-  std::unordered_set<std::string> Ids;  // of Scan, for fragments named by any number of links
+// What other pages need of a page once it is checked.
+struct PageFacts {
+  std::unordered_set<std::string> Ids;  // for fragments named by any number of links
+  bool Refresh = false;                 // it sends its reader on with a meta refresh
+};
+
+// A fragment of another page, checked once every page is read.
+struct FragmentLink {
+  Finding Place;  // the message is the link as shown
+  std::string Page;
+  std::string Fragment;
 };
 
 struct Checker {
   const CheckSettings& Settings;
   Output Out;
-  std::map<std::string, Page> Pages;  // the HTML files of the output, by name
+  std::map<std::string, PageFacts> Pages;  // the HTML files of the output read, by name
+  std::vector<FragmentLink> Fragments;
   std::set<std::string> Linked;       // pages that another page links to
   std::vector<Finding> Findings;
   int Links = 0;
@@ -136,11 +146,12 @@ struct Source {
   std::string Address;
   bool HasBase = false;
   std::string Base;
+  const PageFacts* Facts = nullptr;  // of the page itself; none for a style sheet
 };
 
 Source SourceOf(const Checker& checker, const std::string& file, std::string_view text) {
   const std::string& top = checker.Out.Top;
-  return {file, text, top == "." ? file : file.substr(top.size() + 1), false, {}};
+  return {file, text, top == "." ? file : file.substr(top.size() + 1), false, {}, nullptr};
 }
 
 // The file of the output that a local target names: a folder stands for its index.html.
@@ -151,11 +162,6 @@ std::string FileOf(const Output& out, const std::string& path, bool* outside) {
   if (path.empty() || path.back() == '/' || name == out.Top || out.Folders.count(name) != 0)
     name = name == "." ? "index.html" : name + "/index.html";
   return name;
-}
-
-const Page* PageOf(Checker* checker, const std::string& name) {
-  auto page = checker->Pages.find(name);
-  return page == checker->Pages.end() ? nullptr : &page->second;
 }
 
 void CheckLink(Checker* checker, const Source& source, size_t offset, std::string_view link) {
@@ -192,13 +198,17 @@ void CheckLink(Checker* checker, const Source& source, size_t offset, std::strin
            shown + " names no file of the output (" + file + ")");
     return;
   }
-  if (file != page && checker->Pages.count(file) != 0) checker->Linked.insert(file);
-  if (!target.HasFragment || target.Fragment.empty() || target.Fragment == "top") return;
-  const Page* named = PageOf(checker, file);
-  if (named == nullptr) return;  // not a page: a fragment of a picture or a feed is not ours
-  if (named->Ids.count(target.Fragment) != 0) return;
-  Report(checker, page, source.Text, offset,
-         shown + " names no id of " + (file == page ? std::string("this page") : file));
+  // Only a page's fragments are ours, not those of a picture or a feed.
+  const bool toPage = IsHtml(file);
+  if (file != page && toPage) checker->Linked.insert(file);
+  if (!toPage || !target.HasFragment || target.Fragment.empty() || target.Fragment == "top")
+    return;
+  if (file != page) {
+    auto [line, column] = PlaceOf(checker, source.Text, offset);
+    checker->Fragments.push_back({{page, line, column, shown}, file, target.Fragment});
+  } else if (source.Facts != nullptr && source.Facts->Ids.count(target.Fragment) == 0) {
+    Report(checker, page, source.Text, offset, shown + " names no id of this page");
+  }
 }
 
 void CheckCss(Checker* checker, const Source& source, size_t start, std::string_view css,
@@ -232,28 +242,62 @@ void CheckSrcset(Checker* checker, const Source& source, const HtmlValue& value)
 }
 
 // Template tags that a build left as they were, outside code.
-void CheckTemplateTags(Checker* checker, const std::string& name, const Page& page) {
-  for (const HtmlSpan& span : page.Scan.Texts) {
-    const std::string_view text = std::string_view(page.Bytes).substr(span.Offset, span.Size);
-    for (const TemplateTag& tag : FindTemplateTags(text))
-      Report(checker, name, page.Bytes, span.Offset + tag.Offset,
+void CheckTemplateTags(Checker* checker, const std::string& name, std::string_view bytes,
+                       const HtmlScan& scan) {
+  for (const HtmlSpan& span : scan.Texts) {
+    for (const TemplateTag& tag : FindTemplateTags(bytes.substr(span.Offset, span.Size)))
+      Report(checker, name, bytes, span.Offset + tag.Offset,
              "template tag left in the page: " + tag.Text);
   }
 }
 
-void CheckPage(Checker* checker, const std::string& name, const Page& page) {
-  Source source = SourceOf(*checker, name, page.Bytes);
-  source.HasBase = page.Scan.HasBase;
-  source.Base = page.Scan.Base.Value;
-  for (const HtmlValue& value : page.Scan.Links) {
+// Reads, parses and checks the page `name`, and keeps its facts.
+void CheckPage(Checker* checker, const std::string& name) {
+  std::string bytes;
+  if (!ReadFileBytes(name, &bytes)) {
+    checker->Findings.push_back({name, 0, 0, std::string("cannot be read (") + strerror(errno) + ")"});
+    return;
+  }
+  const HtmlScan scan = ScanHtml(bytes);
+  PageFacts& facts = checker->Pages[name];
+  facts.Ids.insert(scan.Ids.begin(), scan.Ids.end());
+  facts.Refresh = std::any_of(scan.Links.begin(), scan.Links.end(),
+                              [](const HtmlValue& link) { return link.Attribute == "refresh"; });
+  Source source = SourceOf(*checker, name, bytes);
+  source.HasBase = scan.HasBase;
+  source.Base = scan.Base.Value;
+  source.Facts = &facts;
+  for (const HtmlValue& value : scan.Links) {
     if (value.Attribute == "srcset")
       CheckSrcset(checker, source, value);
     else
       CheckLink(checker, source, value.Offset, value.Value);
   }
-  for (const HtmlValue& style : page.Scan.Styles)
+  for (const HtmlValue& style : scan.Styles)
     CheckCss(checker, source, style.Offset, style.Value, style.Verbatim);
-  CheckTemplateTags(checker, name, page);
+  CheckTemplateTags(checker, name, bytes, scan);
+  checker->LineStarts.clear();  // the bytes go now
+}
+
+void CheckStyleSheet(Checker* checker, const std::string& name) {
+  std::string css;
+  if (!ReadFileBytes(name, &css)) {
+    checker->Findings.push_back({name, 0, 0, std::string("cannot be read (") + strerror(errno) + ")"});
+    return;
+  }
+  CheckCss(checker, SourceOf(*checker, name, css), 0, css, true);
+  checker->LineStarts.clear();
+}
+
+// The fragments of other pages, now that every page's ids are known.
+void CheckFragments(Checker* checker) {
+  for (const FragmentLink& link : checker->Fragments) {
+    auto page = checker->Pages.find(link.Page);
+    if (page == checker->Pages.end() || page->second.Ids.count(link.Fragment) != 0) continue;
+    Finding finding = link.Place;
+    finding.Message += " names no id of " + link.Page;
+    checker->Findings.push_back(std::move(finding));
+  }
 }
 
 // Two pages of the run that wrote one file: the log names it twice.
@@ -311,13 +355,9 @@ void CheckExternal(Checker* checker, CheckReport* report) {
 
 void CheckOrphans(Checker* checker) {
   const std::string home = checker->Out.Top == "." ? "index.html" : checker->Out.Top + "/index.html";
-  for (const auto& [name, page] : checker->Pages) {
-    if (name == home || checker->Linked.count(name) != 0) continue;
+  for (const auto& [name, facts] : checker->Pages) {
     // A page that sends its reader on keeps an old address: nothing need link to it.
-    const std::vector<HtmlValue>& links = page.Scan.Links;
-    if (std::any_of(links.begin(), links.end(),
-                    [](const HtmlValue& link) { return link.Attribute == "refresh"; }))
-      continue;
+    if (name == home || facts.Refresh || checker->Linked.count(name) != 0) continue;
     checker->Findings.push_back({name, 1, 1, "no other page links to this page"});
   }
 }
@@ -325,24 +365,12 @@ void CheckOrphans(Checker* checker) {
 }  // namespace
 
 CheckReport CheckSite(const CheckSettings& settings) {
-  Checker checker{settings, ListOutput(settings.OutDir), {}, {}, {}, 0, {}, {}};
+  Checker checker{settings, ListOutput(settings.OutDir), {}, {}, {}, {}, 0, {}, {}};
   for (const std::string& name : checker.Out.Files) {
-    if (!IsHtml(name)) continue;
-    Page page;
-    if (!ReadFileBytes(name, &page.Bytes)) {
-      checker.Findings.push_back({name, 0, 0, std::string("cannot be read (") + strerror(errno) + ")"});
-      continue;
-    }
-    page.Scan = ScanHtml(page.Bytes);
-    page.Ids.insert(page.Scan.Ids.begin(), page.Scan.Ids.end());
-    checker.Pages.emplace(name, std::move(page));
+    if (IsHtml(name)) CheckPage(&checker, name);
+    if (EndsWith(name, ".css")) CheckStyleSheet(&checker, name);
   }
-  for (const auto& [name, page] : checker.Pages) CheckPage(&checker, name, page);
-  for (const std::string& name : checker.Out.Files) {
-    std::string css;
-    if (EndsWith(name, ".css") && ReadFileBytes(name, &css))
-      CheckCss(&checker, SourceOf(checker, name, css), 0, css, true);
-  }
+  CheckFragments(&checker);
   for (const auto& [folder, why] : checker.Out.Unreadable)
     checker.Findings.push_back({folder, 0, 0, "cannot be read (" + why + "): its files are not checked"});
   CheckPagesWrittenTwice(&checker);
