@@ -12,9 +12,11 @@ ensure_packages clang libclang-rt-14-dev cmake ninja-build
 ensure_packages libcmark-gfm-dev libcmark-gfm-extensions-dev libsource-highlight-dev libgumbo-dev
 # The document readers: YAML, TOML and JSON.
 ensure_packages libfyaml-dev libtomlplusplus-dev nlohmann-json3-dev
+# The CSV reader of data files.
+ensure_packages libcsv-dev
 
 targets=(expand_text line_reader output_filters run_program md_roundtrip site_scan tag_rewrite serve_request
-         yaml_reader toml_reader json_reader)
+         yaml_reader toml_reader json_reader math_spans csv_reader)
 seconds=${PRSLOOM_FUZZ_SECONDS:-60}
 
 cmake --workflow --preset fuzz
