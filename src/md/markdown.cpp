@@ -39,6 +39,7 @@ struct Budget {
   std::size_t RetiredBytes = 0;
   std::size_t Used = 0;
   std::size_t Limit = 0;
+  bool HoldBack = false;  // small freed blocks are retired before they are freed
   bool Exceeded = false;
 };
 
@@ -78,7 +79,10 @@ void* BudgetCalloc(std::size_t count, std::size_t size) {
 // of them, before it goes back to the C library: this version of the library
 // reads an inline node's text it has freed when it ends a document with
 // footnotes (found by fuzzing), and a block not yet handed back cannot have
-// been reused meanwhile.
+// been reused meanwhile. Only a text with footnotes is held back so: held
+// blocks spread the library's nodes over more memory, and a text whose
+// parsing walks its open brackets again and again (thousands of images in a
+// paragraph) took three times as long.
 constexpr std::size_t RetiredLimit = std::size_t{4} << 20;
 constexpr std::size_t RetiredBlockMost = 4096;
 
@@ -86,7 +90,7 @@ void BudgetFree(void* data) {
   if (data == nullptr) return;
   BlockHeader* block = static_cast<BlockHeader*>(data) - 1;
   budget.Used -= std::min(budget.Used, block->Size + BlockOverhead);
-  if (block->Size > RetiredBlockMost) {
+  if (!budget.HoldBack || block->Size > RetiredBlockMost) {
     std::free(block);
     return;
   }
@@ -356,6 +360,8 @@ RenderedPost RenderMarkdown(std::string_view markdown, const MarkdownOptions& op
   RenderedPost post;
   budget = Budget{};
   budget.Limit = options.Budget;
+  // A footnote, its reference or its definition, starts with "[^".
+  budget.HoldBack = options.Footnotes && markdown.find("[^") != std::string_view::npos;
   Render(markdown, work, post);
   if (budget.Exceeded) {
     post = RenderedPost{};
