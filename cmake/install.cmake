@@ -107,6 +107,9 @@ endif()
 # the blog example that uses it.
 if(PRSLOOM_MD_BUILT)
   install(TARGETS prsloom-md RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(PRSLOOM_HIGHLIGHT_BUILT)
+    install(DIRECTORY src/md/highlight_languages DESTINATION ${CMAKE_INSTALL_DATADIR}/prsloom)
+  endif()
   # Without what a build in the source tree may have left there.
   install(DIRECTORY examples/blog DESTINATION ${PRSLOOM_DOC_DIR}/examples
           PATTERN .gitignore EXCLUDE PATTERN posts.lst EXCLUDE REGEX "/posts/[^/]*\\.var$" EXCLUDE

@@ -39,6 +39,7 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
     src/md/highlight_style.cpp
     src/md/headings.cpp
     src/md/leftover_tags.cpp
+    src/md/shipped_languages.cpp
     src/md/post_date.cpp
     src/md/stale_files.cpp
     src/md/taxonomy.cpp

@@ -84,3 +84,6 @@ pre code .hl-variable, pre code .hl-predef_var, pre code .hl-property { color: #
 pre code .hl-symbol, pre code .hl-cbracket { color: #5c3d00; }
 pre code .hl-label, pre code .hl-selector { color: #9e880d; }
 pre code .hl-url, pre code .hl-path { color: #0033b3; text-decoration: underline; }
+pre code .hl-oldfile { color: #a31515; background: #ffebe9; }
+pre code .hl-newfile { color: #116329; background: #e6ffec; }
+pre code .hl-difflines { color: #6639ba; }

@@ -17,6 +17,7 @@
 
 #include "md/headings.h"
 #include "md/md_disk.h"
+#include "md/shipped_languages.h"
 
 namespace prsloom {
 
@@ -28,7 +29,8 @@ const char* const Elements[] = {"keyword",     "type",       "usertype",    "str
                                 "specialchar", "comment",    "number",      "preproc",   "symbol",
                                 "function",    "cbracket",   "todo",        "classname", "variable",
                                 "label",       "predef_var", "predef_func", "property",  "selector",
-                                "value",       "url",        "atom",        "path"};
+                                "value",       "url",        "atom",        "path",
+                                "oldfile",     "newfile",    "difflines"};
 
 // Beyond these sizes a block stays plain: the library searches each line with
 // every rule of its language, so a very long line costs time with its square.
@@ -139,8 +141,15 @@ srchilite::HighlightStatePtr StateFor(Library& library, const std::string& langu
   if (known != library.States.end()) return known->second;
   srchilite::HighlightStatePtr state;
   try {
-    const std::string file = library.Languages->getMappedFileName(language);
-    if (!file.empty()) state = library.Definitions->buildHighlightState(library.DataDir, file);
+    // The definitions that come with the program first, for what the library lacks.
+    const std::string_view shipped = ShippedLanguageFile(language);
+    static const std::string shippedFolder = ShippedLanguagesFolder();
+    const std::string file =
+        shipped.empty() ? library.Languages->getMappedFileName(language) : std::string(shipped);
+    const std::string& folder = shipped.empty() ? library.DataDir : shippedFolder;
+    if (!file.empty() && !folder.empty()) {
+      state = library.Definitions->buildHighlightState(folder, file);
+    }
   } catch (const std::exception&) {
     state = nullptr;  // a definition the library cannot read: plain
   }

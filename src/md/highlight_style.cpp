@@ -18,7 +18,10 @@ std::string HighlightStyleSheet() {
          "}\n"
          "pre code .hl-symbol, pre code .hl-cbracket { color: #5c3d00; }\n"
          "pre code .hl-label, pre code .hl-selector { color: #9e880d; }\n"
-         "pre code .hl-url, pre code .hl-path { color: #0033b3; text-decoration: underline; }\n";
+         "pre code .hl-url, pre code .hl-path { color: #0033b3; text-decoration: underline; }\n"
+         "pre code .hl-oldfile { color: #a31515; background: #ffebe9; }\n"
+         "pre code .hl-newfile { color: #116329; background: #e6ffec; }\n"
+         "pre code .hl-difflines { color: #6639ba; }\n";
 }
 
 }  // namespace prsloom

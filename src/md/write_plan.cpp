@@ -16,6 +16,7 @@
 #include "md/post_address.h"
 #include "md/post_text.h"
 #include "md/site_outputs.h"
+#include "md/shipped_languages.h"
 #include "md/stale_files.h"
 #include "md/taxonomy.h"
 #include "text/console.h"
@@ -308,7 +309,9 @@ std::uint64_t RenderFingerprint(const MdOptions& options) {
     // process: the run takes the print more than once.
     static const std::string definitions = [] {
       const std::string folder = HighlightDefinitionsFolder();
-      return folder + "\n" + DecimalText(FolderContentsPrint(folder));
+      const std::string shipped = ShippedLanguagesFolder();
+      return folder + "\n" + DecimalText(FolderContentsPrint(folder)) + "\n" + shipped + "\n" +
+             DecimalText(shipped.empty() ? 0 : FolderContentsPrint(shipped));
     }();
     text += "\n" + definitions;
   }

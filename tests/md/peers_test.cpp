@@ -158,6 +158,37 @@ TEST_F(MdPeers, TemplateTagsLeftInAPostAreNamedWithTheirLines) {
       result.Err);
 }
 
+// The languages of a blog's code that the peers colour: the definitions of
+// those the library lacks come with the program, found beside it.
+TEST_F(MdPeers, TheConfigurationAndShellLanguagesOfABlogAreHighlighted) {
+  if (!HighlightsCode()) GTEST_SKIP() << "built without code highlighting, or no definitions";
+  const std::pair<const char*, const char*> blocks[] = {
+      {"yaml", "title: \"A\" # note\ntags: [a, b]\n"},
+      {"yml", "a: &x 1\n"},
+      {"toml", "[params]\nauthor = 'A'\n"},
+      {"markdown", "# Head\n- `code`\n"},
+      {"console", "$ ls -l\nfile\n"},
+      {"shell-session", "user@host:~$ make\n"},
+      {"diff", "--- a\n+++ b\n@@ -1 +1 @@\n-x\n+y\n"},
+      {"ini", "[s]\nk = v\n"},
+      {"dockerfile", "FROM debian AS base\nRUN make\n"},
+  };
+  std::string post;
+  for (const auto& [language, code] : blocks) {
+    post += std::string("```") + language + "\n" + code + "```\n\n";
+  }
+  Put("p.md", post);
+  ASSERT_TRUE(ExitedWith(Run({"p.md"}), 0));
+  const std::string text = Read("p.var");
+  for (const auto& [language, code] : blocks) {
+    SCOPED_TRACE(language);
+    const std::size_t start = text.find(std::string("class=\"language-") + language + "\">");
+    ASSERT_NE(std::string::npos, start);
+    const std::string block = text.substr(start, text.find("</pre>", start) - start);
+    EXPECT_NE(std::string::npos, block.find("<span class=\"hl-")) << block;
+  }
+}
+
 struct HeldCase {
   const char* why;
   const char* name;
