@@ -4,6 +4,8 @@
 ; taxonomies.lst, the redirects of old addresses in redirects.lst and the
 ; search index; the second makes the pages in out/.
 %site.var
+; The tags' index: tags.html, or tags/ with addresses that end in "/".
+%tags.taxonomy.var
 %start.var
 ; The index, ten posts a page: index.mak makes each page.
 @each_page=posts.pages.lst#index.mak

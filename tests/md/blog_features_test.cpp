@@ -65,13 +65,10 @@ class BlogFeatures : public testing::Test {
       WriteBytes(site_ + "/posts/note-" + TwoDigits(i) + ".md", text);
     }
     // Addresses ending in "/" and a second taxonomy: lines added to the
-    // arguments, and the tags' index where such addresses put it.
+    // arguments, and nothing else.
     WriteBytes(site_ + "/prsloom-md.args",
                ReadBytes(site_ + "/prsloom-md.args") +
                    "--permalink\n/:year/:month/:slug/\n--taxonomy\ncategories\n");
-    std::string siteVar = ReadBytes(site_ + "/site.var");
-    siteVar.replace(siteVar.find("tags_link=tags.html"), 19, "tags_link=tags/");
-    WriteBytes(site_ + "/site.var", siteVar);
     md_ = RunMdIn(site_, {"@prsloom-md.args"});
     if (!(made_ = ExitedWith(md_, 0))) return;
     core_ = RunCoreIn(site_, {});
