@@ -93,10 +93,14 @@ FetchAnswer AnswerOf(const Request& request, CURLcode result) {
 
 bool ExternalLinksBuilt() { return true; }
 
-std::string FetchableAddress(const std::string& link) {
+std::string FetchableAddress(const std::string& link, const std::string& base) {
   UrlHandle url;
-  if (url.Url == nullptr ||
-      curl_url_set(url.Url, CURLUPART_URL, link.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+  if (url.Url == nullptr) return std::string();
+  if (!base.empty() &&
+      curl_url_set(url.Url, CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return std::string();
+  // With a base set, a relative address is resolved against it.
+  if (curl_url_set(url.Url, CURLUPART_URL, link.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return std::string();
   const std::string scheme = Part(url.Url, CURLUPART_SCHEME);
   if (scheme != "http" && scheme != "https") return std::string();

@@ -29,8 +29,9 @@ struct FetchAnswer {
 bool ExternalLinksBuilt();
 
 // The address to fetch for `link` ("https://Example.com/a#b" gives
-// "https://example.com/a"), or "" when it is no http or https address.
-std::string FetchableAddress(const std::string& link);
+// "https://example.com/a"), resolved against `base` when that is given, or
+// "" when it is no http or https address.
+std::string FetchableAddress(const std::string& link, const std::string& base = std::string());
 
 // Fetches each of `addresses` (from FetchableAddress, each once) and returns
 // their answers in the same order. HEAD comes first; an answer of 400 or more

@@ -6,7 +6,7 @@ namespace prsloom {
 
 bool ExternalLinksBuilt() { return false; }
 
-std::string FetchableAddress(const std::string&) { return std::string(); }
+std::string FetchableAddress(const std::string&, const std::string&) { return std::string(); }
 
 std::vector<FetchAnswer> FetchAddresses(const std::vector<std::string>& addresses,
                                         const FetchSettings&) {

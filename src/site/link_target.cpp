@@ -153,6 +153,8 @@ LinkTarget ResolveLink(std::string_view pagePath, bool hasBase, std::string_view
     const LinkTarget resolved = ResolveLink(pagePath, false, "", base);
     if (resolved.External) {
       target.External = true;  // a relative address below a base elsewhere
+      target.Address = cleaned;
+      target.BaseAddress = resolved.Address;
       return target;
     }
     if (!resolved.SameDocument) from = WithoutDots(Joined(from, Split(Cleaned(base)).Path), &target.Climbs);

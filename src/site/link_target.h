@@ -13,7 +13,8 @@ namespace prsloom {
 struct LinkTarget {
   bool External = false;      // a scheme ("https:", "mailto:") or a host ("//cdn.example"),
                               // or any address of a page whose base is such
-  std::string Address;        // for External, the address resolved ("" when it is none)
+  std::string Address;        // for External, the address as written, cleaned
+  std::string BaseAddress;    // for a relative address below a base elsewhere, that base
   bool Climbs = false;        // a ".." went above the top of the site on the way
   bool SameDocument = false;  // no path: the document itself (the page, not its base)
   std::string Path;           // decoded, from the top of the site, without a first "/";

@@ -172,11 +172,11 @@ void CheckLink(Checker* checker, const Source& source, size_t offset, std::strin
   const LinkTarget target = ResolveLink(source.Address, source.HasBase, source.Base, link);
   if (target.External) {
     if (!checker->Settings.External) return;
-    const std::string address = FetchableAddress(target.Address);
-    if (address.empty()) return;  // mailto:, data:, or a link below a base elsewhere
+    const std::string address = FetchableAddress(target.Address, target.BaseAddress);
+    if (address.empty()) return;  // mailto:, data:, a broken address
     auto [line, column] = PlaceOf(checker, source.Text, offset);
     std::string shown(1, '"');
-    shown.append(target.Address).push_back('"');
+    shown.append(target.BaseAddress.empty() ? target.Address : address).push_back('"');
     checker->ExternalPlaces[address].push_back({source.File, line, column, shown});
     return;
   }

@@ -433,20 +433,23 @@ case_check_external_reports_dead_links() {
     sh -c '! prsloom-site check --external 2>&1 | grep -q "left out"'
   start_link_server
   local at="http://127.0.0.1:$port"
-  small_site '~a.tpl>out/index.html'
+  small_site '~a.tpl>out/index.html' '~b.tpl>out/b.html'
   printf '<a href="%s/ok">1</a> <a href="%s/ok#part">2</a>\n' "$at" "$at" >a.tpl
   printf '<a href="%s/gone">3</a> <img src="%s/no-head"> <a href="%s/moved">4</a>\n' "$at" "$at" "$at" >>a.tpl
   printf '<a href="%s/loop">5</a> <a href="http://127.0.0.1:1/x">6</a> <a href="mailto:a@b.example">7</a>\n' "$at" >>a.tpl
   for n in 1 2 3 4 5 6; do printf '<a href="%s/wait/%s">w</a>' "$at" $n >>a.tpl; done
+  # Below a base on that host, a relative link is an address there.
+  printf '<base href="%s/sub/"><a href="../gone">g</a> <a href="/ok">o</a>' "$at" >b.tpl
   expect_status 0 prsloom-site build
   expect_status 0 prsloom-site check
-  same_text 'checked: 1 pages, 0 local links, no error' out.log
+  same_text 'checked: 2 pages, 0 local links, no error' out.log
   [ ! -s "$work/requests.log" ] || fail "check fetched without --external"
   expect_status 1 prsloom-site check --external
-  same_text "out/index.html:2:10: error: \"$at/gone\" is dead: answered 404
+  same_text "out/b.html:1:$((46 + ${#port})): error: \"$at/gone\" is dead: answered 404
+out/index.html:2:10: error: \"$at/gone\" is dead: answered 404
 out/index.html:3:10: error: \"$at/loop\" is dead: Number of redirects hit maximum amount
 out/index.html:3:$((49 + ${#port})): error: \"http://127.0.0.1:1/x\" is dead: Couldn't connect to server
-prsloom-site: 3 errors in 1 pages, 0 local links, 12 external addresses (0 answered from the last day)" err.log
+prsloom-site: 4 errors in 2 pages, 0 local links, 12 external addresses (0 answered from the last day)" err.log
   [ "$(grep -c ' /ok$' "$work/requests.log")" = 2 ] || fail "/ok was not fetched once, then once after /moved: $(cat "$work/requests.log")"
   grep -qx 'HEAD /ok' "$work/requests.log" && ! grep -qx 'GET /ok' "$work/requests.log" || fail "a live address was not asked with HEAD alone"
   [ "$(grep ' /no-head$' "$work/requests.log" | tr '\n' ' ')" = "HEAD /no-head GET /no-head " ] || fail "a refused HEAD was not asked again with GET"
@@ -459,7 +462,7 @@ prsloom-site: 3 errors in 1 pages, 0 local links, 12 external addresses (0 answe
   # Offline, the kept answers stand, dead ones too, and nothing is fetched.
   : >"$work/requests.log"
   expect_status 1 prsloom-site check --offline
-  [ "$(grep -c 'is dead' err.log)" = 3 ] || fail "$(cat err.log)"
+  [ "$(grep -c 'is dead' err.log)" = 4 ] || fail "$(cat err.log)"
   grep -q '12 external addresses (12 answered from the last day, 0 not checked offline)' err.log || fail "$(cat err.log)"
   [ ! -s "$work/requests.log" ] || fail "--offline fetched $(cat "$work/requests.log")"
   # Answers older than a day are not taken.

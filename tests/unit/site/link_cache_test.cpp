@@ -93,6 +93,10 @@ TEST(FetchableAddress, Cases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(c.want, FetchableAddress(c.link));
   }
+  EXPECT_EQ("https://example.com/docs/b.html",
+            FetchableAddress("../b.html#x", "https://example.com/docs/a/"));
+  EXPECT_EQ("https://example.com/c", FetchableAddress("/c", "https://example.com/docs/"));
+  EXPECT_EQ("http://other.example/", FetchableAddress("http://other.example", "https://example.com/"));
   EXPECT_TRUE(FetchAddresses({}, FetchSettings{}).empty());
 }
 

@@ -73,6 +73,9 @@ TEST(ResolveLink, FragmentsAreDecoded) {
   EXPECT_FALSE(ResolveLink("p.html", false, "", "x.html").HasFragment);
   EXPECT_EQ("https://a.example/x#y",
             ResolveLink("p.html", false, "", " https://a.example/x#y").Address);
+  const LinkTarget below = ResolveLink("p.html", true, "https://b.example/d/", "x.html");
+  EXPECT_EQ("x.html", below.Address);
+  EXPECT_EQ("https://b.example/d/", below.BaseAddress);
 }
 
 TEST(PercentDecoded, Cases) {
