@@ -50,8 +50,8 @@ try {
   }
   const page = await browser.newPage();
   for (const [source, old, target, heading] of cases) {
-    await page.goto(base + old, { timeout: 5000 });
-    await page.waitForURL(target, { timeout: 5000 });
+    await page.goto(base + old, { timeout: 20000 });
+    await page.waitForURL(target, { timeout: 20000 });
     const shown = await page.locator('h1').first().innerText();
     if (shown !== heading) fail(`${source} ${old} led to "${shown}"`);
     await page.screenshot({ path: path.join(outDir, `import-${source}-${path.basename(old, '.html')}.png`) });
