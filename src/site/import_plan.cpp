@@ -71,41 +71,79 @@ bool UsesDate(std::string_view pattern) {
 struct Sorter {
   ImportPlan* Plan;
   const HeldFolder& Source;
-  const std::set<std::string>& BlogOutputs;
+  std::set<std::string> Made;     // the files of the blog: its own, and each document's
   std::set<std::string> Bundles;  // Hugo: the folders of leaf bundles (their index.md)
   std::vector<std::string> Statics;
-  std::map<std::string, int> BaseNames;  // Hugo: how many content files have each base name
+  std::map<std::string, int> BaseNames;            // Hugo: how many content files have each base name
+  std::map<std::string, std::string> BundlePlaces;  // Hugo: a bundle's folder -> its page's folder
 };
+
+void PlacePage(const SourceSite& site, ImportDoc* doc);
+void PlacePost(ImportPlan* plan, ImportDoc* doc);
 
 void Leave(Sorter* sorter, const std::string& path, const std::string& why) {
   sorter->Plan->LeftOut.push_back(path + ": " + why);
 }
 
-// Reads the document `path`; false, with the problem noted, when it cannot be read.
-bool ReadDoc(Sorter* sorter, const std::string& path, DocKind kind, const std::string& target) {
-  ImportDoc doc;
-  doc.Kind = kind;
-  doc.Source = path;
-  doc.Target = target;
-  std::string why = ReadBeneath(sorter->Source, path, &doc.Bytes);
+// Reads the document `path` into `*doc`; false, with the problem noted, when
+// it cannot be read.
+bool ReadDoc(Sorter* sorter, const std::string& path, DocKind kind, const std::string& target, ImportDoc* doc) {
+  doc->Kind = kind;
+  doc->Source = path;
+  doc->Target = target;
+  std::string why = ReadBeneath(sorter->Source, path, &doc->Bytes);
   if (!why.empty()) {
     sorter->Plan->Problems.push_back(why);
     return false;
   }
-  why = ReadFrontMatter(doc.Bytes, &doc.Front);
+  why = ReadFrontMatter(doc->Bytes, &doc->Front);
   if (!why.empty()) {
     // Copied as it is, so that nothing is lost; the report says what to mend.
     sorter->Plan->Problems.push_back(path + ":" + why + "; copied as it is");
     sorter->Plan->Copies.push_back({path, target, true});
     return false;
   }
-  const DocNode& values = doc.Front.Values;
-  doc.Facts.Title = MemberText(values, "title");
-  doc.Facts.SlugKey = MemberText(values, "slug");
+  const DocNode& values = doc->Front.Values;
+  doc->Facts.Title = MemberText(values, "title");
+  doc->Facts.SlugKey = MemberText(values, "slug");
   for (const char* key : {"date", "publishDate"})
-    if (DateOf(MemberText(values, key), &doc.Facts)) break;
-  sorter->Plan->Docs.push_back(std::move(doc));
+    if (DateOf(MemberText(values, key), &doc->Facts)) break;
+  doc->Draft = kind == DocKind::Draft || IsTrue(MemberText(values, "draft"));
   return true;
+}
+
+// Places `doc` and notes its addresses for the tags that name it; then lets
+// go of its bytes, which the import reads again when it writes the document.
+void Settle(Sorter* sorter, ImportDoc doc) {
+  ImportPlan& plan = *sorter->Plan;
+  const SourceSite& site = plan.Site;
+  if (doc.Kind == DocKind::Page) {
+    PlacePage(site, &doc);
+    if (sorter->Made.count(FileOfAddress(doc.NewAddress)) != 0)
+      return plan.LeftOut.push_back(doc.Source + ": the blog makes its own " + FileOfAddress(doc.NewAddress));
+  } else {
+    PlacePost(&plan, &doc);
+  }
+  sorter->Made.insert(FileOfAddress(doc.NewAddress));
+  TagContext& context = plan.Context;
+  const std::string name = site.Kind == SourceKind::Jekyll ? doc.Source : doc.Source.substr(8);
+  context.Paths[name] = doc.NewAddress;
+  if (site.Kind == SourceKind::Hugo && sorter->BaseNames[BaseName(name)] == 1 && StemOf(name) != "index")
+    context.Paths[BaseName(name)] = doc.NewAddress;
+  if (site.Kind == SourceKind::Jekyll && doc.Kind == DocKind::Post) {
+    const size_t posts = ("/" + doc.Source).find("/_posts/");
+    const std::string rest = doc.Source.substr(posts + 7);
+    context.Posts[Join(FolderOf(rest), StemOf(rest))] = doc.NewAddress;
+  }
+  if (site.Kind == SourceKind::Hugo && StemOf(name) == "index") {
+    // A bundle is named by its folder too: {{< ref "blossom" >}}.
+    context.Paths[FolderOf(name)] = doc.NewAddress;
+    context.Paths.emplace(BaseName(FolderOf(name)), doc.NewAddress);
+    sorter->BundlePlaces[FolderOf(name)] = FolderOf(FileOfAddress(doc.NewAddress));
+  }
+  doc.Bytes = std::string();
+  doc.Front.Values = DocNode();
+  plan.Docs.push_back(std::move(doc));
 }
 
 bool StartsWithFrontMatter(Sorter* sorter, const std::string& path) {
@@ -121,8 +159,8 @@ void SortJekyllFile(Sorter* sorter, const std::string& path) {
     if (!IsMarkdownName(path)) return Leave(sorter, path, "a post is Markdown");
     const std::string folders = path.substr(0, posts == 0 ? 0 : posts - 1);
     const std::string rest = path.substr(posts + 7);
-    if (!ReadDoc(sorter, path, DocKind::Post, "posts/" + Join(folders, rest))) return;
-    ImportDoc& doc = sorter->Plan->Docs.back();
+    ImportDoc doc;
+    if (!ReadDoc(sorter, path, DocKind::Post, "posts/" + Join(folders, rest), &doc)) return;
     std::string stem = StemOf(rest);
     PostFacts named;
     if (DateOf(stem, &named) && stem.size() > 11 && stem[10] == '-') {
@@ -139,15 +177,14 @@ void SortJekyllFile(Sorter* sorter, const std::string& path) {
     }
     for (const char* key : {"category", "categories"})
       for (const std::string& word : WordsOf(Member(doc.Front.Values, key))) doc.Facts.Categories.push_back(word);
-    const std::string name = Join(FolderOf(rest), StemOf(rest));
-    sorter->Plan->Context.Posts[name] = "";  // the address comes once the pattern is known
-    return;
+    return Settle(sorter, std::move(doc));
   }
   if (first == "_drafts") {
     if (!IsMarkdownName(path)) return Leave(sorter, path, "a draft is Markdown");
-    if (ReadDoc(sorter, path, DocKind::Draft, "posts/" + path.substr(8)))
-      sorter->Plan->Docs.back().Facts.FileSlug = StemOf(path);
-    return;
+    ImportDoc doc;
+    if (!ReadDoc(sorter, path, DocKind::Draft, "posts/" + path.substr(8), &doc)) return;
+    doc.Facts.FileSlug = StemOf(path);
+    return Settle(sorter, std::move(doc));
   }
   if (first == "_includes") {
     std::string bytes;
@@ -172,7 +209,8 @@ void SortJekyllFile(Sorter* sorter, const std::string& path) {
   if (IsMarkdownName(path)) {
     if (path == BaseName(path) && stem == "index")
       return Leave(sorter, path, "the home page: the blog's own index takes its place");
-    ReadDoc(sorter, path, DocKind::Page, "pages/" + path);
+    ImportDoc doc;
+    if (ReadDoc(sorter, path, DocKind::Page, "pages/" + path, &doc)) Settle(sorter, std::move(doc));
     return;
   }
   if (path == "index.html") return Leave(sorter, path, "the home page: the blog's own index takes its place");
@@ -201,14 +239,13 @@ void SortHugoFile(Sorter* sorter, const std::string& path) {
     const std::string& main = sorter->Plan->Site.MainSection;
     const bool bundle = StemOf(base) == "index";
     const bool post = StartsWith(rest, main + "/");
+    ImportDoc doc;
     if (!ReadDoc(sorter, path, post ? DocKind::Post : DocKind::Page,
-                 post ? "posts/" + rest.substr(main.size() + 1) : "pages/" + rest))
+                 post ? "posts/" + rest.substr(main.size() + 1) : "pages/" + rest, &doc))
       return;
-    ImportDoc& doc = sorter->Plan->Docs.back();
     doc.Facts.FileSlug = bundle ? BaseName(FolderOf(rest)) : StemOf(base);
     doc.Facts.Folder = bundle ? FolderOf(FolderOf(rest)) : FolderOf(rest);
-    ++sorter->BaseNames[base];
-    return;
+    return Settle(sorter, std::move(doc));
   }
   if (first == "hugo.toml" || first == "hugo.yaml" || first == "hugo.json" || first == "config.toml" ||
       first == "config.yaml" || first == "config.json")
@@ -340,58 +377,28 @@ ImportPlan PlanImport(const SourceSite& given, const std::vector<std::string>& f
   std::string why;
   plan.Pattern = BlogPattern(plan.Site, &why);
   if (!why.empty()) plan.Notes.push_back(why);
-  Sorter sorter{&plan, source, blogOutputs, {}, {}, {}};
-  if (site.Kind == SourceKind::Hugo)
-    for (const std::string& path : files)
-      if (StartsWith(path, "content/") && StemOf(path) == "index" && IsMarkdownName(path))
-        sorter.Bundles.insert(FolderOf(path.substr(8)));
-  for (const std::string& path : files) {
-    if (site.Kind == SourceKind::Jekyll) SortJekyllFile(&sorter, path);
-    else SortHugoFile(&sorter, path);
-  }
-
   TagContext& context = plan.Context;
   context.SiteUrl = site.SiteUrl;
   context.BasePath = site.BasePath;
   context.SiteTitle = site.Title;
+  Sorter sorter{&plan, source, blogOutputs, {}, {}, {}, {}};
   // The index of each taxonomy is the blog's too.
-  std::set<std::string> made = blogOutputs;
   const bool pretty = !plan.Pattern.empty() && plan.Pattern.back() == '/';
-  for (const std::string& key : site.Taxonomies) made.insert(pretty ? key + "/index.html" : key + ".html");
-  if (site.Kind == SourceKind::Jekyll) made.insert(pretty ? "categories/index.html" : "categories.html");
-  std::vector<ImportDoc> docs;
-  for (ImportDoc& doc : plan.Docs) {
-    if (doc.Kind == DocKind::Page) {
-      PlacePage(site, &doc);
-      if (made.count(FileOfAddress(doc.NewAddress)) != 0) {
-        Leave(&sorter, doc.Source, "the blog makes its own " + FileOfAddress(doc.NewAddress));
-        continue;
-      }
-    }
-    docs.push_back(std::move(doc));
-  }
-  plan.Docs = std::move(docs);
-  std::map<std::string, std::string> docAddress;  // a document's folder, for its bundle's files
-  for (ImportDoc& doc : plan.Docs) {
-    if (doc.Kind != DocKind::Page) PlacePost(&plan, &doc);
-    made.insert(FileOfAddress(doc.NewAddress));
-    const std::string name = site.Kind == SourceKind::Jekyll ? doc.Source : doc.Source.substr(8);
-    context.Paths[name] = doc.NewAddress;
-    if (site.Kind == SourceKind::Hugo && sorter.BaseNames[BaseName(name)] == 1 && StemOf(name) != "index")
-      context.Paths[BaseName(name)] = doc.NewAddress;
-    if (site.Kind == SourceKind::Jekyll && doc.Kind == DocKind::Post) {
-      const size_t posts = ("/" + doc.Source).find("/_posts/");
-      const std::string rest = doc.Source.substr(posts + 7);
-      context.Posts[Join(FolderOf(rest), StemOf(rest))] = doc.NewAddress;
-    }
-    if (site.Kind == SourceKind::Hugo && StemOf(name) == "index") {
-      // A bundle is named by its folder too: {{< ref "blossom" >}}.
-      context.Paths[FolderOf(name)] = doc.NewAddress;
-      context.Paths.emplace(BaseName(FolderOf(name)), doc.NewAddress);
-      std::string folder = FileOfAddress(doc.NewAddress);
-      docAddress[FolderOf(name)] = FolderOf(folder);
+  for (const std::string& key : site.Taxonomies) sorter.Made.insert(pretty ? key + "/index.html" : key + ".html");
+  if (site.Kind == SourceKind::Jekyll) sorter.Made.insert(pretty ? "categories/index.html" : "categories.html");
+  if (site.Kind == SourceKind::Hugo) {
+    for (const std::string& path : files) {
+      if (!StartsWith(path, "content/") || !IsMarkdownName(path)) continue;
+      if (StemOf(path) == "index") sorter.Bundles.insert(FolderOf(path.substr(8)));
+      ++sorter.BaseNames[BaseName(path)];
     }
   }
+  for (const std::string& path : files) {
+    if (site.Kind == SourceKind::Jekyll) SortJekyllFile(&sorter, path);
+    else SortHugoFile(&sorter, path);
+  }
+  std::set<std::string>& made = sorter.Made;
+  std::map<std::string, std::string>& docAddress = sorter.BundlePlaces;
   for (const std::string& path : sorter.Statics) {
     std::string served = path;
     std::string target;

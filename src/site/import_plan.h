@@ -22,8 +22,9 @@ struct ImportDoc {
   DocKind Kind = DocKind::Post;
   std::string Source;  // beneath the source folder
   std::string Target;  // beneath the blog: "posts/2025-01-29-bees.md"
-  std::string Bytes;   // as read
-  FrontMatter Front;
+  std::string Bytes;   // as read, while the plan is made; empty after
+  FrontMatter Front;   // its values too
+  bool Draft = false;  // from _drafts/, or with "draft: true"
   PostFacts Facts;
   std::string OldAddress, NewAddress;  // from the top, without a leading "/"
   std::vector<AddedKey> Keys;          // added to its front matter
@@ -47,7 +48,8 @@ struct ImportPlan {
 };
 
 // The posts, drafts, pages and static files of `files` (the source's
-// regular files, from the top of the source), read beneath `source`. The
+// regular files, from the top of the source), read beneath `source` one at a
+// time: a document's bytes are let go once it is placed. The
 // addresses are set, and the keys each document needs added: a draft's
 // "draft", a page's "list" and pinned address, a redirect from an old
 // address that the blog's pattern moves. `blogOutputs` are the files that

@@ -289,12 +289,21 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
   size_t posts = 0, drafts = 0, pages = 0;
   bool aboutImported = false, anyCategory = false;
   std::string aboutAddress = "about.html";
+  // One document at a time: read again, its tags rewritten and its keys added.
+  TagContext& context = plan.Context;
   for (ImportDoc& doc : plan.Docs) {
-    TagContext context = plan.Context;
     context.RootPrefix = RootPrefixOf(doc.NewAddress);
-    const std::string_view body = std::string_view(doc.Bytes).substr(doc.Front.BodyAt);
-    const TagRewrite tags = site.Kind == SourceKind::Jekyll ? RewriteLiquid(body, doc.Front.BodyLine, context)
-                                                            : RewriteShortcodes(body, doc.Front.BodyLine, context);
+    std::string docBytes;
+    FrontMatter front;
+    why = ReadBeneath(src, doc.Source, &docBytes);
+    if (why.empty()) why = ReadFrontMatter(docBytes, &front);
+    if (!why.empty()) {
+      result.Problems.push_back(source + "/" + doc.Source + ": changed while it was imported: " + why);
+      continue;
+    }
+    const std::string_view body = std::string_view(docBytes).substr(front.BodyAt);
+    const TagRewrite tags = site.Kind == SourceKind::Jekyll ? RewriteLiquid(body, front.BodyLine, context)
+                                                            : RewriteShortcodes(body, front.BodyLine, context);
     rewritten += tags.Rewritten;
     for (const TagNote& note : tags.Notes) {
       kept += note.Kept ? 1 : 0;
@@ -302,12 +311,11 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
                          (note.Kept ? "kept " : "warning: ") + note.Tag + ": " + note.Why);
     }
     for (const AddedKey& key : doc.Keys) redirects += key.Key == "redirect_from" || key.Key == "aliases" ? 1 : 0;
-    std::string text = AddKeys(std::string_view(doc.Bytes).substr(0, doc.Front.BodyAt), doc.Front, doc.Keys);
+    std::string text = AddKeys(std::string_view(docBytes).substr(0, front.BodyAt), front, doc.Keys);
     text += tags.Text;
     why = WriteBeneath(blog, doc.Target, text);
     if (!why.empty()) result.Problems.push_back(folder + "/" + why);
-    const bool draft = doc.Kind == DocKind::Draft || IsTrue(MemberText(doc.Front.Values, "draft"));
-    if (doc.Kind != DocKind::Page) ++(draft ? drafts : posts);
+    if (doc.Kind != DocKind::Page) ++(doc.Draft ? drafts : posts);
     if (doc.Kind == DocKind::Page) {
       ++pages;
       if (doc.Target.find_first_of("^~\r\n") != std::string::npos) {
