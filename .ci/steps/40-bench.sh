@@ -23,6 +23,8 @@ else
   echo "prsloom-site was not built (no gumbo): no check benchmark"
   [ "${CI:-}" != true ] || exit 1
 fi
+# prsloom-site's static copy of a large file, within its bound of memory.
+"$build/bench/site_copy_bench" --benchmark_format=console
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
