@@ -76,6 +76,7 @@ struct Sorter {
   std::vector<std::string> Statics;
   std::map<std::string, int> BaseNames;            // Hugo: how many content files have each base name
   std::map<std::string, std::string> BundlePlaces;  // Hugo: a bundle's folder -> its page's folder
+  std::map<std::string, std::string> DocFiles;      // a document's file in the blog -> its source
 };
 
 void PlacePage(const SourceSite& site, ImportDoc* doc);
@@ -124,7 +125,12 @@ void Settle(Sorter* sorter, ImportDoc doc) {
   } else {
     PlacePost(&plan, &doc);
   }
-  sorter->Made.insert(FileOfAddress(doc.NewAddress));
+  const std::string file = FileOfAddress(doc.NewAddress);
+  const auto taken = sorter->DocFiles.emplace(file, doc.Source);
+  if (!taken.second)
+    plan.Problems.push_back(doc.Source + ": its address " + file + " is that of " + taken.first->second +
+                            " too: give one of them a slug: or a permalink:");
+  sorter->Made.insert(file);
   TagContext& context = plan.Context;
   const std::string name = site.Kind == SourceKind::Jekyll ? doc.Source : doc.Source.substr(8);
   context.Paths[name] = doc.NewAddress;
@@ -159,16 +165,14 @@ void SortJekyllFile(Sorter* sorter, const std::string& path) {
     if (!IsMarkdownName(path)) return Leave(sorter, path, "a post is Markdown");
     const std::string folders = path.substr(0, posts == 0 ? 0 : posts - 1);
     const std::string rest = path.substr(posts + 7);
+    const std::string stem = StemOf(rest);
+    PostFacts named;
+    if (!DateOf(stem, &named) || stem.size() <= 11 || stem[10] != '-')
+      return Leave(sorter, path, "not named YEAR-MONTH-DAY-TITLE, so Jekyll made no post of it");
     ImportDoc doc;
     if (!ReadDoc(sorter, path, DocKind::Post, "posts/" + Join(folders, rest), &doc)) return;
-    std::string stem = StemOf(rest);
-    PostFacts named;
-    if (DateOf(stem, &named) && stem.size() > 11 && stem[10] == '-') {
-      if (doc.Facts.Year.empty()) doc.Facts.Year = named.Year, doc.Facts.Month = named.Month, doc.Facts.Day = named.Day;
-      doc.Facts.FileSlug = stem.substr(11);
-    } else {
-      doc.Facts.FileSlug = stem;
-    }
+    if (doc.Facts.Year.empty()) doc.Facts.Year = named.Year, doc.Facts.Month = named.Month, doc.Facts.Day = named.Day;
+    doc.Facts.FileSlug = stem.substr(11);
     for (size_t at = 0; at < folders.size();) {
       const size_t end = folders.find('/', at);
       doc.Facts.Categories.push_back(folders.substr(at, end - at));
@@ -233,6 +237,11 @@ void SortHugoFile(Sorter* sorter, const std::string& path) {
         sorter->Statics.push_back(path);
         return;
       }
+      const size_t dot = base.rfind('.');
+      const std::string ending = dot == std::string::npos ? std::string() : base.substr(dot);
+      if (ending == ".html" || ending == ".htm" || ending == ".adoc" || ending == ".org" || ending == ".rst" ||
+          ending == ".pandoc" || ending == ".pdc")
+        return Leave(sorter, path, "content in a form other than Markdown does not come over");
       return Leave(sorter, path, "in content/ but in no page bundle");
     }
     if (StemOf(base) == "_index") return Leave(sorter, path, "a list page: the blog makes its own index and term pages");
@@ -381,7 +390,9 @@ ImportPlan PlanImport(const SourceSite& given, const std::vector<std::string>& f
   context.SiteUrl = site.SiteUrl;
   context.BasePath = site.BasePath;
   context.SiteTitle = site.Title;
-  Sorter sorter{&plan, source, blogOutputs, {}, {}, {}, {}};
+  context.SiteDescription = site.Description;
+  context.SiteAuthor = site.Author;
+  Sorter sorter{&plan, source, blogOutputs, {}, {}, {}, {}, {}};
   // The index of each taxonomy is the blog's too.
   const bool pretty = !plan.Pattern.empty() && plan.Pattern.back() == '/';
   for (const std::string& key : site.Taxonomies) sorter.Made.insert(pretty ? key + "/index.html" : key + ".html");

@@ -135,8 +135,10 @@ bool OutputValue(const LiquidTag& tag, const TagContext& context, std::string* v
     *value = context.SiteUrl;
     return true;
   }
-  if (base == "site.title") {
-    *value = EscapeHtml(context.SiteTitle);
+  if (base == "site.title" || base == "site.description" || base == "site.author" || base == "site.author.name") {
+    *value = EscapeHtml(base == "site.title" ? context.SiteTitle
+                        : base == "site.description" ? context.SiteDescription
+                                                     : context.SiteAuthor);
     return true;
   }
   return false;

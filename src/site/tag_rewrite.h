@@ -18,7 +18,7 @@ struct TagContext {
   std::string RootPrefix;  // from the document's folder up to the top: "", "../../"
   std::string SiteUrl;     // the scheme and host, no final "/": "https://bees.example"
   std::string BasePath;    // the path that the site is served under: "" or "/blog"
-  std::string SiteTitle;
+  std::string SiteTitle, SiteDescription, SiteAuthor;
   std::map<std::string, std::string> Posts;     // Jekyll: post_url names ("2025-01-29-bees") -> address
   std::map<std::string, std::string> Paths;     // source names ("about.md", "posts/x.md") -> address
   std::map<std::string, std::string> Includes;  // Jekyll: the files of _includes -> their bytes
@@ -39,7 +39,8 @@ struct TagRewrite {
 
 // Rewrites the Liquid tags of `text`, whose first line is line `firstLine` of
 // its document: highlight and raw blocks, comments, post_url, link, include,
-// site.baseurl, site.url, site.title and the relative_url and absolute_url
+// site.baseurl, site.url, site.title, site.description, site.author and the
+// relative_url and absolute_url
 // filters on a quoted name. An include of a file that _includes lacks is
 // dropped with a warning; a post_url or link to nothing stays, with a warning.
 TagRewrite RewriteLiquid(std::string_view text, unsigned long firstLine, const TagContext& context);

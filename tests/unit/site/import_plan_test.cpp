@@ -94,6 +94,7 @@ TEST_F(PlanTest, JekyllFilesByWhatTheyHold) {
   Write("search.md", "---\npermalink: /search.html\n---\n");
   Write("index.md", "---\nlayout: home\n---\n");
   Write("_data/menu.yml", "- a\n");
+  Write("_posts/notes.md", "---\ntitle: Undated\n---\n");
   const ImportPlan plan = Plan(site);
   EXPECT_EQ("/:year/:month/:day/:slug.html", plan.Pattern);
   ASSERT_EQ(3u, plan.Docs.size()) << plan.LeftOut.size();
@@ -117,8 +118,23 @@ TEST_F(PlanTest, JekyllFilesByWhatTheyHold) {
   EXPECT_EQ("static/docs/plain.md", plan.Copies[0].Target);
   EXPECT_EQ("2024/05/06/alpha.html", plan.Context.Posts.at("2024-05-06-alpha"));
   EXPECT_EQ("docs/guide.html", plan.Context.Paths.at("docs/guide.md"));
-  // feed.xml, search.md (the blog's own search page), index.md and _data each left out.
-  EXPECT_EQ(4u, plan.LeftOut.size());
+  // feed.xml, search.md (the blog's own search page), index.md, _data and
+  // the post without a date in its name (Jekyll makes none of it) left out.
+  EXPECT_EQ(5u, plan.LeftOut.size());
+  EXPECT_TRUE(plan.Problems.empty());
+}
+
+TEST_F(PlanTest, TwoPostsAtOneAddressAreAProblemNamingBoth) {
+  SourceSite site;
+  site.Kind = SourceKind::Jekyll;
+  site.Permalink = "/:categories/:title:output_ext";
+  Write("_posts/2024-05-06-alpha.md", "---\ntitle: A\n---\n");
+  Write("news/_posts/2024-07-01-alpha.md", "---\ntitle: B\n---\n");
+  const ImportPlan plan = Plan(site);
+  ASSERT_EQ(1u, plan.Problems.size());
+  EXPECT_EQ("news/_posts/2024-07-01-alpha.md: its address alpha.html is that of _posts/2024-05-06-alpha.md too: "
+            "give one of them a slug: or a permalink:",
+            plan.Problems[0]);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ TagContext Context() {
   context.SiteUrl = "https://bees.example";
   context.BasePath = "/blog";
   context.SiteTitle = "Bees & Co";
+  context.SiteDescription = "Notes";
+  context.SiteAuthor = "Ada <a@x>";
   context.Posts = {{"2025-01-29-swarm", "2025/01/29/swarm.html"}};
   context.Paths = {{"about.md", "about/"},
                    {"assets/map.png", "assets/map.png"},
@@ -58,6 +60,8 @@ const RewriteCase LiquidCases[] = {
     {"absolute_url", "{{ '/feed.xml' | absolute_url }}", "https://bees.example/blog/feed.xml", 1},
     {"an address with a scheme stays", "{{ 'https://x.example/a' | relative_url }}", "https://x.example/a", 1},
     {"site.url and site.title, escaped", "{{ site.url }} {{ site.title }}", "https://bees.example Bees &amp; Co", 2},
+    {"the description and the author", "{{ site.description }}, {{ site.author.name }}, {{site.author}}",
+     "Notes, Ada &lt;a@x&gt;, Ada &lt;a@x&gt;", 3},
     {"include of a file with no tags is taken in", "{% include note.html %}", "<p class=\"note\">Note</p>", 1},
     {"include of a missing file goes", "a{% include gone.html %}b", "ab", 1},
     {"the gist plugin's tag as a link", "{% gist parkr/931c1c8d %}",
