@@ -111,6 +111,9 @@ wait "${pids[0]}" || true
 pids=()
 
 [ -n "$serve" ] || { echo "prsloom-watch ran prsloom-md as it should; no prsloom-serve to check"; exit 0; }
+# The watcher's lines go first: the server's redirection is made in its own
+# process, which may come after the first look for "watching".
+rm -f ../out.log ../err.log
 PRSLOOM=$work/explaining-prsloom PRSLOOM_MD=$work/stub-md setsid "$serve" --port 0 >../out.log 2>../err.log </dev/null &
 pids+=($!)
 wait_for grep -q watching ../out.log
