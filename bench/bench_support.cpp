@@ -4,7 +4,7 @@
 #include <fstream>
 #include <random>
 
-#include "run/run_state.h"
+#include "log/run_state.h"
 #include "vars/var_table.h"
 
 namespace prsloom {

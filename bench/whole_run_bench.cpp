@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "bench_support.h"
+#include "log/run_state.h"
 #include "run/program.h"
-#include "run/run_state.h"
 #include "text/console.h"
 
 namespace prsloom {

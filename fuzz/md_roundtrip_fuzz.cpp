@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "log/run_state.h"
 #include "md/front_matter.h"
 #include "md/markdown.h"
 #include "md/md_program.h"
 #include "md/var_text.h"
-#include "run/run_state.h"
 #include "text/console.h"
 #include "text/disk.h"
 #include "text/fatal_stop.h"

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "log/run_state.h"
 #include "run/program.h"
-#include "run/run_state.h"
 #include "text/console.h"
 #include "text/disk.h"
 

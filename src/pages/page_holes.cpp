@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "run/run_state.h"
+#include "log/run_state.h"
 #include "text/console.h"
 #include "text/fatal_stop.h"
 

@@ -1,10 +1,10 @@
 #include "pages/page_maker.h"
 
+#include "log/progress_log.h"
+#include "log/run_state.h"
 #include "pages/output_filters.h"
 #include "pages/page_holes.h"
 #include "pages/template.h"
-#include "run/progress_log.h"
-#include "run/run_state.h"
 #include "text/console.h"
 #include "text/disk.h"
 #include "text/string_ops.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "log/progress_log.h"
+#include "log/run_state.h"
 #include "pages/output_filters.h"
 #include "pages/page_holes.h"
-#include "run/progress_log.h"
-#include "run/run_state.h"
 #include "text/disk.h"
 #include "text/fatal_stop.h"
 #include "text/kept_inputs.h"

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "log/progress_log.h"
 #include "pages/page_maker.h"
 #include "run/listing.h"
-#include "run/progress_log.h"
 #include "text/line_reader.h"
 #include "text/string_ops.h"
 #include "vars/expand_text.h"

@@ -4,10 +4,11 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "log/progress_log.h"
+#include "log/run_state.h"
+#include "log/stop_record.h"
 #include "run/build_script.h"
 #include "run/explain.h"
-#include "run/progress_log.h"
-#include "run/run_state.h"
 #include "text/console.h"
 #include "text/fatal_stop.h"
 #include "text/kept_inputs.h"

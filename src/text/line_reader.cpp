@@ -133,4 +133,23 @@ std::string ReadLine(LineReader& reader) {
 
 void CloseLineReader(LineReader& reader) { Close(reader.File); }
 
+std::vector<std::string> SplitLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t i = 0;
+  while (i < bytes.size() && bytes[i] != CtrlZ) {
+    const char c = bytes[i++];
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line += c;
+    }
+    if (i == bytes.size() || bytes[i] == CtrlZ) {
+      if (c != '\n') lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
 }  // namespace prsloom

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "text/disk.h"
 #include "text/kept_inputs.h"
@@ -44,6 +46,10 @@ std::string ReadLine(LineReader& reader);
 
 // As ReadLine, appending the line to `line`.
 void AppendLine(LineReader& reader, std::string& line);
+
+// The lines of `bytes` by the rules of ReadLine: LF ends a line, CR
+// vanishes, Ctrl-Z ends the text.
+std::vector<std::string> SplitLines(std::string_view bytes);
 
 // Closes the file, reporting a failed close.
 void CloseLineReader(LineReader& reader);

@@ -5,45 +5,18 @@
 #include <cstring>
 #include <vector>
 
+#include "log/progress_log.h"
+#include "log/run_state.h"
+#include "log/scan_stack.h"
 #include "pages/output_filters.h"
 #include "pages/page_holes.h"
 #include "pages/template.h"
-#include "run/progress_log.h"
-#include "run/run_state.h"
 #include "text/disk.h"
 #include "vars/var_table.h"
 
 namespace prsloom {
 
 namespace {
-
-constexpr std::size_t NoVar = static_cast<std::size_t>(-1);
-
-// One text being scanned: the text given, or the value of a variable that it
-// (or a value it pulled in) refers to.
-struct ScanFrame {
-  std::string_view Text;
-  std::size_t Next = 0;         // index of the next byte to scan
-  std::size_t Var = NoVar;      // entry index whose value this is
-  std::uint64_t SavedMark = 0;  // that entry's ExpandingIn before this frame
-  bool FileName = false;        // the value names a template to insert when done
-  std::size_t OutStart = 0;     // where in the output this text's expansion begins
-  bool InFileName = false;      // a frame below expands a file name, which will be cut out
-  bool ReadTemplates = false;   // a file reference was expanded within this text
-  // Where the next "^" and the next "~" stand (the text's size when there is
-  // none), found at or after some earlier Next; searched again once passed.
-  std::size_t Caret = 0;
-  std::size_t Tilde = 0;
-};
-
-struct Scan {
-  const std::string& ContextFile;
-  std::string& Out;
-  std::uint64_t Id;
-  std::vector<ScanFrame> Stack;
-  const Scan* Outer;  // the expansion that this one runs within, if any
-  int Depth;          // the NestDepth it started at
-};
 
 // The stacks of finished scans, kept for the scans to come, so that a scan
 // allocates nothing for its stack once the run has warmed up. There are never
@@ -277,11 +250,7 @@ void ExpandTextInto(const std::string& contextFile, std::string_view text, std::
 
 void ExpandTextFrom(const std::string& contextFile, std::string_view text, std::size_t from,
                     std::string& out) {
-  Scan scan{contextFile,
-            out,
-            ++State.ExpansionCount,
-            TakeSpareStack(),
-            static_cast<const Scan*>(State.InnermostScan),
+  Scan scan{contextFile,    out, ++State.ExpansionCount, TakeSpareStack(), State.InnermostScan,
             State.NestDepth};
   // The page's own template: what it makes before its first marker is filtered at once.
   PageFilter* filter = scan.Outer == nullptr && State.Filter != nullptr &&
@@ -324,43 +293,6 @@ void ExpandTextFrom(const std::string& contextFile, std::string_view text, std::
   }
   State.InnermostScan = scan.Outer;
   spareStacks.push_back(std::move(scan.Stack));
-}
-
-void RecordExpansions(StopKind kind, std::vector<ScanPlace>& places) {
-  places.clear();
-  bool innermost = true;
-  for (auto scan = static_cast<const Scan*>(State.InnermostScan); scan != nullptr;
-       scan = scan->Outer) {
-    ScanPlace place;
-    place.ContextFile = scan->ContextFile;
-    place.Depth = scan->Depth;
-    if (!scan->Stack.empty()) place.Text.assign(scan->Stack.front().Text);
-    for (std::size_t i = 0; i < scan->Stack.size(); ++i) {
-      const ScanFrame& frame = scan->Stack[i];
-      RefPlace ref;
-      ref.Var = frame.Var == NoVar ? 0 : frame.Var + 1;
-      const bool top = i + 1 == scan->Stack.size();
-      if (innermost && top && kind == StopKind::UnterminatedRef) {
-        // The scan stands on the "^" that has no partner.
-        ref.Offset = frame.Next;
-      } else {
-        // The reference that this frame follows ends just before Next; its
-        // name holds no marker of its own kind, so it opens at the one before.
-        if (frame.Next == 0) continue;
-        ref.Marker = frame.Text[frame.Next - 1];
-        if (ref.Marker != '^' && ref.Marker != '~') continue;
-        const std::size_t open =
-            frame.Next < 2 ? std::string_view::npos : frame.Text.rfind(ref.Marker, frame.Next - 2);
-        if (open == std::string_view::npos) continue;
-        ref.Offset = open;
-        ref.Name.assign(frame.Text.substr(open + 1, frame.Next - open - 2));
-      }
-      place.Refs.push_back(std::move(ref));
-    }
-    places.push_back(std::move(place));
-    innermost = false;
-  }
-  std::reverse(places.begin(), places.end());
 }
 
 std::string ExpandText(const std::string& contextFile, std::string_view text) {

@@ -6,9 +6,8 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "run/run_state.h"
+#include "log/run_state.h"
 
 namespace prsloom {
 
@@ -27,11 +26,6 @@ void ExpandTextInto(const std::string& contextFile, std::string_view text, std::
 // comes before. An error stands at its place in the whole of `text`.
 void ExpandTextFrom(const std::string& contextFile, std::string_view text, std::size_t from,
                     std::string& out);
-
-// While a run stops: the expansions under way, outermost first, each with
-// the references it was following (the innermost one, for `kind`
-// UnterminatedRef, stands on its unpaired "^").
-void RecordExpansions(StopKind kind, std::vector<ScanPlace>& places);
 
 }  // namespace prsloom
 

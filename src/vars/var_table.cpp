@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "run/run_state.h"
+#include "log/run_state.h"
 #include "text/disk.h"
 #include "text/fatal_stop.h"
 
@@ -273,13 +273,5 @@ void ClearVars() {
   State.VarNumbers.Slots.clear();
   RenumberVars();
 }
-
-namespace {
-std::uint64_t varNumbering = 1;
-}  // namespace
-
-std::uint64_t VarNumbering() { return varNumbering; }
-
-void RenumberVars() { ++varNumbering; }
 
 }  // namespace prsloom

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "log/run_state.h"
 #include "pages/page_maker.h"
-#include "run/run_state.h"
 #include "text/console.h"
 #include "text/disk.h"
 #include "text/fatal_stop.h"

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
+#include "log/run_state.h"
 #include "pages/output_filters.h"
 #include "pages/page_maker.h"
-#include "run/run_state.h"
 #include "test_support.h"
 #include "text/disk.h"
 #include "text/fatal_stop.h"

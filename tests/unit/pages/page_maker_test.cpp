@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <string>
 
+#include "log/run_state.h"
 #include "pages/output_filters.h"
 #include "pages/template.h"
-#include "run/run_state.h"
 #include "test_support.h"
 #include "text/disk.h"
 #include "text/fatal_stop.h"

@@ -12,8 +12,8 @@
 #include <chrono>
 #include <string>
 
+#include "log/run_state.h"
 #include "run/program.h"
-#include "run/run_state.h"
 #include "test_support.h"
 #include "text/disk.h"
 #include "text/fatal_stop.h"
@@ -190,10 +190,10 @@ TEST_F(RunTest, TemplateRewrittenWhileReadGivesOnlyItsBytes) {
   WriteFile("site.var", "x=a\nf=f.tpl\n");
   WriteFile("f.tpl", "a");
   WriteFile("all.mak", "%site.var\n~t.tpl>page.html\n");
-  for (const RewriteCase& c : {RewriteCase{"in place", false, ""},
-                               RewriteCase{"by rename", true, ""},
-                               RewriteCase{"in place, with a reference", false, "^x^"},
-                               RewriteCase{"in place, with a file reference", false, "~f~"}}) {
+  for (const RewriteCase& c :
+       {RewriteCase{"in place", false, ""}, RewriteCase{"by rename", true, ""},
+        RewriteCase{"in place, with a reference", false, "^x^"},
+        RewriteCase{"in place, with a file reference", false, "~f~"}}) {
     SCOPED_TRACE(c.why);
     const std::string lead = c.lead;
     const std::string versions[] = {lead + std::string(Size - lead.size(), 'a'),

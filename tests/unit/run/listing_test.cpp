@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "log/run_state.h"
 #include "run/build_script.h"
-#include "run/run_state.h"
 #include "test_support.h"
 #include "text/fatal_stop.h"
 #include "vars/var_table.h"

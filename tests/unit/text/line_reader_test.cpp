@@ -69,6 +69,7 @@ TEST_F(RunTest, LineReaderLines) {
     SCOPED_TRACE(c.why);
     WriteFile("in.txt", c.bytes);
     EXPECT_EQ(c.want, ReadAllLines("in.txt"));
+    EXPECT_EQ(c.want, SplitLines(c.bytes)) << "split from memory";
   }
 }
 

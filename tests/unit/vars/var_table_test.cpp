@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "run/run_state.h"
+#include "log/run_state.h"
 #include "test_support.h"
 
 namespace prsloom {

@@ -1,12 +1,12 @@
 // The progress log: indented lines ended by CR LF, the frame that every nested
 // operation follows, and the fatal stop.
-#ifndef PRSLOOM_RUN_PROGRESS_LOG_H_
-#define PRSLOOM_RUN_PROGRESS_LOG_H_
+#ifndef PRSLOOM_LOG_PROGRESS_LOG_H_
+#define PRSLOOM_LOG_PROGRESS_LOG_H_
 
 #include <string>
 #include <string_view>
 
-#include "run/run_state.h"
+#include "log/run_state.h"
 #include "text/line_reader.h"
 
 namespace prsloom {
@@ -88,4 +88,4 @@ void EndOperation();
 
 }  // namespace prsloom
 
-#endif  // PRSLOOM_RUN_PROGRESS_LOG_H_
+#endif  // PRSLOOM_LOG_PROGRESS_LOG_H_

@@ -1,7 +1,7 @@
 // The process-wide state of a run: the variable table, the nesting depth, the
 // count of scripts run and the output options. Its one instance is `State`.
-#ifndef PRSLOOM_RUN_RUN_STATE_H_
-#define PRSLOOM_RUN_RUN_STATE_H_
+#ifndef PRSLOOM_LOG_RUN_STATE_H_
+#define PRSLOOM_LOG_RUN_STATE_H_
 
 #include <array>
 #include <cstdint>
@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "vars/var_table.h"
+#include "log/var_entry.h"
 
 namespace prsloom {
 
 struct PageFilter;
 struct PageHoles;
+struct Scan;
 
 // What ended a run early, for its explanation on standard error.
 enum class StopKind : unsigned char {
@@ -82,7 +83,7 @@ struct RunState {
   bool Explain = false;
   std::array<OperationPlace, 257> Operations;  // entry d: the operation at depth d
   std::vector<std::string> SourceNames;        // the files that variables come from; 0 is none
-  const void* InnermostScan = nullptr;         // the expansion under way (vars/expand_text.cpp)
+  const Scan* InnermostScan = nullptr;         // the expansion under way (log/scan_stack.h)
   std::set<std::string> WarnedFiles;           // a file is warned about once
   StopRecord Stop;
 };
@@ -94,4 +95,4 @@ void ResetRunState();
 
 }  // namespace prsloom
 
-#endif  // PRSLOOM_RUN_RUN_STATE_H_
+#endif  // PRSLOOM_LOG_RUN_STATE_H_

@@ -1,7 +1,8 @@
-#include "run/progress_log.h"
+#include "log/progress_log.h"
 
-#include "run/explain.h"
-#include "run/run_state.h"
+#include "log/file_warnings.h"
+#include "log/run_state.h"
+#include "log/stop_record.h"
 #include "text/console.h"
 #include "text/disk.h"
 #include "text/fatal_stop.h"
