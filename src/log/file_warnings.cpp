@@ -65,7 +65,8 @@ void WarnAboutFile(const std::string& name) {
   }
 }
 
-void WarnAboutCompressedPre(const std::string& page, std::string_view text) {
+void WarnAboutCompressedPre(const std::string& page, std::string_view text, std::size_t linesBefore,
+                            std::size_t columnBefore) {
   std::size_t at = 0;
   for (;; ++at) {
     at = text.find('<', at);
@@ -77,6 +78,10 @@ void WarnAboutCompressedPre(const std::string& page, std::string_view text) {
   if (!FirstWarning('p', std::string())) return;
   Explanation out;
   Where where = page.empty() ? Where{} : PlaceInText(page, text, at);
+  if (!page.empty()) {
+    if (where.Line == 1) where.Column += columnBefore;
+    where.Line += linesBefore;
+  }
   const std::string level = "/c" + DecimalText(State.CompressLevel);
   Head(out, where, "warning", level + " squeezes the indentation inside the <pre> of this page");
   Note(out,

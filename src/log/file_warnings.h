@@ -4,6 +4,7 @@
 #ifndef PRSLOOM_LOG_FILE_WARNINGS_H_
 #define PRSLOOM_LOG_FILE_WARNINGS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,8 +21,11 @@ void WarnAboutName(const std::string& varFile, std::uint64_t line, std::uint64_t
                    std::string_view name);
 
 // Warns, once per run, that compression squeezes the indentation inside the
-// <pre> of the page `page` (empty: standard output), whose text is `text`.
-void WarnAboutCompressedPre(const std::string& page, std::string_view text);
+// <pre> of the page `page` (empty: standard output), of which `text` is a
+// piece; before it, the page had `linesBefore` line ends and `columnBefore`
+// bytes after the last one.
+void WarnAboutCompressedPre(const std::string& page, std::string_view text, std::size_t linesBefore,
+                            std::size_t columnBefore);
 
 }  // namespace prsloom
 

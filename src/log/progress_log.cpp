@@ -51,8 +51,9 @@ void NoteLineNow(const std::string& line, std::uint64_t lineNumber) {
 
 void NoteInputFileNow(const std::string& name) { WarnAboutFile(name); }
 
-void NoteCompressedPageNow(const std::string& page, std::string_view text) {
-  WarnAboutCompressedPre(page, text);
+void NoteCompressedPageNow(const std::string& page, std::string_view text, std::size_t linesBefore,
+                           std::size_t columnBefore) {
+  WarnAboutCompressedPre(page, text, linesBefore, columnBefore);
 }
 
 void NoteDefinitionNameNow(const std::string& varFile, std::uint64_t line, std::uint64_t column,

@@ -34,7 +34,8 @@ void WritePlainLine(std::string_view text);
 // of one test on the way of a good run.
 void NoteLineNow(const std::string& line, std::uint64_t lineNumber);
 void NoteInputFileNow(const std::string& name);
-void NoteCompressedPageNow(const std::string& page, std::string_view text);
+void NoteCompressedPageNow(const std::string& page, std::string_view text, std::size_t linesBefore,
+                           std::size_t columnBefore);
 void NoteDefinitionNameNow(const std::string& varFile, std::uint64_t line, std::uint64_t column,
                            std::string_view name);
 std::uint32_t SourceNumberNow(const std::string& file);
@@ -52,9 +53,13 @@ inline void NoteInputFile(const std::string& name) {
 }
 
 // While explanations are on and pages are compressed: warns, once per run,
-// when the page `page`, made as `text`, holds <pre>, whose indentation is lost.
-inline void NoteCompressedPage(const std::string& page, std::string_view text) {
-  if (State.Explain && State.CompressLevel != 0) NoteCompressedPageNow(page, text);
+// when the piece `text` of the page `page` holds <pre>, whose indentation is
+// lost. Before the piece, the page had `linesBefore` line ends and
+// `columnBefore` bytes after the last one.
+inline void NoteCompressedPage(const std::string& page, std::string_view text,
+                               std::size_t linesBefore, std::size_t columnBefore) {
+  if (State.Explain && State.CompressLevel != 0)
+    NoteCompressedPageNow(page, text, linesBefore, columnBefore);
 }
 
 // While explanations are on: warns about a definition whose name begins or

@@ -13,8 +13,6 @@
 
 namespace prsloom {
 
-struct PageFilter;
-struct PageHoles;
 struct Scan;
 
 // What ended a run early, for its explanation on standard error.
@@ -74,8 +72,9 @@ struct RunState {
   unsigned char CompressLevel = 0;  // 0 to 2
   bool LowerTags = false;
   std::uint64_t ExpansionCount = 0;  // numbers each expansion, for the re-entry check
-  PageFilter* Filter = nullptr;      // the filters of the page being made, if it has any
-  PageHoles* Holes = nullptr;        // the scratch-file values in the page being made
+  // A page being made sends a piece once it holds this many bytes not sent
+  // (pages/page_buffer.h); tests make it small.
+  std::size_t PagePiece = std::size_t{1} << 20;
   // The system refused a scratch file or a write to one: values stay in memory.
   bool ScratchRefused = false;
 

@@ -11,6 +11,8 @@
 
 namespace prsloom {
 
+struct PageBuffer;
+
 constexpr std::size_t NoVar = static_cast<std::size_t>(-1);
 
 // One text being scanned: the text given, or the value of a variable that it
@@ -21,7 +23,7 @@ struct ScanFrame {
   std::size_t Var = NoVar;      // entry index whose value this is
   std::uint64_t SavedMark = 0;  // that entry's ExpandingIn before this frame
   bool FileName = false;        // the value names a template to insert when done
-  std::size_t OutStart = 0;     // where in the output this text's expansion begins
+  std::size_t OutStart = 0;     // where in the output this text's expansion begins (OutAt)
   bool InFileName = false;      // a frame below expands a file name, which will be cut out
   bool ReadTemplates = false;   // a file reference was expanded within this text
   // Where the next "^" and the next "~" stand (the text's size when there is
@@ -31,10 +33,13 @@ struct ScanFrame {
 };
 
 // One expansion under way: its context file, the output it appends to, and
-// its stack of texts, the innermost on top.
+// its stack of texts, the innermost on top. Places in the output are counted
+// from the start of the page when the output is a page's text, of which
+// the first Page->Sent bytes are sent and gone.
 struct Scan {
   const std::string& ContextFile;
   std::string& Out;
+  PageBuffer* Page;  // the page whose text Out is, or null
   std::uint64_t Id;
   std::vector<ScanFrame> Stack;
   const Scan* Outer;  // the expansion that this one runs within, if any

@@ -150,27 +150,20 @@ void RestartFilter(PageFilter& filter, std::size_t from) {
   filter.Streaming = true;
 }
 
-void FilterWhatIsMade(PageFilter& filter, std::string& page) {
-  const std::size_t kept =
-      FilterPiece(filter.State, page.data() + filter.Done, page.size() - filter.Done);
-  page.resize(filter.Done + kept);
-  filter.Done = page.size();
-}
-
-void AppendFiltered(PageFilter& filter, std::string& page, const char* bytes, std::size_t size) {
-  const std::size_t start = page.size();
+void AppendFiltered(PageFilter& filter, std::string& text, const char* bytes, std::size_t size) {
+  const std::size_t start = text.size();
   if (filter.State.Level == 0) {
     // Lowering alone: the plain runs are copied whole and the tag names
     // lowered as they are copied, one pass as the copy alone would be.
-    page.resize(start + size);
-    FilterInto(filter.State, bytes, size, page.data() + start);
+    text.resize(start + size);
+    FilterInto(filter.State, bytes, size, text.data() + start);
   } else {
     // Compression looks at every byte: it runs in place over the copy, which
     // is still in the cache and which a copy of the whole makes fastest.
-    page.append(bytes, size);
-    page.resize(start + FilterInto(filter.State, page.data() + start, size, page.data() + start));
+    text.append(bytes, size);
+    text.resize(start + FilterInto(filter.State, text.data() + start, size, text.data() + start));
   }
-  filter.Done = page.size();
+  filter.Done = text.size();
 }
 
 void ApplyOutputFilters(std::string& text, unsigned level, bool lowerTags) {

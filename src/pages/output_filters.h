@@ -37,23 +37,19 @@ std::size_t FilterPiece(PageFilterState& state, char* bytes, std::size_t size);
 // The filters of a page whose template is being expanded. Until the
 // expansion meets its first marker, what it makes is final (no value's
 // expansion is copied from it later), so it is filtered as it is made,
-// while its bytes are in the cache; the page maker filters the rest.
+// while its bytes are in the cache; the rest is filtered as it is sent.
 struct PageFilter {
-  const std::string* Page = nullptr;  // the page's text
   PageFilterState State;
-  std::size_t Done = 0;   // bytes at the page's start filtered so far
+  std::size_t Done = 0;   // bytes at the text's start filtered so far
   bool Streaming = true;  // the expansion may still filter what it makes
 };
 
-// Makes the filters start again at `from`, the page having been cut back to it.
+// Makes the filters start again at `from`, the text having been cut back to it.
 void RestartFilter(PageFilter& filter, std::size_t from);
 
-// Filters what the page has gained since `filter.Done`.
-void FilterWhatIsMade(PageFilter& filter, std::string& page);
-
-// Appends `size` bytes at `bytes`, which do not lie in the page, to the page
-// filtered, in one pass from them; the page is filtered up to its end.
-void AppendFiltered(PageFilter& filter, std::string& page, const char* bytes, std::size_t size);
+// Appends `size` bytes at `bytes`, which do not lie in `text`, to `text`
+// filtered, in one pass from them; the text is filtered up to its end.
+void AppendFiltered(PageFilter& filter, std::string& text, const char* bytes, std::size_t size);
 
 }  // namespace prsloom
 

@@ -11,44 +11,41 @@
 #include <string>
 #include <vector>
 
-#include "text/disk.h"
 #include "text/scratch_file.h"
 #include "vars/var_table.h"
 
 namespace prsloom {
 
-// The first `Length` bytes of `File` stand in the page at byte `At`.
+struct PageBuffer;
+
+// The first `Length` bytes of `File` stand in the page's text at byte `At`.
 struct PageHole {
   std::size_t At = 0;
   std::shared_ptr<const ScratchFile> File;
   std::uint64_t Length = 0;
 };
 
-// The holes of the page `Page`, in the order of their places.
-struct PageHoles {
-  const std::string* Page = nullptr;
-  std::vector<PageHole> Holes;
-};
+// In the routines below, `page` is the page whose text `out` is, or null
+// when `out` is no page; a page takes holes only while it is not filtered.
 
 // Appends the value of `entry`, which is kept in a scratch file, to `out`:
-// as a hole when `out` is the page being made, else as its bytes.
-void AppendSpilledValue(std::string& out, const VarEntry& entry);
+// as a hole when `page` takes holes, else as its bytes.
+void AppendSpilledValue(std::string& out, PageBuffer* page, const VarEntry& entry);
 
-// `out` has just gained a copy of its `length` bytes from `start`: the holes
-// among them are holes of the copy too.
-void CopyHoles(const std::string& out, std::size_t start, std::size_t length);
+// The page's text has just gained a copy of its `length` bytes from
+// `start`: the holes among them are holes of the copy too.
+void CopyHoles(PageBuffer* page, std::size_t start, std::size_t length);
 
 // The bytes of `out` from `start` to its end, or `length` of them, with
 // each hole's bytes in its place.
-std::string TextWithHoles(const std::string& out, std::size_t start,
+std::string TextWithHoles(const std::string& out, const PageBuffer* page, std::size_t start,
                           std::size_t length = std::string::npos);
 
 // Cuts `out` back to `size` bytes, with the holes that lay past it.
-void CutText(std::string& out, std::size_t size);
+void CutText(std::string& out, PageBuffer* page, std::size_t size);
 
-// Writes the page `text` to `page`, or to standard output when `page` is
-// null, with every hole's bytes in its place.
-void WritePageText(OpenFile* page, const std::string& text, const PageHoles& holes);
+// The report of a scratch file that cannot be read back.
+std::string UnreadableScratchReport();
 
 }  // namespace prsloom
 

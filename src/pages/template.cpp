@@ -7,6 +7,7 @@
 #include "log/progress_log.h"
 #include "log/run_state.h"
 #include "pages/output_filters.h"
+#include "pages/page_buffer.h"
 #include "pages/page_holes.h"
 #include "text/disk.h"
 #include "text/fatal_stop.h"
@@ -18,8 +19,15 @@ namespace prsloom {
 
 namespace {
 
-// Makes room in `out` for the expansion of a template of `size` bytes.
-void ReserveForExpansion(std::string& out, std::size_t size) {
+// Makes room in `out` for the expansion of a template of `size` bytes. A
+// page's text holds a piece at a time, so it needs room for little more.
+void ReserveForExpansion(std::string& out, const PageBuffer* page, std::size_t size) {
+  if (page != nullptr) {
+    const std::size_t piece = State.PagePiece + State.PagePiece / 2;
+    if (size > piece) size = piece;
+    if (out.capacity() - out.size() < size) out.reserve(out.size() + size);
+    return;
+  }
   if (out.empty()) {
     // Room for the page to grow by half and some more without moving, which
     // costs nothing while the room is not used; a large page fills it with
@@ -42,16 +50,16 @@ unsigned long templatesBegun = 0;
 // or within an expansion under way, stops the run: no second reading could
 // take those back.
 bool ExpandMappedTemplate(const std::string& templateName, OpenFile& file, std::uint64_t size,
-                          std::string& out) {
+                          std::string& out, PageBuffer* page) {
   MappedFile mapped;
   if (!mapped.Map(file, size)) return false;
   const std::string_view text = mapped.View();
   const std::size_t start = out.size();
   const unsigned long begunBefore = templatesBegun;
   const bool outermost = State.InnermostScan == nullptr;
-  ReserveForExpansion(out, text.size());
+  ReserveForExpansion(out, page, text.size());
   try {
-    ExpandTextInto(templateName, text, out);
+    ExpandTextFrom(templateName, text, 0, out, page);
   } catch (const MappedInputCut&) {
     if (!mapped.CutShort()) throw;  // an outer template's
   }
@@ -63,23 +71,26 @@ bool ExpandMappedTemplate(const std::string& templateName, OpenFile& file, std::
     throw FatalStop{"prsloom: cannot read " + Printable(templateName) +
                     ": it was cut short while it was read"};
   State.InnermostScan = nullptr;
-  CutText(out, start);
-  // What was filtered of the page came from the zeros; it is made again.
-  if (State.Filter != nullptr && State.Filter->Page == &out) RestartFilter(*State.Filter, start);
+  if (page != nullptr) {
+    // The page's own template: the whole page, pieces sent and filters, is made again.
+    RestartPage(*page);
+  } else {
+    CutText(out, page, start);
+  }
   Rewind(file);
   return false;
 }
 
 }  // namespace
 
-void ProcessTemplateInto(const std::string& templateName, std::string& out) {
+void ProcessTemplateInto(const std::string& templateName, std::string& out, PageBuffer* page) {
   ++templatesBegun;
   BeginOperation("Processing ", templateName);
   // A template read before in this run and not written since: no call at all.
   if (const KeptBytes kept = FindKept(templateName)) {
     NoteInputFile(templateName);
-    ReserveForExpansion(out, kept->size());
-    ExpandTextInto(templateName, *kept, out);
+    ReserveForExpansion(out, page, kept->size());
+    ExpandTextFrom(templateName, *kept, 0, out, page);
     EndOperation();
     return;
   }
@@ -90,7 +101,7 @@ void ProcessTemplateInto(const std::string& templateName, std::string& out) {
     StopWithError(StopKind::FileNotFound, "File not found: " + templateName, templateName);
   NoteInputFile(templateName);
   // A large template is expanded where it lies; its file stays open meanwhile.
-  if (size >= MapMinimum && ExpandMappedTemplate(templateName, file, size, out)) {
+  if (size >= MapMinimum && ExpandMappedTemplate(templateName, file, size, out, page)) {
     EndOperation();
     return;
   }
@@ -99,14 +110,14 @@ void ProcessTemplateInto(const std::string& templateName, std::string& out) {
   const FileIdentity identity = file.Identity;
   const FileBytes contents = ReadWholeFileBytes(file, size);
   Keep(templateName, identity, contents.View());
-  ReserveForExpansion(out, contents.Size);
-  ExpandTextInto(templateName, contents.View(), out);
+  ReserveForExpansion(out, page, contents.Size);
+  ExpandTextFrom(templateName, contents.View(), 0, out, page);
   EndOperation();
 }
 
 std::string ProcessTemplate(const std::string& templateName) {
   std::string out;
-  ProcessTemplateInto(templateName, out);
+  ProcessTemplateInto(templateName, out, nullptr);
   return out;
 }
 

@@ -8,6 +8,8 @@
 
 namespace prsloom {
 
+struct PageBuffer;
+
 // The scan for the closing "~" of a file reference gives up after this many
 // characters, so a file reference's name has at most 99.
 constexpr std::size_t FileRefScanLimit = 100;
@@ -16,8 +18,9 @@ constexpr std::size_t FileRefScanLimit = 100;
 // "Processing NAME ...". Stops with "File not found: " when it is missing.
 std::string ProcessTemplate(const std::string& templateName);
 
-// As ProcessTemplate, appending the result to `out`.
-void ProcessTemplateInto(const std::string& templateName, std::string& out);
+// As ProcessTemplate, appending the result to `out`; `page` is the page
+// whose text `out` is, or null when `out` is no page.
+void ProcessTemplateInto(const std::string& templateName, std::string& out, PageBuffer* page);
 
 }  // namespace prsloom
 

@@ -151,9 +151,20 @@ bool IsUnemptiedPage(int fd) {
   return false;
 }
 
+// The page being written in pieces while it is made, if any (descriptor -1
+// when none): one at a time in a run, as pages do not nest.
+int earlyPageFd = -1;
+FileIdentity earlyPage;
+
 // An old page closed or dropped before it was written ends empty, as it
-// would have been from its creation.
+// would have been from its creation; so does a page of which only some
+// pieces were written.
 void EmptyIfUnwritten(OpenFile& file) {
+  if (file.PiecesPending) {
+    file.PiecesPending = false;
+    if (earlyPageFd == file.Fd) earlyPageFd = -1;
+    (void)TruncateDescriptor(file.Fd, 0);
+  }
   if (!file.OverOldPage) return;
   file.OverOldPage = false;
   if (TakeOffUnemptied(file.Fd)) (void)TruncateDescriptor(file.Fd, 0);
@@ -177,7 +188,9 @@ OpenFile::OpenFile(OpenFile&& other) noexcept
       OldSize(other.OldSize),
       InPlace(other.InPlace),
       SameSoFar(other.SameSoFar),
-      WriteFrom(other.WriteFrom) {}
+      WriteFrom(other.WriteFrom),
+      PiecesPending(std::exchange(other.PiecesPending, false)),
+      ReadsEmpty(other.ReadsEmpty) {}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {
@@ -193,6 +206,8 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
     InPlace = other.InPlace;
     SameSoFar = other.SameSoFar;
     WriteFrom = other.WriteFrom;
+    PiecesPending = std::exchange(other.PiecesPending, false);
+    ReadsEmpty = other.ReadsEmpty;
   }
   return *this;
 }
@@ -256,6 +271,10 @@ bool OpenRegularFile(const std::string& name, OpenFile& file, std::uint64_t& siz
   size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   opened.Identity = IdentityOf(info);
   if (!unemptiedPages.empty() && EmptyOldPageOf(opened.Identity, name)) size = 0;
+  if (earlyPageFd >= 0 && opened.Identity == earlyPage) {
+    size = 0;
+    opened.ReadsEmpty = true;
+  }
   file = std::move(opened);
   return true;
 }
@@ -481,6 +500,10 @@ namespace {
 // Reads the open file to its end, or until `expected` bytes are in when it is
 // not 0: the size is known then, and no further call is needed to see the end.
 FileBytes ReadOpenFile(OpenFile& file, std::uint64_t expected) {
+  if (file.ReadsEmpty) {
+    Close(file);
+    return {};
+  }
   // Reading on to the end serves files that report no size.
   std::size_t capacity = expected == 0 ? 4096 : static_cast<std::size_t>(expected);
   FileBytes contents{std::unique_ptr<char[]>(new char[capacity]), 0};
@@ -549,8 +572,8 @@ namespace {
 }
 
 // Writes all of `bytes` at the file's position, or from `offset` on when
-// `positioned`; a failure empties the file and stops the run.
-void WriteOrEmpty(OpenFile& file, std::string_view bytes, bool positioned, std::uint64_t offset) {
+// `positioned`; returns the reason of a failure (0: none).
+int WriteOrError(OpenFile& file, std::string_view bytes, bool positioned, std::uint64_t offset) {
 #ifdef _WIN32
   (void)positioned;  // never: old pages are always truncated there
 #endif
@@ -569,10 +592,11 @@ void WriteOrEmpty(OpenFile& file, std::string_view bytes, bool positioned, std::
         written = static_cast<long>(::write(file.Fd, bytes.data(), static_cast<unsigned>(chunk)));
       } while (written < 0 && errno == EINTR);
     }
-    if (written <= 0) EmptyAndStop(file, written == 0 ? ENOSPC : errno);
+    if (written <= 0) return written == 0 ? ENOSPC : errno;
     bytes.remove_prefix(static_cast<std::size_t>(written));
     offset += static_cast<std::uint64_t>(written);
   }
+  return 0;
 }
 
 #ifndef _WIN32
@@ -640,12 +664,14 @@ void StartOverOldPage(OpenFile& file) {
 
 }  // namespace
 
-void WritePiece(OpenFile& file, std::string_view bytes) {
+namespace {
+
+// WritePiece, with a failure's reason as the result (0: none) and the file
+// left as it is then.
+int WritePieceOrError(OpenFile& file, std::string_view bytes) {
   if (file.OverOldPage) StartOverOldPage(file);
-  if (!file.InPlace) {
-    WriteOrEmpty(file, bytes, false, 0);
-    return;
-  }
+  file.PiecesPending = true;
+  if (!file.InPlace) return WriteOrError(file, bytes, false, 0);
   // What the old page holds already is left as it is: only from the first
   // byte that differs is anything written.
   std::size_t same = 0;
@@ -653,12 +679,39 @@ void WritePiece(OpenFile& file, std::string_view bytes) {
     same = SameStart(file.Fd, bytes, file.WriteFrom, file.OldSize);
     file.SameSoFar = same == bytes.size();
   }
-  WriteOrEmpty(file, bytes.substr(same), true, file.WriteFrom + same);
+  const int error = WriteOrError(file, bytes.substr(same), true, file.WriteFrom + same);
   file.WriteFrom += bytes.size();
+  return error;
+}
+
+}  // namespace
+
+void WritePiece(OpenFile& file, std::string_view bytes) {
+  const int error = WritePieceOrError(file, bytes);
+  if (error != 0) EmptyAndStop(file, error);
+}
+
+void WriteEarlyPiece(OpenFile& file, std::string_view bytes) {
+  if (earlyPageFd != file.Fd) {
+    earlyPageFd = file.Fd;
+    earlyPage = file.Identity.Known() ? file.Identity : DescriptorIdentity(file.Fd);
+  }
+  WritePiece(file, bytes);
+}
+
+void RestartPieces(OpenFile& file) {
+  if (!file.PiecesPending) return;
+  if (TruncateDescriptor(file.Fd, 0) != 0) EmptyAndStop(file, errno);
+  SeekTo(file, 0);
+  file.InPlace = false;
+  file.SameSoFar = false;
+  file.WriteFrom = 0;
 }
 
 void EndPieces(OpenFile& file) {
   if (file.OverOldPage) StartOverOldPage(file);
+  file.PiecesPending = false;
+  if (earlyPageFd == file.Fd) earlyPageFd = -1;
   if (file.InPlace && file.OldSize > file.WriteFrom) {
     if (TruncateDescriptor(file.Fd, file.WriteFrom) != 0) EmptyAndStop(file, errno);
     file.OldSize = file.WriteFrom;
@@ -704,8 +757,9 @@ bool PeekWholeFile(const std::string& name, std::string& bytes) {
     fd = ::open(name.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
-  // An old page not emptied yet reads as the empty file the run sees.
-  if (IsUnemptiedPage(fd)) {
+  // An old page not emptied yet, or a page being written in pieces, reads as
+  // the empty file the run sees.
+  if (IsUnemptiedPage(fd) || (earlyPageFd >= 0 && DescriptorIdentity(fd) == earlyPage)) {
     ::close(fd);
     return true;
   }

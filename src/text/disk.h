@@ -46,6 +46,12 @@ struct OpenFile {
   bool InPlace = false;
   bool SameSoFar = false;
   std::uint64_t WriteFrom = 0;
+  // Pieces of a page are written and EndPieces is still to come: closed or
+  // dropped before it, the file is emptied, so no page is left partly written.
+  bool PiecesPending = false;
+  // Opened for reading while it is the page being written in pieces: it reads
+  // as the empty file that the run would see before the page is complete.
+  bool ReadsEmpty = false;
 
   OpenFile() = default;
   OpenFile(int fd, std::string name) : Fd(fd), Name(std::move(name)) {}
@@ -163,6 +169,14 @@ void WriteAll(OpenFile& file, std::string_view bytes);
 // the next. EndPieces then cuts off what the old page held past them.
 void WritePiece(OpenFile& file, std::string_view bytes);
 void EndPieces(OpenFile& file);
+
+// As WritePiece for a piece of a page written while the page is still being
+// made: from the first piece on, any reading of that file, under whatever
+// name, finds it empty until EndPieces.
+void WriteEarlyPiece(OpenFile& file, std::string_view bytes);
+
+// Forgets the pieces written so far: the page is written from its start again.
+void RestartPieces(OpenFile& file);
 
 // Empties a page whose bytes could not all be written and stops the run with
 // `report`, so that no page is ever left partly written.

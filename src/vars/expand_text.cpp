@@ -9,6 +9,7 @@
 #include "log/run_state.h"
 #include "log/scan_stack.h"
 #include "pages/output_filters.h"
+#include "pages/page_buffer.h"
 #include "pages/page_holes.h"
 #include "pages/template.h"
 #include "text/disk.h"
@@ -76,19 +77,29 @@ ScanFrame StartFrame(std::string_view text, std::size_t var, std::uint64_t saved
                    FindMarker(text, '~', next)};
 }
 
-// Appends a copy of `length` bytes of `out` from `start`, which lie before its end.
-void AppendOwnBytes(std::string& out, std::size_t start, std::size_t length) {
+// The bytes of the output before the scan's output, when that is a page's
+// text: they are sent and gone.
+inline std::size_t SentOf(const Scan& scan) { return scan.Page == nullptr ? 0 : scan.Page->Sent; }
+
+// The place in the output where the next byte goes.
+inline std::size_t OutAt(const Scan& scan) { return SentOf(scan) + scan.Out.size(); }
+
+// Appends a copy of `length` bytes of the output from the place `start`,
+// which lie before its end and are not sent.
+void AppendOwnBytes(Scan& scan, std::size_t start, std::size_t length) {
+  std::string& out = scan.Out;
+  const std::size_t from = start - SentOf(scan);
   if (out.capacity() - out.size() < length) MakeRoom(out, length);
-  out.append(out.data() + start, length);
-  CopyHoles(out, start, length);
+  out.append(out.data() + from, length);
+  CopyHoles(scan.Page, from, length);
 }
 
 // Appends the value of `entry`, which is plain.
-void AppendPlainValue(std::string& out, const VarEntry& entry) {
+void AppendPlainValue(Scan& scan, const VarEntry& entry) {
   if (entry.Spilled != nullptr) {
-    AppendSpilledValue(out, entry);
+    AppendSpilledValue(scan.Out, scan.Page, entry);
   } else {
-    AppendBytes(out, entry.Value.data(), entry.Value.size());
+    AppendBytes(scan.Out, entry.Value.data(), entry.Value.size());
   }
 }
 
@@ -102,7 +113,8 @@ void EnterVar(Scan& scan, std::string_view name, bool fileName) {
     StopWithError(StopKind::UndeclaredVar, line, name);
   }
   VarEntry& entry = State.VarTable[number - 1];
-  const bool remembered = entry.ExpandedIn == scan.Id;
+  // A remembered expansion of which some bytes are sent is made again.
+  const bool remembered = entry.ExpandedIn == scan.Id && entry.ExpandedAt >= SentOf(scan);
   if (entry.Plain || remembered) {
     // Nothing in the value to expand, and nothing that could lead back to it;
     // or the value was expanded before in this scan and read no template then,
@@ -111,13 +123,14 @@ void EnterVar(Scan& scan, std::string_view name, bool fileName) {
       std::string held;
       const std::string templateName =
           entry.Plain ? std::string(ValueBytes(entry, held))
-                      : TextWithHoles(scan.Out, entry.ExpandedAt, entry.ExpandedLength);
+                      : TextWithHoles(scan.Out, scan.Page, entry.ExpandedAt - SentOf(scan),
+                                      entry.ExpandedLength);
       scan.Stack.back().ReadTemplates = true;
-      ProcessTemplateInto(templateName, scan.Out);
+      ProcessTemplateInto(templateName, scan.Out, scan.Page);
     } else if (entry.Plain) {
-      AppendPlainValue(scan.Out, entry);
+      AppendPlainValue(scan, entry);
     } else {
-      AppendOwnBytes(scan.Out, entry.ExpandedAt, entry.ExpandedLength);
+      AppendOwnBytes(scan, entry.ExpandedAt, entry.ExpandedLength);
     }
     return;
   }
@@ -131,8 +144,8 @@ void EnterVar(Scan& scan, std::string_view name, bool fileName) {
   }
   const ScanFrame& referring = scan.Stack.back();
   const bool inFileName = referring.FileName || referring.InFileName;
-  scan.Stack.push_back(StartFrame(entry.Value, number - 1, entry.ExpandingIn, fileName,
-                                  scan.Out.size(), inFileName));
+  scan.Stack.push_back(
+      StartFrame(entry.Value, number - 1, entry.ExpandingIn, fileName, OutAt(scan), inFileName));
   entry.ExpandingIn = scan.Id;
 }
 
@@ -146,16 +159,18 @@ void FinishFrame(Scan& scan) {
     if (!done.FileName && !done.InFileName && !done.ReadTemplates) {
       entry.ExpandedIn = scan.Id;
       entry.ExpandedAt = done.OutStart;
-      entry.ExpandedLength = scan.Out.size() - done.OutStart;
+      entry.ExpandedLength = OutAt(scan) - done.OutStart;
     }
   }
   if (scan.Stack.empty()) return;
   if (done.ReadTemplates) scan.Stack.back().ReadTemplates = true;
   if (done.FileName) {
-    std::string fileName = TextWithHoles(scan.Out, done.OutStart);
-    CutText(scan.Out, done.OutStart);
+    // A file name's bytes are never sent (SendWhatIsDone), so they are all here.
+    const std::size_t start = done.OutStart - SentOf(scan);
+    std::string fileName = TextWithHoles(scan.Out, scan.Page, start);
+    CutText(scan.Out, scan.Page, start);
     scan.Stack.back().ReadTemplates = true;
-    ProcessTemplateInto(fileName, scan.Out);
+    ProcessTemplateInto(fileName, scan.Out, scan.Page);
   }
 }
 
@@ -242,24 +257,42 @@ bool ExpandPlainRefs(Scan& scan, ScanFrame& frame) {
   }
 }
 
+// Sends what the page has made that no expansion under way will take back:
+// everything but the expansions of file names, which are cut out of the
+// page once they are complete. Remembered expansions of the bytes sent are
+// made again where they are met.
+void SendWhatIsDone(Scan& scan) {
+  PageBuffer& page = *scan.Page;
+  std::size_t keepFrom = OutAt(scan);
+  for (const Scan* s = &scan; s != nullptr && s->Page == &page; s = s->Outer) {
+    for (const ScanFrame& frame : s->Stack) {
+      if (frame.FileName && frame.OutStart < keepFrom) keepFrom = frame.OutStart;
+    }
+  }
+  SendPiece(page, keepFrom - page.Sent);
+  page.SendAt = page.Text.size() + State.PagePiece;
+}
+
 }  // namespace
 
 void ExpandTextInto(const std::string& contextFile, std::string_view text, std::string& out) {
-  ExpandTextFrom(contextFile, text, 0, out);
+  ExpandTextFrom(contextFile, text, 0, out, nullptr);
 }
 
 void ExpandTextFrom(const std::string& contextFile, std::string_view text, std::size_t from,
-                    std::string& out) {
-  Scan scan{contextFile,    out, ++State.ExpansionCount, TakeSpareStack(), State.InnermostScan,
-            State.NestDepth};
+                    std::string& out, PageBuffer* page) {
+  Scan scan{
+      contextFile,    out, page, ++State.ExpansionCount, TakeSpareStack(), State.InnermostScan,
+      State.NestDepth};
   // The page's own template: what it makes before its first marker is filtered at once.
-  PageFilter* filter = scan.Outer == nullptr && State.Filter != nullptr &&
-                               State.Filter->Page == &out && State.Filter->Streaming
-                           ? State.Filter
-                           : nullptr;
+  PageFilter* filter =
+      scan.Outer == nullptr && page != nullptr && page->Filtered && page->Filter.Streaming
+          ? &page->Filter
+          : nullptr;
   State.InnermostScan = &scan;
-  scan.Stack.push_back(StartFrame(text, NoVar, 0, false, out.size(), false, from));
+  scan.Stack.push_back(StartFrame(text, NoVar, 0, false, OutAt(scan), false, from));
   while (!scan.Stack.empty()) {
+    if (page != nullptr && out.size() >= page->SendAt) SendWhatIsDone(scan);
     ScanFrame& frame = scan.Stack.back();
     const char* bytes = frame.Text.data();
     const std::size_t size = frame.Text.size();

@@ -11,6 +11,8 @@
 
 namespace prsloom {
 
+struct PageBuffer;
+
 // Returns `text` with every reference replaced: a variable reference by the
 // expanded value of its variable, a file reference by the expanded template
 // that its variable names. `contextFile` names the text in error lines.
@@ -24,8 +26,9 @@ void ExpandTextInto(const std::string& contextFile, std::string_view text, std::
 // As ExpandTextInto, with the scan starting at byte `from` of `text`, which
 // must be 0 or just after a reference: the caller has the expansion of what
 // comes before. An error stands at its place in the whole of `text`.
+// `page` is the page whose text `out` is, or null when `out` is no page.
 void ExpandTextFrom(const std::string& contextFile, std::string_view text, std::size_t from,
-                    std::string& out);
+                    std::string& out, PageBuffer* page);
 
 }  // namespace prsloom
 

@@ -56,7 +56,7 @@ void DefineExpanded(const std::string& varFile, std::string_view name, std::stri
     return;
   }
   std::string tail;
-  ExpandTextFrom(varFile, text, lead, tail);
+  ExpandTextFrom(varFile, text, lead, tail, nullptr);
   NoteDefinitionName(varFile, origin.Line, 1, name);
   AppendToVar(number, name, tail, origin);
 }

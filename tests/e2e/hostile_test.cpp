@@ -363,13 +363,16 @@ TEST_F(Hostile, TwentyFiveDoublingsSucceed) {
   EXPECT_TRUE(std::string(1 << 25, 'x') == Read("p.html"));
 }
 
-TEST_F(Hostile, FortyDoublingsRunOutOfMemory) {
+// A page of 2^40 MiB is made in pieces, in bounded memory, so it is never
+// refused for its memory: it stops where the system refuses to write it,
+// here at a file-size limit, and is left empty like any page that stops.
+TEST_F(Hostile, FortyDoublingsStopWhereThePageCannotBeWritten) {
   if (UnderSanitizer) GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
   Put({{"all.mak", "~e.tpl>early.html\r\n%v.var\r\n~t.tpl>p.html\r\n"},
        {"e.tpl", "early"},
        {"v.var", Doublings(40, "$a41\r\n" + std::string(MiB, 'x') + "\r\n$")},
        {"t.tpl", "^a1^"}});
-  const RunResult result = Run({});
+  const RunResult result = Run({}, {{RLIMIT_FSIZE, 64 * MiB}});
   EXPECT_TRUE(ExitedWith(result, 1));
   EXPECT_TRUE(
       SameBytes(Log({"Building all.mak ...", " Making early.html ...", "  Processing e.tpl ...",

@@ -195,7 +195,7 @@ TEST(FilterPiece, PiecesGiveWhatTheWholeGives) {
                                    << " split at " << split << " of \"" << text << "\"";
           // The same pieces appended to a page as it is made, copied from the text.
           std::string page;
-          PageFilter filter{&page, PageFilterState{level, lowerTags}};
+          PageFilter filter{PageFilterState{level, lowerTags}};
           AppendFiltered(filter, page, text.data(), split);
           AppendFiltered(filter, page, text.data() + split, text.size() - split);
           ASSERT_EQ(whole, page) << "appended, level " << level << (lowerTags ? " and /l" : "")

@@ -172,7 +172,6 @@ TEST_F(LargeValueTest, APageGetsTheValueFromItsScratchFile) {
     }
     out_.clear();
   }
-  EXPECT_EQ(nullptr, State.Holes);
 }
 
 // The page made again with the same bytes is left as it was, time and all;

@@ -77,7 +77,6 @@ TEST_F(RunTest, MakePageFiltersAPageWithReferencesAsAWhole) {
       std::string want = ProcessTemplate("page.tpl");
       ApplyOutputFilters(want, level, lower);
       EXPECT_EQ(want, ReadFile("out.html"));
-      EXPECT_EQ(nullptr, State.Filter);
     }
   }
 }

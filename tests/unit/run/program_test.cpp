@@ -266,9 +266,11 @@ constexpr bool UnderAddressSanitizer = false;
   std::_Exit(RunProgram({}));
 }
 
-// A value that doubles forty times from 64 KiB cannot be held: the run ends like a
-// failure of the system, without "Done.". It runs in a child process whose
-// address space is capped, so the rest of the machine never feels it.
+// A value that doubles forty times from 64 KiB cannot be held where a text
+// is held whole, as a template's name is: the run ends like a failure of the
+// system, without "Done.". (A page is made in pieces and never holds it.) It
+// runs in a child process whose address space is capped, so the rest of the
+// machine never feels it.
 TEST_F(RunTest, RunProgramOutOfMemoryEndsTheRun) {
   if (UnderAddressSanitizer) GTEST_SKIP() << "the sanitizer needs the address space";
   std::string vars = "$v0\n" + std::string(1 << 16, 'x') + "\n$\n";
@@ -276,8 +278,9 @@ TEST_F(RunTest, RunProgramOutOfMemoryEndsTheRun) {
     vars += "v" + std::to_string(i) + "=^v" + std::to_string(i - 1) + "^^v" +
             std::to_string(i - 1) + "^\n";
   }
+  vars += "name=^v40^\n";
   WriteFile("v.var", vars);
-  WriteFile("big.tpl", "^v40^");
+  WriteFile("big.tpl", "~name~");
   WriteFile("all.mak", "%v.var\n~big.tpl>big.html\n");
   EXPECT_EXIT(RunWithAddressSpaceCap(), testing::ExitedWithCode(1), "memory");
   EXPECT_EQ("", ReadFile("big.html"));
