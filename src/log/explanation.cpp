@@ -36,8 +36,12 @@ void Head(Explanation& out, const Where& where, std::string_view severity,
   } else {
     t += VisibleText(where.File);
     if (where.Line != 0) {
-      t += ":" + DecimalText(where.Line);
-      if (where.Column != 0) t += ":" + DecimalText(where.Column);
+      t += ':';
+      t += DecimalText(where.Line);
+      if (where.Column != 0) {
+        t += ':';
+        t += DecimalText(where.Column);
+      }
     }
   }
   t += ": ";
@@ -85,7 +89,12 @@ void Emit(const Explanation& out) {
   }
 }
 
-std::string Quoted(std::string_view text) { return "\"" + VisibleText(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted += VisibleText(text);
+  quoted += '"';
+  return quoted;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 

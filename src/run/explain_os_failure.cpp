@@ -23,8 +23,11 @@ void BlanksAroundPageSign(Explanation& out, const OperationPlace* asker) {
   std::string_view pageName = line.substr(sep + 1);
   while (!templateName.empty() && IsBlank(templateName.back())) templateName.remove_suffix(1);
   while (!pageName.empty() && IsBlank(pageName.front())) pageName.remove_prefix(1);
-  Note(out, "blanks around \">\" belong to the names: write the line as " +
-                Quoted("~" + std::string(templateName) + ">" + std::string(pageName)));
+  std::string meant(1, '~');
+  meant += templateName;
+  meant += '>';
+  meant += pageName;
+  Note(out, "blanks around \">\" belong to the names: write the line as " + Quoted(meant));
 }
 
 }  // namespace

@@ -66,13 +66,20 @@ Where PlaceOfRef(const ScanPlace& scan, const RefPlace& ref) {
 
 std::string Located(const Where& where) {
   std::string text = VisibleText(where.File);
-  if (where.Line != 0) text += ":" + DecimalText(where.Line);
-  if (where.Line != 0 && where.Column != 0) text += ":" + DecimalText(where.Column);
+  if (where.Line == 0) return text;
+  text += ':';
+  text += DecimalText(where.Line);
+  if (where.Column == 0) return text;
+  text += ':';
+  text += DecimalText(where.Column);
   return text;
 }
 
 std::string RefText(const RefPlace& ref) {
-  return std::string(1, ref.Marker) + VisibleText(ref.Name) + ref.Marker;
+  std::string text(1, ref.Marker);
+  text += VisibleText(ref.Name);
+  text += ref.Marker;
+  return text;
 }
 
 void Chain(Explanation& out, const std::vector<ScanPlace>& scans, bool lastFailed, bool unpaired) {
