@@ -33,6 +33,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION web)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # prsloom-md --math katex runs Debian's KaTeX with node.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "katex")
   # The same mode bits in the package whatever the builder's umask.
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/deb_modes.cmake)
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/deb_modes.cmake)
