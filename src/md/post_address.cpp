@@ -37,6 +37,16 @@ PostPlace PlaceOfPost(const Post& post, const MdOptions& options) {
     values.Month = TwoDigits(parsed.Month);
     values.Day = TwoDigits(parsed.Day);
   }
+  // Without a date in the front matter, the one of a YYYY-MM-DD-slug file name.
+  if (values.Year.empty()) {
+    const std::size_t slash = post.Source.rfind('/');
+    const std::string name = post.Source.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.size() > 11 && name[10] == '-' && ParsePostDate(name.substr(0, 10), parsed)) {
+      values.Year = name.substr(0, 4);
+      values.Month = name.substr(5, 2);
+      values.Day = name.substr(8, 2);
+    }
+  }
   const FrontField* own = FindField(post, "permalink");
   if (own == nullptr || own->Value.empty()) own = FindField(post, "url");
   const bool hasOwn = own != nullptr && !own->Value.empty();

@@ -255,6 +255,10 @@ const StopCase StopCases[] = {
     {"a way out of the pages", {{"a.md", "---\npermalink: /../../etc/:slug/\n---\n"}}, {},
      "a.md:2: \"permalink\" the address \"../../etc/a/index.html\" has an empty, \".\" or \"..\" "
      "part"},
+    {"a file name's date is a date: only the other post lacks one",
+     {{"2014-12-17-welcome.md", "---\ntitle: W\n---\n"}, {"b.md", "---\ntitle: B\n---\n"}},
+     {"--permalink", "/:year/:month/:slug/"},
+     "prsloom-md: b.md: the address pattern \"/:year/:month/:slug/\" needs a date"},
     {"a dated pattern for a post without a date", {{"a.md", "---\ntitle: A\n---\n"}},
      {"--permalink", "/:year/:slug/"},
      "prsloom-md: a.md: the address pattern \"/:year/:slug/\" needs a date, for :year (see "
