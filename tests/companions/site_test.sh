@@ -653,6 +653,13 @@ redirect_from: ["/2025/04/blossom/"]' <(head -2 blog/posts/blossom/index.md)
   grep -qF '<figure><img src="/img/tree.png" alt="An apple tree"><figcaption><p>The old tree</p></figcaption></figure>' blog/pages/about.md ||
     fail "$(cat blog/pages/about.md)"
   grep -qx 'url = "/about/"' blog/pages/about.md || fail "$(cat blog/pages/about.md)"
+  # The same site told in YAML.
+  rm hugo/hugo.toml
+  printf '%s\n' 'baseURL: https://orchard.example/' 'title: Orchard Log' 'params:' '  author: Bo Gardner' \
+    'permalinks:' '  posts: /:year/:month/:title/' >hugo/config.yaml
+  expect_status 0 prsloom-site import hugo yaml
+  has_line 'site: "Orchard Log" by "Bo Gardner" at https://orchard.example/' out.log
+  has_line 'addresses: --permalink /:year/:month/:slug/; taxonomies: tags, categories' out.log
 }
 
 case_import_needs_a_new_folder_and_writes_nothing_through_links() {
