@@ -80,7 +80,6 @@ std::string TrimCr(std::string line) {
 std::string SiteVar(std::string_view starter, const ImportPlan& plan) {
   const SourceSite& site = plan.Site;
   std::string url = site.SiteUrl + site.BasePath + "/";
-  if (site.SiteUrl.empty()) url = site.BasePath.empty() ? "/" : site.BasePath + "/";
   const std::pair<const char*, std::string> values[] = {
       {"name", site.Title},        {"site_name", site.Title},        {"tagline", site.Description},
       {"site_tagline", site.Description}, {"url", url},              {"site_url", url},
@@ -237,6 +236,11 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
     site.Title = name.substr(name.rfind('/') + 1);
   }
 
+  if (site.SiteUrl.empty()) {
+    // The feed and the redirects need a full address; this one stands in until the real one is set.
+    site.SiteUrl = "https://example.com";
+    site.Notes.push_back("the site names no address (url or baseURL): set site_url in site.var");
+  }
   HeldFolder blog;
   why = OpenNewFolder(folder, &blog);
   if (!why.empty()) {
@@ -372,7 +376,7 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
   const char* kind = site.Kind == SourceKind::Jekyll ? "Jekyll" : "Hugo";
   lines.push_back(std::string("import: the ") + kind + " site " + source + " into " + folder);
   lines.push_back("site: \"" + site.Title + "\" by \"" + site.Author + "\" at " +
-                  (site.SiteUrl.empty() ? "(no url)" : site.SiteUrl) + site.BasePath + "/");
+                  site.SiteUrl + site.BasePath + "/");
   std::string taxonomyList;
   for (const std::string& taxonomy : taxonomies) taxonomyList += (taxonomyList.empty() ? "" : ", ") + taxonomy;
   lines.push_back("addresses: --permalink " + plan.Pattern + "; taxonomies: " + taxonomyList);

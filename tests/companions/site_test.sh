@@ -719,6 +719,24 @@ case_import_jekyll_builds_and_checks() {
   [ -f out/category-news.html ] || fail "no page for the category news: $(find out -type f)"
 }
 
+# Jekyll's pretty style, a baseurl and no url: the links hold wherever the blog is served.
+case_import_jekyll_pretty_under_a_base_builds_and_checks() {
+  needs_md
+  fixture jekyll
+  sed -i 's|^permalink: .*|permalink: pretty|; s|^baseurl: ""|baseurl: "/blog"|; /^url:/d' jekyll/_config.yml
+  expect_status 0 prsloom-site import jekyll blog
+  has_line 'site: "Hive & Honey" by "Ada Keeper" at https://example.com/blog/' out.log
+  has_line 'note: the site names no address (url or baseURL): set site_url in site.var' out.log
+  has_line 'addresses: --permalink /:year/:month/:day/:slug/; taxonomies: tags, categories' out.log
+  cd blog
+  expect_status 0 prsloom-site build --clean
+  expect_status 0 prsloom-site check
+  grep -q '^checked: [0-9]* pages, [0-9]* local links, no error$' out.log || fail "$(cat out.log)"
+  refresh_to out/news/2025/01/29/first-frost/index.html ../../../../../2025/01/29/first-frost/
+  grep -qF '<a href="../../../../assets/map.png">the map</a>' out/2025/01/29/first-frost/index.html ||
+    fail "$(cat out/2025/01/29/first-frost/index.html)"
+}
+
 case_import_hugo_builds_and_checks() {
   needs_md
   fixture hugo
