@@ -1,5 +1,5 @@
-// Reads a progress log line by line; a line ends at LF, and a CR before it is
-// dropped, so CR LF and LF logs read alike.
+// Reads a progress log line by line, as prsloom writes it: a line ends at CR
+// LF, and in a log with no CR LF at all, at LF.
 #include "site_watch/log_inputs.h"
 
 #include <set>
@@ -11,16 +11,17 @@ constexpr std::string_view Ellipsis = " ...";
 constexpr std::string_view InputVerbs[] = {"Building ", "Loading ", "Listing ", "Processing "};
 constexpr std::string_view PageVerb = "Making ";
 
-// Splits the log into lines without line ends; a last line without LF counts.
+// Splits the log into lines without line ends; a last line without its end
+// counts. prsloom ends every line with CR LF, so in a log that holds one, a CR
+// or LF alone is a byte of a name; a log without any ends its lines at LF.
 std::vector<std::string_view> LogLines(std::string_view log) {
+  const std::string_view end = log.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
   std::vector<std::string_view> lines;
   while (!log.empty()) {
-    size_t end = log.find('\n');
-    std::string_view line = log.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    log.remove_prefix(end + 1);
+    size_t at = log.find(end);
+    lines.push_back(log.substr(0, at));
+    if (at == std::string_view::npos) break;
+    log.remove_prefix(at + end.size());
   }
   return lines;
 }

@@ -51,6 +51,11 @@ const LogCase LogCases[] = {
      {},
      "File not found: d.mak"},
     {"an empty log", "", {}, {}, ""},
+    {"in a CR LF log an LF alone is a byte of a name",
+     "Building a.mak ...\r\n Loading x\ny.var ...\r\n Making out/a\nb.html ...\r\nDone.\r\n",
+     {"a.mak", "x\ny.var"},
+     {"out/a\nb.html"},
+     "Done."},
 };
 
 TEST(LogInputs, Cases) {
