@@ -97,6 +97,7 @@ if(GUMBO_FOUND)
   # import reads the peers' configuration and front matter with the document readers.
   if(TARGET prsloom_formats)
     target_sources(prsloom_site PRIVATE src/site/site_import.cpp src/site/import_plan.cpp
+                   src/site/import_starter.cpp
                    src/site/import_config.cpp src/site/import_address.cpp src/site/import_front.cpp
                    src/site/import_files.cpp)
     target_link_libraries(prsloom_site PUBLIC prsloom_formats)
