@@ -40,6 +40,7 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
     src/md/headings.cpp
     src/md/leftover_tags.cpp
     src/md/shipped_languages.cpp
+    src/md/bundle_files.cpp
     src/md/post_date.cpp
     src/md/stale_files.cpp
     src/md/taxonomy.cpp
@@ -56,7 +57,7 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
     src/md/data_files.cpp
     src/md/render_workers.cpp)
   find_package(Threads REQUIRED)
-  target_link_libraries(prsloom_md PUBLIC prsloom_core prsloom_formats Threads::Threads)
+  target_link_libraries(prsloom_md PUBLIC prsloom_core prsloom_formats prsloom_base Threads::Threads)
   include(cmake/highlight.cmake)
   # CSV data files are read by libcsv (Debian: libcsv-dev).
   find_path(PRSLOOM_CSV_INCLUDE csv.h)

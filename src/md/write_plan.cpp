@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "md/bundle_files.h"
 #include "md/highlight.h"
 #include "md/katex_render.h"
 #include "md/markdown.h"
@@ -359,6 +360,7 @@ void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::str
     SiteOutputs({}, posts, options, pages);
     WritePostFiles(named, 0, keys, options, cache, runStart);
     MakePageFolders(pages, options);
+    CopyBundleFiles(posts, options);
     return;
   }
   std::vector<const KeptPost*> order = ListOrder(posts, options);
@@ -385,6 +387,7 @@ void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::str
   // Its folder made when missing, as --out's is.
   WriteOutputFiles({options.ListFile, list}, taxonomies, options.Jobs);
   MakePageFolders(pages, options);
+  CopyBundleFiles(posts, options);
   order.resize(linked);
   WriteSearchIndex(order, options);
 }

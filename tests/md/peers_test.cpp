@@ -2,6 +2,8 @@
 // extension, page bundles, drafts in every spelling, posts held back by their
 // dates, dates and slugs in file names, and a word for what is no post.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -66,6 +68,43 @@ TEST_F(MdPeers, APageBundleIsOnePostNamedByItsFolder) {
   EXPECT_EQ("", result.Err);  // the bundle's files are its own, no stray files
   EXPECT_EQ("bees", ValueIn("vars/bees.var", "slug"));
   EXPECT_EQ("wasps", ValueIn("vars/wasps.var", "slug"));
+}
+
+TEST_F(MdPeers, ABundlesFilesAreCopiedNextToItsPage) {
+  Put("posts/bees/index.md", "---\ntitle: Bees\n---\n![A bee](bee.jpg)\n");
+  Put("posts/bees/bee.jpg", std::string("\xFF\xD8jpeg\0bytes", 12));
+  Put("posts/bees/more/notes.txt", "notes");
+  Put("posts/bees/.hidden", "x");
+  Put("outside.txt", "keep");
+  const std::vector<std::string> args = {"posts", "--list", "posts.lst", "--permalink", "/:slug/",
+                                         "--pages", "out"};
+  ASSERT_TRUE(ExitedWith(Run(args), 0));
+  EXPECT_EQ(std::string("\xFF\xD8jpeg\0bytes", 12), Read("out/bees/bee.jpg"));
+  EXPECT_EQ("notes", Read("out/bees/more/notes.txt"));
+  EXPECT_FALSE(Has("out/bees/.hidden"));
+  EXPECT_FALSE(Has("out/bees/index.md"));
+  // A link where a copy goes is replaced, never written through.
+  ASSERT_EQ(0, unlink((temp_.Path + "/out/bees/more/notes.txt").c_str()));
+  ASSERT_EQ(0, symlink("../../../outside.txt", (temp_.Path + "/out/bees/more/notes.txt").c_str()));
+  ASSERT_TRUE(ExitedWith(Run(args), 0));
+  EXPECT_EQ("keep", Read("outside.txt"));
+  EXPECT_EQ("notes", Read("out/bees/more/notes.txt"));
+  struct stat copy {};
+  ASSERT_EQ(0, lstat((temp_.Path + "/out/bees/more/notes.txt").c_str(), &copy));
+  EXPECT_TRUE(S_ISREG(copy.st_mode));
+}
+
+TEST_F(MdPeers, TwoBundlesCopyingToOnePlaceAreAnError) {
+  Put("posts/a/index.md", "A\n");
+  Put("posts/a/cover.jpg", "a");
+  Put("posts/b/index.md", "B\n");
+  Put("posts/b/cover.jpg", "b");
+  const RunResult result = Run({"posts", "--list", "posts.lst", "--pages", "out"});
+  EXPECT_TRUE(ExitedWith(result, 1));
+  EXPECT_NE(std::string::npos,
+            result.Err.find("prsloom-md: posts/a/cover.jpg and posts/b/cover.jpg would both be "
+                            "copied to out/cover.jpg"))
+      << result.Err;
 }
 
 TEST_F(MdPeers, ARunWithoutAPostSaysSoAndWritesAnEmptyList) {

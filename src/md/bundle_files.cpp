@@ -1,0 +1,126 @@
+#include "md/bundle_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+
+#include "base/confined_tree.h"
+#include "md/md_disk.h"
+#include "md/md_inputs.h"
+#include "md/post_address.h"
+#include "text/string_ops.h"
+
+namespace prsloom {
+
+namespace {
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsHiddenPath(const std::string& path) {
+  return path[0] == '.' || path.find("/.") != std::string::npos;
+}
+
+[[noreturn]] void StopCopy(const std::string& from, const std::string& to, int error) {
+  Stop("cannot copy " + Printable(from) + " to " + Printable(to) + ": " + std::strerror(error));
+}
+
+// Copies `fromPath` beneath `fromFd` to `toPath` beneath `toFd`, unless the
+// same bytes are there already. `from` and `to` name them in reports.
+void CopyOne(int fromFd, const std::string& fromPath, int toFd, const std::string& toPath,
+             const std::string& from, const std::string& to) {
+  HeldFd source(OpenBeneath(fromFd, fromPath, BeneathHow{}));
+  if (source.Fd < 0) StopCopy(from, to, errno);
+  const std::string folderPath = FolderOf(toPath);
+  HeldFd folder(OpenFolderMaking(toFd, folderPath.empty() ? "." : folderPath));
+  if (folder.Fd < 0) StopCopy(from, to, errno);
+  const std::string name = BaseOf(toPath);
+  HeldFd old(OpenBeneath(folder.Fd, name, BeneathHow{}));
+  struct stat oldStat {};
+  if (old.Fd >= 0 && fstat(old.Fd, &oldStat) == 0 && S_ISREG(oldStat.st_mode) &&
+      oldStat.st_nlink == 1) {
+    bool same = false;
+    if (const int error = CompareFiles(source.Fd, old.Fd, &same); error != 0) {
+      StopCopy(from, to, error);
+    }
+    if (same) return;
+    if (lseek(source.Fd, 0, SEEK_SET) != 0) StopCopy(from, to, errno);
+  }
+  std::string temporary;
+  HeldFd out(MakeTemporaryFile(folder.Fd, &temporary));
+  if (out.Fd < 0) StopCopy(from, to, errno);
+  int error = StreamCopy(source.Fd, out.Fd);
+  if (error == 0 && fchmod(out.Fd, 0644) != 0) error = errno;
+  if (error == 0 && close(out.Fd) != 0) error = errno;
+  out.Fd = -1;
+  // The name is replaced, whatever it was: a link there is never followed.
+  if (error == 0 && renameat(folder.Fd, temporary.c_str(), folder.Fd, name.c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    unlinkat(folder.Fd, temporary.c_str(), 0);
+    StopCopy(from, to, error);
+  }
+}
+
+}  // namespace
+
+bool IsBundlePost(const std::string& source) {
+  const std::size_t slash = source.rfind('/');
+  if (slash == std::string::npos) return false;
+  const std::string base = source.substr(slash + 1);
+  const std::size_t extension = MarkdownExtensionSize(base);
+  if (extension == 0 || base.size() - extension != 5) return false;
+  const std::string stem = base.substr(0, 5);
+  for (std::size_t i = 0; i < 5; ++i) {
+    if ((stem[i] | 0x20) != "index"[i]) return false;
+  }
+  return true;
+}
+
+void CopyBundleFiles(const std::vector<KeptPost>& posts, const MdOptions& options) {
+  if (options.PagesDir.empty()) return;
+  HeldFd pages;
+  std::unordered_map<std::string, std::string> copied;  // a page's file: the bundle's
+  for (const KeptPost& post : posts) {
+    const std::string source = post.Source();
+    if (!IsBundlePost(source) || post.Place() == nullptr) continue;
+    if (pages.Fd < 0) {
+      MakeFolders(options.PagesDir);  // the folder itself, when missing
+      pages = HeldFd(open(options.PagesDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+      if (pages.Fd < 0) {
+        Stop("cannot open the folder " + Printable(options.PagesDir) + ": " + std::strerror(errno));
+      }
+    }
+    const std::string bundle = source.substr(0, source.rfind('/'));
+    HeldFd bundleFd(open(bundle.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (bundleFd.Fd < 0) {
+      Stop("cannot open the folder " + Printable(bundle) + ": " + std::strerror(errno));
+    }
+    const TreeListing listing = ListTree(bundleFd.Fd, bundle, false);
+    if (!listing.Errors.empty()) Stop(listing.Errors.front());
+    const std::string pageFolder = FolderOf(post.Place()->Where.Path);
+    for (const TreeEntry& entry : listing.Entries) {
+      if (entry.Kind != EntryKind::File || IsHiddenPath(entry.Path) ||
+          entry.Path == BaseOf(source) || entry.Path.ends_with(".var")) {
+        continue;
+      }
+      const std::string to = pageFolder + entry.Path;
+      const std::string from = bundle + "/" + entry.Path;
+      const auto [earlier, first] = copied.emplace(to, from);
+      if (!first) {
+        Stop(Printable(earlier->second) + " and " + Printable(from) + " would both be copied to " +
+             Printable(JoinPath(options.PagesDir, to)));
+      }
+      CopyOne(bundleFd.Fd, entry.Path, pages.Fd, to, from, JoinPath(options.PagesDir, to));
+    }
+  }
+}
+
+}  // namespace prsloom

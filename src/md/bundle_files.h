@@ -1,0 +1,30 @@
+// The files of page bundles: a post kept as a folder's index.md takes the
+// other files of its folder along, copied next to its page beneath --pages.
+#ifndef PRSLOOM_MD_BUNDLE_FILES_H_
+#define PRSLOOM_MD_BUNDLE_FILES_H_
+
+#include <string>
+#include <vector>
+
+#include "md/md_options.h"
+#include "md/post_store.h"
+
+namespace prsloom {
+
+// True when `source` is a page bundle's post: "index" with a Markdown
+// extension, in a folder of its own.
+bool IsBundlePost(const std::string& source);
+
+// Copies every file of the folder of each bundle post among `posts` (its
+// folders too, but names starting with "." and the variable files) into the
+// folder of the post's page beneath --pages, keeping the folders below the
+// bundle's. A file already there with the same bytes is left alone; any
+// other is replaced whole, by a new file renamed into place, never written
+// through a link or in place. Reads and writes by descriptors beneath the
+// two folders. Does nothing without --pages. Stops, naming both, when two
+// bundles would copy a file to one place, and for any failure.
+void CopyBundleFiles(const std::vector<KeptPost>& posts, const MdOptions& options);
+
+}  // namespace prsloom
+
+#endif  // PRSLOOM_MD_BUNDLE_FILES_H_
