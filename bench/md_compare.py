@@ -16,6 +16,12 @@ a table, code, links, emphasis, carets and tildes) from a seed, then times:
       four lines in C, Python, shell or JavaScript, converted with
       highlighting against the same run with --no-highlight, which is its
       floor; the target is at most 1.5 times.
+  M4  hostile Markdown, one post each: a paragraph of images and links
+      (--hostile-kib of "![[]()", which the library parses in time with its
+      square), against cmark-gfm on the same file, the target being at most
+      its time; and a line of delimiters that needs more than the memory
+      budget, the target being a stop within the budget and a little more.
+      The peak is that of the largest process of the run.
 
 Every figure is the median of --runs runs from a fresh state (the variable
 files removed before each conversion). Prints the medians and the ratios of
@@ -27,6 +33,7 @@ Usage: bench/md_compare.py --md PRSLOOM_MD --prsloom PRSLOOM [--posts N]
 
 import argparse
 import os
+import resource
 import random
 import shutil
 import statistics
@@ -142,6 +149,50 @@ def cmark_all_at_once(cmark, site, names):
                      [os.path.join("posts", n) for n in names], site, out)
 
 
+def timed_with_peak(command, cwd):
+    """Seconds and the peak MB of the largest process among command's own."""
+    start = time.perf_counter()
+    child = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    seconds = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    return seconds, usage.ru_maxrss / 1024, child.returncode
+
+
+def hostile(md, cmark, scratch, kib, runs):
+    folder = os.path.join(scratch, "hostile")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    with open(os.path.join(folder, "images.md"), "w") as f:
+        f.write("![[]()" * (kib * 1024 // 6) + "\n")
+    with open(os.path.join(folder, "delimiters.md"), "w") as f:
+        f.write("ab^~ *c* " * (10 * 1000 * 1000 // 9) + "\n")
+
+    def ours(name):
+        def clear():
+            for stale in (name[:-3] + ".var", ".prsloom-md-cache"):
+                if os.path.exists(os.path.join(folder, stale)):
+                    os.remove(os.path.join(folder, stale))
+        results = []
+        for _ in range(runs):
+            clear()
+            results.append(timed_with_peak([md, "--no-front-matter", name], folder))
+        return statistics.median(r[0] for r in results), max(r[1] for r in results), results[0][2]
+
+    images, images_mb, images_status = ours("images.md")
+    library = statistics.median(
+        timed_with_peak([cmark, "--unsafe", "--validate-utf8"] + EXTENSIONS + ["images.md"], folder)[0]
+        for _ in range(runs))
+    dense, dense_mb, dense_status = ours("delimiters.md")
+    return [
+        "M4 hostile Markdown, one post each",
+        "  %d KiB of images and links in a paragraph: prsloom-md %.3f s (%.0f MB, status %d), cmark-gfm %.3f s: %.2f (target 1.00 at most)" % (
+            kib, images, images_mb, images_status, library, images / library),
+        "  a 10 MB line of delimiters: prsloom-md %.3f s, %.0f MB, status %d (target: status 1, under 128 + 256 MB)" % (
+            dense, dense_mb, dense_status),
+    ]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--md", required=True)
@@ -149,6 +200,7 @@ def main():
     parser.add_argument("--posts", type=int, default=10000)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--seed", type=int, default=12)
+    parser.add_argument("--hostile-kib", type=int, default=240)
     parser.add_argument("--scratch")
     parser.add_argument("--report")
     args = parser.parse_args()
@@ -205,6 +257,7 @@ def main():
         "  prsloom-md, highlighting on                %8.3f s" % highlighted,
         "  prsloom-md --no-highlight (floor)          %8.3f s   on / off = %.2f (target 1.50 at most)" % (plain, highlighted / plain),
     ]
+    lines += hostile(md, cmark, scratch, args.hostile_kib, args.runs)
     report = "\n".join(lines) + "\n"
     sys.stdout.write(report)
     if args.report:

@@ -214,6 +214,7 @@ unsigned RenderWorkers::Grow(unsigned count) {
   PrepareMarkdownLibrary();
   if (options_.Highlight) HighlighterVersion();
   workers_.reserve(count);
+  const pid_t parent = ::getpid();
   int refusal = 0;
   while (workers_.size() < count) {
     int pair[2];
@@ -232,6 +233,7 @@ unsigned RenderWorkers::Grow(unsigned count) {
 #if defined(__linux__)
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
+      if (::getppid() != parent) ::_exit(0);  // the parent ended before it could be watched
       const int socket = KeepOnly(pair[1]);
       // Nothing may unwind out of here: below lies the parent's stack, and
       // the child would go on with the parent's work.
