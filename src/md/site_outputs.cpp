@@ -1,6 +1,7 @@
 #include "md/site_outputs.h"
 
 #include <algorithm>
+#include <map>
 
 #include "md/folders_beneath.h"
 #include "md/md_disk.h"
@@ -123,6 +124,57 @@ std::vector<OutputFile> SiteOutputs(const std::vector<const KeptPost*>& listed,
   files.push_back({folder + "taxonomies.lst", taxonomies});
   RequireDistinctPages(pages);
   return files;
+}
+
+namespace {
+
+// The number K of a name "FOLDER/K.EXT" whose folder ends in `tail`, or 0.
+std::size_t NumberIn(const std::string& name, std::string_view tail, std::string_view extension,
+                     std::string& folder) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return 0;
+  folder = name.substr(0, slash);
+  if (folder.size() < tail.size() || folder.compare(folder.size() - tail.size(), tail.size(), tail) != 0) {
+    return 0;
+  }
+  const std::string leaf = name.substr(slash + 1);
+  if (leaf.size() <= extension.size() || leaf.compare(leaf.size() - extension.size(), extension.size(), extension) != 0) {
+    return 0;
+  }
+  std::size_t number = 0;
+  for (std::size_t i = 0; i + extension.size() < leaf.size(); ++i) {
+    if (leaf[i] < '0' || leaf[i] > '9' || number > 100000000) return 0;
+    number = number * 10 + static_cast<std::size_t>(leaf[i] - '0');
+  }
+  return number;
+}
+
+void RemoveBeyond(const std::string& folder, std::size_t last) {
+  if (KindOfPath(folder) != PathKind::Folder) return;
+  for (const std::string& entry : FolderEntries(folder)) {
+    std::string ignored;
+    const std::string name = folder + "/" + entry;
+    const std::size_t number = NumberIn(name, "", ".var", ignored);
+    if (number <= last) continue;
+    if (ReadFileStart(name, 23) != "; Written by prsloom-md") continue;
+    const std::string list = name.substr(0, name.size() - 4) + ".lst";
+    if (KindOfPath(list) == PathKind::File) RemoveFile(list);
+    RemoveFile(name);
+  }
+}
+
+}  // namespace
+
+void RemoveStaleListFiles(const std::vector<OutputFile>& written, const MdOptions& options) {
+  std::map<std::string, std::size_t> lastOf;  // folder, its last number written
+  for (const OutputFile& file : written) {
+    std::string folder;
+    std::size_t number = NumberIn(file.Name, ".pages", ".var", folder);
+    if (number == 0) number = NumberIn(file.Name, "redirects", ".var", folder);
+    if (number != 0) lastOf[folder] = std::max(lastOf[folder], number);
+  }
+  if (options.Addresses() && !options.ListFile.empty()) lastOf.emplace(FolderOfList(options) + "redirects", 0);
+  for (const auto& [folder, last] : lastOf) RemoveBeyond(folder, last);
 }
 
 void MakePageFolders(const std::vector<SitePage>& pages, const MdOptions& options) {

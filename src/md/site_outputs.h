@@ -23,6 +23,13 @@ std::vector<OutputFile> SiteOutputs(const std::vector<const KeptPost*>& listed,
                                     const std::vector<KeptPost>& posts, const MdOptions& options,
                                     std::vector<SitePage>& pages);
 
+// Removes the numbered files of pages and redirects that an earlier run
+// wrote beyond those of `written`, this run's files beside the list: in each
+// LIST.pages/ folder, K.var and K.lst past the last page, and in redirects/,
+// N.var past the last redirect. Only a variable file that this program wrote
+// is removed, and a list only beside one.
+void RemoveStaleListFiles(const std::vector<OutputFile>& written, const MdOptions& options);
+
 // Makes the folders of `pages` beneath --pages, when given.
 void MakePageFolders(const std::vector<SitePage>& pages, const MdOptions& options);
 

@@ -386,6 +386,7 @@ void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::str
   }
   // Its folder made when missing, as --out's is.
   WriteOutputFiles({options.ListFile, list}, taxonomies, options.Jobs);
+  RemoveStaleListFiles(taxonomies, options);
   MakePageFolders(pages, options);
   CopyBundleFiles(posts, options);
   order.resize(linked);

@@ -231,6 +231,24 @@ TEST_F(BlogFeatures, OldAddressesTermsAndSiteValuesStayApart) {
   EXPECT_TRUE(ExitedWith(checked, 0)) << checked.Out << checked.Err;
 }
 
+// Fewer posts, fewer pages: the files of the pages and redirects past the
+// last are gone after the next run, and the others are as before.
+TEST_F(BlogFeatures, FilesOfPagesNoLongerMadeAreRemoved) {
+  ASSERT_TRUE(made_);
+  ASSERT_TRUE(Exists(site_ + "/posts.pages/3.var"));
+  ASSERT_TRUE(Exists(site_ + "/redirects/1.var"));
+  ASSERT_TRUE(Exists(site_ + "/tags/notes.pages/3.lst"));
+  for (int i = 3; i <= 25; i += i < 10 ? 7 : 1) std::remove((site_ + "/posts/note-" + TwoDigits(i) + ".md").c_str());
+  ASSERT_TRUE(ExitedWith(RunMdIn(site_, {"@prsloom-md.args"}), 0));
+  EXPECT_EQ("posts.pages/1.var\r\n", ReadBytes(site_ + "/posts.pages.lst"));
+  for (const char* gone : {"posts.pages/2.var", "posts.pages/2.lst", "posts.pages/3.var",
+                           "redirects/1.var", "tags/notes.pages/2.var", "tags/notes.pages/3.lst"}) {
+    EXPECT_FALSE(Exists(site_ + "/" + gone)) << gone;
+  }
+  EXPECT_TRUE(Exists(site_ + "/posts.pages/1.lst"));
+  EXPECT_EQ("", ReadBytes(site_ + "/redirects.lst"));
+}
+
 struct StopCase {
   const char* why;
   std::vector<std::pair<std::string, std::string>> posts;
