@@ -71,6 +71,28 @@ std::string DayOfYear(const PostFacts& facts) {
 
 std::string Slug(const PostFacts& facts) { return facts.SlugKey.empty() ? facts.FileSlug : facts.SlugKey; }
 
+// A title as Hugo puts it in an address: blanks become "-", ASCII letters are
+// lowered, letters, digits, bytes beyond ASCII and . _ - # + ~ stay, the rest goes.
+std::string HugoUrlize(std::string_view title) {
+  std::string out;
+  bool blank = false;
+  for (char c : title) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      if (!blank) out += '-';
+      blank = true;
+      continue;
+    }
+    blank = false;
+    if (c >= 'A' && c <= 'Z') out += static_cast<char>(c + 32);
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || byte >= 0x80 || std::string_view("._-#+~").find(c) != std::string_view::npos)
+      out += c;
+  }
+  while (!out.empty() && out.front() == '-') out.erase(0, 1);
+  while (!out.empty() && out.back() == '-') out.pop_back();
+  return out;
+}
+
 }  // namespace
 
 std::string AddressSlug(std::string_view name) {
@@ -123,8 +145,8 @@ std::string HugoAddress(std::string_view pattern, const PostFacts& facts, const 
                          {":yearday", DayOfYear(facts)},
                          {":section", section},
                          {":sections", facts.Folder},
-                         {":title", AddressSlug(facts.Title)},
-                         {":slug", facts.SlugKey.empty() ? AddressSlug(facts.Title) : facts.SlugKey},
+                         {":title", HugoUrlize(facts.Title)},
+                         {":slug", facts.SlugKey.empty() ? HugoUrlize(facts.Title) : facts.SlugKey},
                          {":slugorfilename", own},
                          {":filename", facts.FileSlug},
                          {":contentbasename", facts.FileSlug}};

@@ -52,8 +52,10 @@ TEST(HugoAddress, Cases) {
   PostFacts facts = Frost();
   facts.Folder = "posts/2025";
   EXPECT_EQ("posts/2025/first-frost/", HugoAddress("", facts, site));
+  // Hugo drops the punctuation of a title but "." "_" "-" "#" "+" "~", and makes each run of blanks one "-".
   EXPECT_EQ("2025/03/first-frost-and-quiet-hives/", HugoAddress("/:year/:month/:title/", facts, site));
-  EXPECT_EQ("posts/first-frost-and-quiet-hives/", HugoAddress("/:section/:slug/", facts, site));
+  facts.Title = "It's C++  and C#, \xc3\xa9t\xc3\xa9!";
+  EXPECT_EQ("posts/its-c++-and-c#-\xc3\xa9t\xc3\xa9/", HugoAddress("/:section/:slug/", facts, site));
   EXPECT_EQ("posts/2025/first-frost/", HugoAddress("/:sections/:filename/", facts, site));
   facts.SlugKey = "cold";
   EXPECT_EQ("posts/cold/", HugoAddress("/:section/:slug/", facts, site));
