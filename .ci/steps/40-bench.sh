@@ -10,6 +10,7 @@ ensure_packages cmake g++ ninja-build libbenchmark-dev libgumbo-dev pkg-config
 # prsloom-md and the Markdown library's own program, for md_compare.py.
 ensure_packages libcmark-gfm-dev libcmark-gfm-extensions-dev cmark-gfm python3 libsource-highlight-dev
 ensure_packages hyperfine time
+ensure_packages libfyaml-dev libtomlplusplus-dev nlohmann-json3-dev
 
 cmake --preset bench
 cmake --build --preset bench
@@ -21,6 +22,13 @@ if [ -x "$build/bench/site_check_bench" ]; then
   "$build/bench/site_check_bench" --benchmark_format=console
 else
   echo "prsloom-site was not built (no gumbo): no check benchmark"
+  [ "${CI:-}" != true ] || exit 1
+fi
+# prsloom-md's front matter: linear in its keys, hostile shapes within their bound.
+if [ -x "$build/bench/front_matter_bench" ]; then
+  "$build/bench/front_matter_bench" --benchmark_format=console
+else
+  echo "prsloom-md was not built: no front matter benchmark"
   [ "${CI:-}" != true ] || exit 1
 fi
 # prsloom-site's static copy of a large file, within its bound of memory.
