@@ -2,6 +2,7 @@
 
 #include "md/front_matter.h"
 #include "md/post_date.h"
+#include "text/console.h"
 #include "text/string_ops.h"
 
 namespace prsloom {
@@ -56,6 +57,14 @@ PostPlace PlaceOfPost(const Post& post, const MdOptions& options) {
   // to place it by: it goes by its slug, in the pattern's style.
   if (!hasOwn && !post.Listed && values.Year.empty()) {
     pattern = IsPretty(pattern) ? "/:slug/" : ":slug.html";
+  }
+  // The run writes these three itself: a post's own is named, not used.
+  for (const char* key : {"path", "link", "root"}) {
+    if (const FrontField* field = FindField(post, key)) {
+      WriteErr("prsloom-md: " + Printable(post.Source) + ":" + DecimalText(field->Line) +
+               ": warning: \"" + field->Key +
+               "\" is written by prsloom-md for the page's address: this value is left out");
+    }
   }
   PostPlace place;
   std::string error;

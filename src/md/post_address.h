@@ -21,7 +21,8 @@ struct PostPlace {
 // The place of `post`. Without a pattern a post goes to SLUG.html; a post
 // kept out of the lists without a date goes by its slug alone. Stops
 // with "FILE:LINE: ..." for a pattern or an alias that gives no safe address,
-// and a date that cannot be read.
+// and a date that cannot be read. A front-matter key "path", "link" or "root"
+// is named in a warning on standard error: the run writes those itself.
 PostPlace PlaceOfPost(const Post& post, const MdOptions& options);
 
 }  // namespace prsloom

@@ -59,7 +59,7 @@ class BlogFeatures : public testing::Test {
       text += "tags: [" + std::string(tags[i % 3]) + ", notes]\n";
       text += std::string("categories: [") + (i % 2 ? "field" : "workshop") + "]\n";
       if (i == 3) text += "aliases: [/old/note-3/]\n";
-      if (i == 4) text += "author: A Guest\nsite_author: Not The Blog\n";
+      if (i == 4) text += "author: A Guest\nsite_author: Not The Blog\nlink: /elsewhere/\n";
       text += "---\n";
       text += i == 2 ? MathBody : "Note " + std::to_string(i) + " on brood and frames.\n";
       WriteBytes(site_ + "/posts/note-" + TwoDigits(i) + ".md", text);
@@ -225,6 +225,10 @@ TEST_F(BlogFeatures, OldAddressesTermsAndSiteValuesStayApart) {
     EXPECT_NE(std::string::npos, Page(name).find("<p>Velmora Beekeepers · ")) << name;
   }
   EXPECT_EQ(std::string::npos, Page("feed.xml").find("Not The Blog"));
+  // A post's own "link" is named, and its page keeps the address the run gave.
+  EXPECT_NE(std::string::npos,
+            md_.Err.find("prsloom-md: posts/note-04.md:8: warning: \"link\" is written by prsloom-md"))
+      << md_.Err;
   if (Md().Site.empty()) return;
   ASSERT_TRUE(ExitedWith(RunSiteIn(site_, {"build"}), 0));
   const RunResult checked = RunSiteIn(site_, {"check"});
