@@ -110,13 +110,16 @@ int main(int argc, char** argv) {
   for (const Shape& shape : Shapes) {
     const std::string site = MakeSite(top, shape);
     memory[shape.Name] = PeakMemoryMiB(site);
-    benchmark::RegisterBenchmark(shape.Name, [site, &links, &shape](benchmark::State& state) {
-      for (auto _ : state) {
-        const prsloom::CheckReport report = CheckIn(site);
-        links[shape.Name] = report.Links;
-        benchmark::DoNotOptimize(report.Errors.data());
-      }
-    })->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark(shape.Name,
+                                 [site, &links, &shape](benchmark::State& state) {
+                                   for (auto _ : state) {
+                                     const prsloom::CheckReport report = CheckIn(site);
+                                     links[shape.Name] = report.Links;
+                                     benchmark::DoNotOptimize(report.Errors.data());
+                                   }
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
   }
   benchmark::Initialize(&argc, argv);
   BoundReporter reporter;
@@ -133,9 +136,9 @@ int main(int argc, char** argv) {
     const bool slow = seconds > bound;
     const bool large = memory[name] < 0 || memory[name] > MaxMemoryMiB;
     const bool lost = links[name] != Links;
-    std::printf("%-22s %8.2f %9ld %7d%s%s%s\n", name.c_str(), seconds, memory[name],
-                links[name], slow ? "  over the time bound" : "",
-                large ? "  over the memory bound" : "", lost ? "  links lost" : "");
+    std::printf("%-22s %8.2f %9ld %7d%s%s%s\n", name.c_str(), seconds, memory[name], links[name],
+                slow ? "  over the time bound" : "", large ? "  over the memory bound" : "",
+                lost ? "  links lost" : "");
     over += slow || large || lost;
   }
   std::printf("bounds: %.2f s (%.1f s, or %.1f times the good page), %ld MiB\n", bound, MaxSeconds,

@@ -37,7 +37,7 @@ struct Request {
   std::size_t Index = 0;  // in the addresses
   std::string Host;
   bool Get = false;
-  bool Stopped = false;   // the body began and was not read
+  bool Stopped = false;  // the body began and was not read
   CURL* Easy = nullptr;
 };
 

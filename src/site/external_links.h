@@ -11,9 +11,9 @@
 namespace prsloom {
 
 struct FetchSettings {
-  std::size_t PerHost = 2;         // requests open at once to one host
-  std::size_t AtOnce = 16;         // requests open at once in all
-  long TimeoutMs = 15000;          // for one request, redirects included
+  std::size_t PerHost = 2;  // requests open at once to one host
+  std::size_t AtOnce = 16;  // requests open at once in all
+  long TimeoutMs = 15000;   // for one request, redirects included
   long ConnectTimeoutMs = 5000;
   long MaxRedirects = 5;
   std::string UserAgent = "prsloom-site";

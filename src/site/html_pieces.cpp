@@ -21,48 +21,53 @@ bool Listed(std::string_view name, std::initializer_list<std::string_view> list)
 }
 
 bool IsVoid(std::string_view name) {
-  return Listed(name, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr",
-                       "image", "img", "input", "keygen", "link", "meta", "param", "source",
-                       "track", "wbr", "html", "head", "body"});
+  return Listed(name, {"area",   "base",  "basefont", "bgsound", "br",     "col",  "embed", "frame",
+                       "hr",     "image", "img",      "input",   "keygen", "link", "meta",  "param",
+                       "source", "track", "wbr",      "html",    "head",   "body"});
 }
 
 // Elements whose text runs to their end tag, markup or not.
 bool IsRawText(std::string_view name) {
-  return Listed(name, {"script", "style", "textarea", "title", "xmp", "noembed", "noframes",
-                       "iframe"});
+  return Listed(name,
+                {"script", "style", "textarea", "title", "xmp", "noembed", "noframes", "iframe"});
 }
 
 // Where an end tag of another name stops looking for its element.
 bool IsSpecial(std::string_view name) {
-  return Listed(name, {"address", "applet", "area", "article", "aside", "base", "basefont",
-                       "bgsound", "blockquote", "body", "br", "button", "caption", "center",
-                       "col", "colgroup", "dd", "details", "dir", "div", "dl", "dt", "embed",
-                       "fieldset", "figcaption", "figure", "footer", "form", "frame", "frameset",
-                       "h1", "h2", "h3", "h4", "h5", "h6", "head", "header", "hgroup", "hr",
-                       "html", "iframe", "img", "input", "keygen", "li", "link", "listing",
-                       "main", "marquee", "menu", "meta", "nav", "noembed", "noframes",
-                       "noscript", "object", "ol", "p", "param", "plaintext", "pre", "script",
-                       "search", "section", "select", "source", "style", "summary", "table",
-                       "tbody", "td", "template", "textarea", "tfoot", "th", "thead", "title",
-                       "tr", "track", "ul", "wbr", "xmp"});
+  return Listed(
+      name, {"address", "applet",     "area",     "article",    "aside",     "base",     "basefont",
+             "bgsound", "blockquote", "body",     "br",         "button",    "caption",  "center",
+             "col",     "colgroup",   "dd",       "details",    "dir",       "div",      "dl",
+             "dt",      "embed",      "fieldset", "figcaption", "figure",    "footer",   "form",
+             "frame",   "frameset",   "h1",       "h2",         "h3",        "h4",       "h5",
+             "h6",      "head",       "header",   "hgroup",     "hr",        "html",     "iframe",
+             "img",     "input",      "keygen",   "li",         "link",      "listing",  "main",
+             "marquee", "menu",       "meta",     "nav",        "noembed",   "noframes", "noscript",
+             "object",  "ol",         "p",        "param",      "plaintext", "pre",      "script",
+             "search",  "section",    "select",   "source",     "style",     "summary",  "table",
+             "tbody",   "td",         "template", "textarea",   "tfoot",     "th",       "thead",
+             "title",   "tr",         "track",    "ul",         "wbr",       "xmp"});
 }
 
 // Start tags that close an open <p> on top.
 bool ClosesParagraph(std::string_view name) {
-  return Listed(name, {"address", "article", "aside", "blockquote", "center", "details",
-                       "dialog", "dir", "div", "dl", "fieldset", "figcaption", "figure",
-                       "footer", "header", "hgroup", "main", "menu", "nav", "ol", "p", "search",
-                       "section", "summary", "ul", "h1", "h2", "h3", "h4", "h5", "h6", "pre",
-                       "listing", "form", "table", "hr", "xmp"});
+  return Listed(
+      name,
+      {"address", "article", "aside",    "blockquote", "center", "details", "dialog",  "dir",
+       "div",     "dl",      "fieldset", "figcaption", "figure", "footer",  "header",  "hgroup",
+       "main",    "menu",    "nav",      "ol",         "p",      "search",  "section", "summary",
+       "ul",      "h1",      "h2",       "h3",         "h4",     "h5",      "h6",      "pre",
+       "listing", "form",    "table",    "hr",         "xmp"});
 }
 
 // Start tags that leave SVG or MathML for HTML.
 bool LeavesForeign(std::string_view name) {
-  return Listed(name, {"b", "big", "blockquote", "body", "br", "center", "code", "dd", "div",
-                       "dl", "dt", "em", "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head",
-                       "hr", "i", "img", "li", "listing", "menu", "meta", "nobr", "ol", "p",
-                       "pre", "ruby", "s", "small", "span", "strong", "strike", "sub", "sup",
-                       "table", "tt", "u", "ul", "var"});
+  return Listed(
+      name, {"b",      "big",  "blockquote", "body",  "br",   "center", "code",    "dd",   "div",
+             "dl",     "dt",   "em",         "embed", "h1",   "h2",     "h3",      "h4",   "h5",
+             "h6",     "head", "hr",         "i",     "img",  "li",     "listing", "menu", "meta",
+             "nobr",   "ol",   "p",          "pre",   "ruby", "s",      "small",   "span", "strong",
+             "strike", "sub",  "sup",        "table", "tt",   "u",      "ul",      "var"});
 }
 
 bool IsFormatting(std::string_view name) {
@@ -83,9 +88,9 @@ struct Open {
 struct Estimate {
   std::vector<Open> Stack;
   std::unordered_map<std::string, std::vector<size_t>> At;  // places in Stack, by Key
-  std::vector<size_t> Special;                             // places of special elements
-  std::vector<size_t> HtmlInside;                          // places of HtmlInside elements
-  size_t Code = 0;                                         // <pre> and <code> open
+  std::vector<size_t> Special;                              // places of special elements
+  std::vector<size_t> HtmlInside;                           // places of HtmlInside elements
+  size_t Code = 0;                                          // <pre> and <code> open
   // Formatting elements whose end tag has not come: the parser opens them
   // again in every new block, so their count is cut down like the depth.
   std::unordered_map<std::string, size_t> Formatting;
@@ -207,8 +212,8 @@ void EndForeign(Estimate* open, const std::string& name) {
 }
 
 struct Tag {
-  size_t End = 0;            // past its ">", or the end of the page
-  bool SelfClosing = false;  // "/>"
+  size_t End = 0;               // past its ">", or the end of the page
+  bool SelfClosing = false;     // "/>"
   bool FontAttributes = false;  // color, face or size, which make <font> leave foreign content
 };
 
@@ -229,12 +234,12 @@ Tag ReadTag(std::string_view page, size_t at) {
     }
     tag.SelfClosing = false;
     const size_t nameAt = at++;  // a first "=" belongs to the name
-    while (at < size && !IsBlank(page[at]) && page[at] != '/' && page[at] != '>' &&
-           page[at] != '=')
+    while (at < size && !IsBlank(page[at]) && page[at] != '/' && page[at] != '>' && page[at] != '=')
       ++at;
     std::string attribute;
     for (size_t i = nameAt; i < at && attribute.size() < 6; ++i) attribute += Lower(page[i]);
-    if (attribute == "color" || attribute == "face" || attribute == "size") tag.FontAttributes = true;
+    if (attribute == "color" || attribute == "face" || attribute == "size")
+      tag.FontAttributes = true;
     while (at < size && IsBlank(page[at])) ++at;
     if (at >= size || page[at] != '=') continue;
     ++at;
@@ -314,7 +319,7 @@ HtmlPiece PieceAt(const Estimate& open, size_t start) {
 std::vector<HtmlPiece> SplitDeepPage(std::string_view page) {
   std::vector<HtmlPiece> pieces(1);
   Estimate open;
-  size_t base = 0;  // the depth at the start of the last piece
+  size_t base = 0;            // the depth at the start of the last piece
   size_t formattingBase = 0;  // formatting elements waiting at the start of the last piece
   auto kind = KindOf(open);
   size_t at = 0;

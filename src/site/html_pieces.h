@@ -19,9 +19,9 @@ enum class HtmlSpace { Html, Svg, MathMl };
 struct HtmlPiece {
   std::size_t Start = 0;
   std::size_t End = 0;
-  std::string Context;               // lower-case name of the element around it; "" for the first
-  HtmlSpace Space = HtmlSpace::Html; // the namespace of Context
-  bool InCode = false;               // a <pre> or <code> is open around it
+  std::string Context;                // lower-case name of the element around it; "" for the first
+  HtmlSpace Space = HtmlSpace::Html;  // the namespace of Context
+  bool InCode = false;                // a <pre> or <code> is open around it
 };
 
 // Open elements that one piece may add to those around it, and formatting

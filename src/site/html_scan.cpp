@@ -33,8 +33,7 @@ HtmlValue ValueOf(const GumboAttribute& attribute, std::string_view page) {
     raw.remove_prefix(1);
     if (!raw.empty()) raw.remove_suffix(1);
   }
-  if (raw.data() != nullptr && raw.data() >= page.data() &&
-      raw.data() <= page.data() + page.size())
+  if (raw.data() != nullptr && raw.data() >= page.data() && raw.data() <= page.data() + page.size())
     value.Offset = static_cast<std::size_t>(raw.data() - page.data());
   else
     value.Offset = attribute.value_start.offset;
@@ -113,8 +112,7 @@ void AddText(std::string_view part, std::string_view page, HtmlScan* scan) {
   scan->Texts.push_back({static_cast<size_t>(part.data() - page.data()), part.size()});
 }
 
-void ScanElement(const GumboElement& element, std::string_view page, bool inCode,
-                 HtmlScan* scan) {
+void ScanElement(const GumboElement& element, std::string_view page, bool inCode, HtmlScan* scan) {
   const bool html = element.tag_namespace == GUMBO_NAMESPACE_HTML;
   const GumboAttribute* refresh = nullptr;
   const GumboAttribute* content = nullptr;

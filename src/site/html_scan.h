@@ -12,10 +12,10 @@
 namespace prsloom {
 
 struct HtmlValue {
-  std::string Attribute;  // "href", "src", "srcset", "poster"; "style" for CSS; "refresh"
-  std::string Value;      // with character references decoded
-  std::size_t Offset = 0; // where the value starts in the page, after its quote
-  bool Verbatim = false;  // the page holds Value as it is, so offsets within it hold
+  std::string Attribute;   // "href", "src", "srcset", "poster"; "style" for CSS; "refresh"
+  std::string Value;       // with character references decoded
+  std::size_t Offset = 0;  // where the value starts in the page, after its quote
+  bool Verbatim = false;   // the page holds Value as it is, so offsets within it hold
 };
 
 // Bytes of the page as it holds them.
@@ -25,13 +25,13 @@ struct HtmlSpan {
 };
 
 struct HtmlScan {
-  std::vector<HtmlValue> Links;   // in the order of the page; "refresh" for a meta refresh's address
+  std::vector<HtmlValue> Links;  // in the order of the page; "refresh" for a meta refresh's address
   std::vector<HtmlValue> Styles;  // <style> elements and style attributes
   std::vector<std::string> Ids;   // every id, and the name of every <a>
   bool HasBase = false;           // the page has a <base href>, the first one being Base
   HtmlValue Base;
-  std::vector<HtmlSpan> Texts;    // text and attribute values outside <pre>, <code>,
-                                  // <script> and <style>, in the order of the page
+  std::vector<HtmlSpan> Texts;  // text and attribute values outside <pre>, <code>,
+                                // <script> and <style>, in the order of the page
 };
 
 // Parses `page` as a browser would (any bytes; a page that is no valid HTML

@@ -56,8 +56,8 @@ std::map<std::string, CachedAnswer> ReadLinkCache(const std::string& name) {
   return cache;
 }
 
-std::string WriteLinkCache(const std::string& name, const std::map<std::string, CachedAnswer>& cache,
-                           long long now) {
+std::string WriteLinkCache(const std::string& name,
+                           const std::map<std::string, CachedAnswer>& cache, long long now) {
   std::string bytes;
   for (const auto& [address, entry] : cache) {
     if (entry.Time + LinkCacheSeconds <= now || entry.Time > now) continue;

@@ -25,8 +25,8 @@ std::map<std::string, CachedAnswer> ReadLinkCache(const std::string& name);
 
 // Writes the answers of `cache` that are younger than LinkCacheSeconds at
 // `now`; returns "" or "NAME: reason".
-std::string WriteLinkCache(const std::string& name, const std::map<std::string, CachedAnswer>& cache,
-                           long long now);
+std::string WriteLinkCache(const std::string& name,
+                           const std::map<std::string, CachedAnswer>& cache, long long now);
 
 }  // namespace prsloom
 

@@ -85,6 +85,23 @@ std::string WithoutDots(std::string_view path, bool* climbs) {
   return resolved;
 }
 
+// `link` with "\\" as "/" before its query or fragment, as a browser reads an
+// address of the web (http, https and the other special schemes) or one
+// that starts with its host.
+std::string WebSlashes(const std::string& link) {
+  std::string scheme;
+  for (char c : link.substr(0, link.find(':'))) scheme += Lower(c);
+  const bool special = scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
+                       scheme == "ftp" || scheme == "file";
+  const bool hostFirst = link.size() >= 2 && (link[0] == '/' || link[0] == '\\') &&
+                         (link[1] == '/' || link[1] == '\\');
+  if (!special && !hostFirst) return link;
+  std::string slashed = link;
+  for (size_t i = 0; i < slashed.size() && slashed[i] != '?' && slashed[i] != '#'; ++i)
+    if (slashed[i] == '\\') slashed[i] = '/';
+  return slashed;
+}
+
 struct Parts {
   std::string Path;
   bool HasQuery = false;
@@ -143,7 +160,7 @@ LinkTarget ResolveLink(std::string_view pagePath, bool hasBase, std::string_view
   target.Fragment = PercentDecoded(parts.Fragment);
   if (HasScheme(cleaned) || parts.Path.substr(0, 2) == "//") {
     target.External = true;
-    target.Address = cleaned;
+    target.Address = WebSlashes(cleaned);
     return target;
   }
   // Appended, not added: GCC 12 at -O3 warns falsely about "/" + text.
@@ -157,7 +174,8 @@ LinkTarget ResolveLink(std::string_view pagePath, bool hasBase, std::string_view
       target.BaseAddress = resolved.Address;
       return target;
     }
-    if (!resolved.SameDocument) from = WithoutDots(Joined(from, Split(Cleaned(base)).Path), &target.Climbs);
+    if (!resolved.SameDocument)
+      from = WithoutDots(Joined(from, Split(Cleaned(base)).Path), &target.Climbs);
   }
   if (parts.Path.empty()) {
     if (!hasBase || from == page) {

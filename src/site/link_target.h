@@ -20,7 +20,7 @@ struct LinkTarget {
   std::string Path;           // decoded, from the top of the site, without a first "/";
                               // "" or ending in "/" for a folder
   bool HasFragment = false;
-  std::string Fragment;       // decoded, without "#"
+  std::string Fragment;  // decoded, without "#"
 };
 
 // Resolves `link`, found in the page (or style sheet) at `pagePath` from the

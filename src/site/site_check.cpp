@@ -64,7 +64,7 @@ struct Checker {
   Output Out;
   std::map<std::string, PageFacts> Pages;  // the HTML files of the output read, by name
   std::vector<FragmentLink> Fragments;
-  std::set<std::string> Linked;       // pages that another page links to
+  std::set<std::string> Linked;  // pages that another page links to
   std::vector<Finding> Findings;
   int Links = 0;
   // Where the lines of each text start, made once the text has a finding.
@@ -156,8 +156,9 @@ Source SourceOf(const Checker& checker, const std::string& file, std::string_vie
 
 // The file of the output that a local target names: a folder stands for its index.html.
 std::string FileOf(const Output& out, const std::string& path, bool* outside) {
-  std::string name =
-      NormalPath(path.empty() ? out.Top : out.Top == "." ? path : out.Top + "/" + path);
+  std::string name = NormalPath(path.empty()     ? out.Top
+                                : out.Top == "." ? path
+                                                 : out.Top + "/" + path);
   *outside = !PathWithin(name, out.Top);
   if (path.empty() || path.back() == '/' || name == out.Top || out.Folders.count(name) != 0)
     name = name == "." ? "index.html" : name + "/index.html";
@@ -172,7 +173,10 @@ void CheckLink(Checker* checker, const Source& source, size_t offset, std::strin
   const LinkTarget target = ResolveLink(source.Address, source.HasBase, source.Base, link);
   if (target.External) {
     if (!checker->Settings.External) return;
-    const std::string address = FetchableAddress(target.Address, target.BaseAddress);
+    // A link without a scheme ("//cdn.example/x") is taken as a published page takes it.
+    const bool hostOnly = target.Address.substr(0, 2) == "//";
+    const std::string address =
+        FetchableAddress(hostOnly ? "https:" + target.Address : target.Address, target.BaseAddress);
     if (address.empty()) return;  // mailto:, data:, a broken address
     auto [line, column] = PlaceOf(checker, source.Text, offset);
     std::string shown(1, '"');
@@ -185,8 +189,7 @@ void CheckLink(Checker* checker, const Source& source, size_t offset, std::strin
   std::string shown(1, '"');
   shown.append(link.substr(0, link.find_last_not_of(" \t\n\r\f") + 1)).push_back('"');
   bool outside = false;
-  const std::string file =
-      target.SameDocument ? page : FileOf(checker->Out, target.Path, &outside);
+  const std::string file = target.SameDocument ? page : FileOf(checker->Out, target.Path, &outside);
   if (outside || target.Climbs) {
     Report(checker, page, source.Text, offset,
            shown + " leaves the output folder " + checker->Out.Top);
@@ -201,8 +204,7 @@ void CheckLink(Checker* checker, const Source& source, size_t offset, std::strin
   // Only a page's fragments are ours, not those of a picture or a feed.
   const bool toPage = IsHtml(file);
   if (file != page && toPage) checker->Linked.insert(file);
-  if (!toPage || !target.HasFragment || target.Fragment.empty() || target.Fragment == "top")
-    return;
+  if (!toPage || !target.HasFragment || target.Fragment.empty() || target.Fragment == "top") return;
   if (file != page) {
     auto [line, column] = PlaceOf(checker, source.Text, offset);
     checker->Fragments.push_back({{page, line, column, shown}, file, target.Fragment});
@@ -255,7 +257,8 @@ void CheckTemplateTags(Checker* checker, const std::string& name, std::string_vi
 void CheckPage(Checker* checker, const std::string& name) {
   std::string bytes;
   if (!ReadFileBytes(name, &bytes)) {
-    checker->Findings.push_back({name, 0, 0, std::string("cannot be read (") + strerror(errno) + ")"});
+    checker->Findings.push_back(
+        {name, 0, 0, std::string("cannot be read (") + strerror(errno) + ")"});
     return;
   }
   const HtmlScan scan = ScanHtml(bytes);
@@ -282,7 +285,8 @@ void CheckPage(Checker* checker, const std::string& name) {
 void CheckStyleSheet(Checker* checker, const std::string& name) {
   std::string css;
   if (!ReadFileBytes(name, &css)) {
-    checker->Findings.push_back({name, 0, 0, std::string("cannot be read (") + strerror(errno) + ")"});
+    checker->Findings.push_back(
+        {name, 0, 0, std::string("cannot be read (") + strerror(errno) + ")"});
     return;
   }
   CheckCss(checker, SourceOf(*checker, name, css), 0, css, true);
@@ -343,7 +347,8 @@ void CheckExternal(Checker* checker, CheckReport* report) {
   }
   if (!toFetch.empty()) {
     const std::string why = WriteLinkCache(LinkCacheFile, cache, settings.Now);
-    if (!why.empty()) checker->Findings.push_back({LinkCacheFile, 0, 0, "cannot be written: " + why});
+    if (!why.empty())
+      checker->Findings.push_back({LinkCacheFile, 0, 0, "cannot be written: " + why});
   }
   for (const auto& [address, answer] : answers) {
     if (answer.Alive) continue;
@@ -354,7 +359,8 @@ void CheckExternal(Checker* checker, CheckReport* report) {
 }
 
 void CheckOrphans(Checker* checker) {
-  const std::string home = checker->Out.Top == "." ? "index.html" : checker->Out.Top + "/index.html";
+  const std::string home =
+      checker->Out.Top == "." ? "index.html" : checker->Out.Top + "/index.html";
   for (const auto& [name, facts] : checker->Pages) {
     // A page that sends its reader on keeps an old address: nothing need link to it.
     if (name == home || facts.Refresh || checker->Linked.count(name) != 0) continue;
@@ -372,7 +378,8 @@ CheckReport CheckSite(const CheckSettings& settings) {
   }
   CheckFragments(&checker);
   for (const auto& [folder, why] : checker.Out.Unreadable)
-    checker.Findings.push_back({folder, 0, 0, "cannot be read (" + why + "): its files are not checked"});
+    checker.Findings.push_back(
+        {folder, 0, 0, "cannot be read (" + why + "): its files are not checked"});
   CheckPagesWrittenTwice(&checker);
   if (settings.Orphans) CheckOrphans(&checker);
   CheckReport report;

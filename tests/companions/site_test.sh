@@ -419,6 +419,7 @@ prsloom-site: 6 errors in 3 pages, 8 local links' err.log
 # to a limit, a few requests at a time to one host, the answers kept a day.
 start_link_server() {
   needs_tool python3 command -v python3
+  export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1  # the server is here, whatever proxy is set
   setsid python3 "$here/link_server.py" "$work/port" "$work/requests.log" </dev/null &
   watcher=$!
   local tries=0

@@ -1,10 +1,10 @@
 #include "site/html_scan.h"
 
-#include "site/html_pieces.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "site/html_pieces.h"
 
 namespace prsloom {
 namespace {
@@ -93,9 +93,10 @@ TEST(ScanHtml, DeepPagesGiveEveryLinkInPlace) {
 
 TEST(SplitDeepPage, APageThatStaysShallowIsOnePiece) {
   for (const std::string piece :
-       {"<div></div>", "<li>x", "<p>x", "<br><img src=i.png>", "<span></span>",
-        "<!-- <div> -->", "<script>if (a <b) x = '<div>';</script>", "<td>x<tr>", "<a href=x>y",
-        "<svg><g/><path/></svg>", "<p><b>x</b></p>", "<title><b></title>", "<div x=\"<b>\">y</div>"}) {
+       {"<div></div>", "<li>x", "<p>x", "<br><img src=i.png>", "<span></span>", "<!-- <div> -->",
+        "<script>if (a <b) x = '<div>';</script>", "<td>x<tr>", "<a href=x>y",
+        "<svg><g/><path/></svg>", "<p><b>x</b></p>", "<title><b></title>",
+        "<div x=\"<b>\">y</div>"}) {
     SCOPED_TRACE(piece);
     const std::vector<HtmlPiece> pieces = SplitDeepPage(Repeated(piece, 5000));
     ASSERT_EQ(1u, pieces.size());

@@ -49,9 +49,10 @@ TEST_F(LinkCacheTest, OldAnswersAndForeignLinesAreLeftOut) {
   ASSERT_EQ("", WriteLinkCache(name_, cache, 1000 + LinkCacheSeconds));
   EXPECT_EQ(1u, ReadLinkCache(name_).count("https://new.example/"));
   EXPECT_EQ(1u, ReadLinkCache(name_).size());
-  ASSERT_EQ("", WriteFileWhole(name_, "x\ty\n12\t1\t200\t\thttps://a.example/\n"
-                                      "12\t2\t200\t\thttps://b.example/\n12\t1\t200\t\n"
-                                      "-5\t1\t200\t\thttps://c.example/\n12\t0\t404\tno"));
+  ASSERT_EQ("", WriteFileWhole(name_,
+                               "x\ty\n12\t1\t200\t\thttps://a.example/\n"
+                               "12\t2\t200\t\thttps://b.example/\n12\t1\t200\t\n"
+                               "-5\t1\t200\t\thttps://c.example/\n12\t0\t404\tno"));
   const std::map<std::string, CachedAnswer> read = ReadLinkCache(name_);
   ASSERT_EQ(1u, read.size());
   EXPECT_EQ(1u, read.count("https://a.example/"));
@@ -96,7 +97,8 @@ TEST(FetchableAddress, Cases) {
   EXPECT_EQ("https://example.com/docs/b.html",
             FetchableAddress("../b.html#x", "https://example.com/docs/a/"));
   EXPECT_EQ("https://example.com/c", FetchableAddress("/c", "https://example.com/docs/"));
-  EXPECT_EQ("http://other.example/", FetchableAddress("http://other.example", "https://example.com/"));
+  EXPECT_EQ("http://other.example/",
+            FetchableAddress("http://other.example", "https://example.com/"));
   EXPECT_TRUE(FetchAddresses({}, FetchSettings{}).empty());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace prsloom {
 namespace {
@@ -73,6 +74,16 @@ TEST(ResolveLink, FragmentsAreDecoded) {
   EXPECT_FALSE(ResolveLink("p.html", false, "", "x.html").HasFragment);
   EXPECT_EQ("https://a.example/x#y",
             ResolveLink("p.html", false, "", " https://a.example/x#y").Address);
+  // A backslash is "/" in the path of an address of the web, not in its
+  // query or fragment, nor in other schemes.
+  const std::pair<const char*, const char*> webAddresses[] = {
+      {"https:\\\\a.example\\x/y?q=\\#\\", "https://a.example/x/y?q=\\#\\"},
+      {"HTTP:\\\\a.example\\x", "HTTP://a.example/x"},
+      {"\\\\cdn.example\\x.js", "//cdn.example/x.js"},
+      {"mailto:a\\b", "mailto:a\\b"},
+  };
+  for (const auto& [link, want] : webAddresses)
+    EXPECT_EQ(want, ResolveLink("p.html", false, "", link).Address);
   const LinkTarget below = ResolveLink("p.html", true, "https://b.example/d/", "x.html");
   EXPECT_EQ("x.html", below.Address);
   EXPECT_EQ("https://b.example/d/", below.BaseAddress);

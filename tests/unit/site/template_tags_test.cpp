@@ -26,8 +26,7 @@ const TagCase TagCases[] = {
     {"numbers are no tag", "{{1, 2}, {3, 4}}", {}},
     {"nor braces of words", "{ a } {} {{}}", {}},
     {"nor a start without an end", "{{ unfinished and {% also", {}},
-    {"a start without an end before one with",
-     "{% a %} {{ b {{ c }}", {"{% a %}", "{{ b {{ c }}"}},
+    {"a start without an end before one with", "{% a %} {{ b {{ c }}", {"{% a %}", "{{ b {{ c }}"}},
 };
 
 TEST(FindTemplateTags, Cases) {
