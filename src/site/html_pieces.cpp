@@ -89,7 +89,7 @@ struct Estimate {
   std::vector<Open> Stack;
   std::unordered_map<std::string, std::vector<size_t>> At;  // places in Stack, by Key
   std::vector<size_t> Special;                              // places of special elements
-  std::vector<size_t> HtmlInside;                           // places of HtmlInside elements
+  std::vector<size_t> HtmlAt;                               // places of HTML elements
   size_t Code = 0;                                          // <pre> and <code> open
   // Formatting elements whose end tag has not come: the parser opens them
   // again in every new block, so their count is cut down like the depth.
@@ -112,7 +112,7 @@ void Push(Estimate* open, std::string_view name, HtmlSpace space) {
   open->Stack.push_back({KeyOf(name, space), space, html || integration});
   open->At[open->Stack.back().Key].push_back(place);
   if ((html && IsSpecial(name)) || integration) open->Special.push_back(place);
-  if (html || integration) open->HtmlInside.push_back(place);
+  if (html) open->HtmlAt.push_back(place);
   if (html && (name == "pre" || name == "code")) ++open->Code;
 }
 
@@ -121,7 +121,7 @@ void Pop(Estimate* open) {
   const size_t place = open->Stack.size() - 1;
   open->At[top.Key].pop_back();
   if (!open->Special.empty() && open->Special.back() == place) open->Special.pop_back();
-  if (!open->HtmlInside.empty() && open->HtmlInside.back() == place) open->HtmlInside.pop_back();
+  if (!open->HtmlAt.empty() && open->HtmlAt.back() == place) open->HtmlAt.pop_back();
   if (top.Space == HtmlSpace::Html && (top.Key == "pre" || top.Key == "code")) --open->Code;
   open->Stack.pop_back();
 }
@@ -202,12 +202,13 @@ void EndHtml(Estimate* open, const std::string& name) {
   if (place >= 0 && place >= Last(open->Special)) PopTo(open, static_cast<size_t>(place));
 }
 
-// What an end tag does in foreign content: it closes the nearest element of
-// its name above the nearest HTML element, or follows the HTML rules.
+// What an end tag does when the current element is foreign (an integration
+// point too): it closes the nearest element of its name above the nearest
+// HTML element, or follows the HTML rules.
 void EndForeign(Estimate* open, const std::string& name) {
   const long place = std::max(Nearest(*open, KeyOf(name, HtmlSpace::Svg)),
                               Nearest(*open, KeyOf(name, HtmlSpace::MathMl)));
-  if (place > Last(open->HtmlInside)) return PopTo(open, static_cast<size_t>(place));
+  if (place > Last(open->HtmlAt)) return PopTo(open, static_cast<size_t>(place));
   EndHtml(open, name);
 }
 
@@ -324,10 +325,13 @@ std::vector<HtmlPiece> SplitDeepPage(std::string_view page) {
   auto kind = KindOf(open);
   size_t at = 0;
   while ((at = page.find('<', at)) != std::string_view::npos) {
+    // Start tags and text follow the rules of what is inside the current
+    // element; end tags and CDATA those of the element itself.
     const bool foreign = SpaceInside(open) != HtmlSpace::Html;
+    const bool inForeign = !open.Stack.empty() && open.Stack.back().Space != HtmlSpace::Html;
     const char next = at + 1 < page.size() ? page[at + 1] : '\0';
     if (next == '!' || next == '?') {
-      at = DeclarationEnd(page, at, foreign);
+      at = DeclarationEnd(page, at, inForeign);
       continue;
     }
     const bool closing = next == '/';
@@ -345,7 +349,7 @@ std::vector<HtmlPiece> SplitDeepPage(std::string_view page) {
     const Tag tag = ReadTag(page, nameEnd);
     at = tag.End;
     if (closing) {
-      if (foreign)
+      if (inForeign)
         EndForeign(&open, name);
       else
         EndHtml(&open, name);

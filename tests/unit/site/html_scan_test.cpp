@@ -126,5 +126,17 @@ TEST(SplitDeepPage, PiecesCoverThePageAndSayWhereTheyLie) {
   EXPECT_EQ(page.find("<p>end"), pieces.back().Start);
 }
 
+// An end tag at an integration point closes it, so SVG left level by level
+// ends in HTML again.
+TEST(SplitDeepPage, IntegrationPointsCloseByTheirEndTags) {
+  const size_t levels = 2 * PieceDepth;
+  const std::string page = Repeated("<svg><foreignObject>", levels) +
+                           Repeated("</foreignObject></svg>", levels) + "<p>end";
+  const std::vector<HtmlPiece> pieces = SplitDeepPage(page);
+  ASSERT_LT(1u, pieces.size());
+  EXPECT_EQ("body", pieces.back().Context);
+  EXPECT_EQ(HtmlSpace::Html, pieces.back().Space);
+}
+
 }  // namespace
 }  // namespace prsloom
