@@ -120,20 +120,40 @@ std::string ResponseHead(int status, const HeaderList& headers, bool close) {
   return text.str();
 }
 
-// Sends the body that `plan` describes, a buffer at a time; false when the
-// client has gone or the file failed, which ends the connection.
-bool SendBody(const HttpService& service, int fd, const BodyPlan& plan) {
+// Sends `head` and then, unless `headOnly`, the body that `plan` describes,
+// a buffer at a time, the head in the same buffer as the body's first bytes so
+// that a small answer goes out in one packet; false when the client has gone
+// or the file failed, which ends the connection.
+bool SendAnswer(const HttpService& service, int fd, const std::string& head,
+                const BodyPlan& plan, bool headOnly) {
+  const int timeout = service.Settings.WriteTimeoutMs;
   char buffer[BodyBufferSize];
-  for (uint64_t offset = 0; offset < plan.Size;) {
-    size_t want = static_cast<size_t>(std::min<uint64_t>(plan.Size - offset, sizeof buffer));
-    ssize_t got = ReadPlanned(plan, offset, buffer, want);
-    if (got <= 0) return false;
-    if (!SendAll(fd, std::string_view(buffer, static_cast<size_t>(got)),
-                 service.Settings.WriteTimeoutMs))
-      return false;
-    offset += static_cast<uint64_t>(got);
+  size_t used = 0;
+  if (head.size() <= sizeof buffer) {
+    memcpy(buffer, head.data(), head.size());
+    used = head.size();
+  } else if (!SendAll(fd, head, timeout)) {
+    return false;
   }
-  return true;
+  uint64_t offset = 0;
+  const uint64_t size = headOnly ? 0 : plan.Size;
+  for (;;) {
+    bool failed = false;
+    while (offset < size && used < sizeof buffer) {
+      size_t want = static_cast<size_t>(std::min<uint64_t>(size - offset, sizeof buffer - used));
+      ssize_t got = ReadPlanned(plan, offset, buffer + used, want);
+      if (got <= 0) {
+        failed = true;
+        break;
+      }
+      used += static_cast<size_t>(got);
+      offset += static_cast<uint64_t>(got);
+    }
+    if (used > 0 && !SendAll(fd, std::string_view(buffer, used), timeout)) return false;
+    used = 0;
+    if (failed) return false;
+    if (offset >= size) return true;
+  }
 }
 
 void ReleaseSlot(HttpService* service, StreamSlot* slot) {
@@ -233,10 +253,7 @@ bool Respond(HttpService* service, int fd, ParsedRequest& parsed) {
   if (!plan.ContentType.empty()) headers.emplace_back("Content-Type", plan.ContentType);
   if (!plan.ContentRange.empty()) headers.emplace_back("Content-Range", plan.ContentRange);
   headers.emplace_back("Content-Length", std::to_string(plan.Size));
-  if (!SendAll(fd, ResponseHead(answer.Status, headers, close), service->Settings.WriteTimeoutMs))
-    return false;
-  if (!head && !SendBody(*service, fd, plan)) return false;
-  return !close;
+  return SendAnswer(*service, fd, ResponseHead(answer.Status, headers, close), plan, head) && !close;
 }
 
 // Runs one connection: its requests in turn, until it ends, idles too long,
