@@ -121,6 +121,18 @@ std::string AllMak(std::string_view starter, const std::vector<std::string>& pag
   return JoinLines(lines);
 }
 
+std::string AddFeedCopy(std::string_view allMak, const std::string& name) {
+  std::vector<std::string> lines = SplitLines(allMak);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (TrimCr(lines[i]) != "~feed.tpl>out/feed.xml") continue;
+    const std::string eol = lines[i].back() == '\r' ? "\r" : "";
+    lines.insert(lines.begin() + static_cast<long>(i) + 1,
+                 {"; The feed at its old address too." + eol, "~feed.tpl>out/" + name + eol});
+    break;
+  }
+  return JoinLines(lines);
+}
+
 // The pages that the starter's all.mak always makes: "~x.tpl>out/NAME" with no reference in NAME.
 std::set<std::string> FixedOutputs(std::string_view allMak) {
   std::set<std::string> outputs;

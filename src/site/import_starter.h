@@ -27,6 +27,10 @@ std::string MarkdownArgs(std::string_view starter, const ImportPlan& plan,
 // `pageVars`, and kept for the starter's own about page when `keepAbout`.
 std::string AllMak(std::string_view starter, const std::vector<std::string>& pageVars, bool keepAbout);
 
+// `allMak` with the feed made a second time as `name` right after its first
+// ("~feed.tpl>out/feed.xml"), for the readers of an old feed address.
+std::string AddFeedCopy(std::string_view allMak, const std::string& name);
+
 // The pages that all.mak always makes: "~x.tpl>out/NAME" with no reference in NAME.
 std::set<std::string> FixedOutputs(std::string_view allMak);
 

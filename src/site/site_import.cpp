@@ -203,6 +203,8 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
       text = MarkdownArgs(starterArgs, plan, taxonomies);
     } else if (path == "all.mak") {
       text = AllMak(starterAll, pageVars, !aboutImported);
+      // Hugo's feed is index.xml; the blog's is feed.xml.
+      if (site.Kind == SourceKind::Hugo) text = AddFeedCopy(text, "index.xml");
     } else if (EndsWith(path, ".tpl") && aboutAddress != "about.html") {
       for (size_t at = 0; (at = text.find("about.html", at)) != std::string::npos; at += aboutAddress.size())
         text.replace(at, 10, aboutAddress);

@@ -753,6 +753,7 @@ case_import_hugo_builds_and_checks() {
   refresh_to out/old/blossom/index.html ../../2025/04/blossom-time/
   cmp ../hugo/content/posts/blossom/blossom.png out/2025/04/blossom-time/blossom.png
   cmp ../hugo/static/img/tree.png out/img/tree.png
+  cmp out/feed.xml out/index.xml  # Hugo's feed address
   [ ! -e out/2025/05/unfinished/index.html ] || fail "a draft was built"
   [ -f out/tags/c-plus-plus/index.html ] && [ -f out/categories/work/index.html ] || fail "$(find out -type f)"
 }

@@ -56,6 +56,12 @@ TEST(AllMak, TheAboutBlockOncePerPage) {
   EXPECT_EQ("~x.tpl>out/x.html\n", AllMak("~x.tpl>out/x.html\n", {"pages/a.var"}, true)) << "no about block";
 }
 
+TEST(AddFeedCopy, RightAfterTheFeed) {
+  EXPECT_EQ("a\r\n~feed.tpl>out/feed.xml\r\n; The feed at its old address too.\r\n~feed.tpl>out/index.xml\r\nb\n",
+            AddFeedCopy("a\r\n~feed.tpl>out/feed.xml\r\nb", "index.xml"));
+  EXPECT_EQ("a\n", AddFeedCopy("a\n", "index.xml"));
+}
+
 TEST(FixedOutputs, PagesWithoutReferences) {
   EXPECT_EQ((std::set<std::string>{"feed.xml", "style.css"}),
             FixedOutputs("~feed.tpl>out/feed.xml\r\n~page.tpl>out/^path^\n; ~x>out/no.html\n~style.tpl>out/style.css"));
