@@ -20,7 +20,9 @@ bool Listed(std::string_view name, std::initializer_list<std::string_view> list)
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-bool IsVoid(std::string_view name) {
+// Elements that never stay open: the void ones, and <html>, <head> and
+// <body>, whose tags only add attributes to the ones there already.
+bool NeverOpen(std::string_view name) {
   return Listed(name, {"area",   "base",  "basefont", "bgsound", "br",     "col",  "embed", "frame",
                        "hr",     "image", "img",      "input",   "keygen", "link", "meta",  "param",
                        "source", "track", "wbr",      "html",    "head",   "body"});
@@ -160,7 +162,7 @@ void StartHtml(Estimate* open, const std::string& name) {
   if (name == "math") return Push(open, name, HtmlSpace::MathMl);
   if (TopIs(*open, "p") && ClosesParagraph(name)) Pop(open);
   if (IsHeading(name) && !open->Stack.empty() && IsHeading(open->Stack.back().Key)) Pop(open);
-  if (Listed(name, {"a", "nobr", "button"}) || ((name == "li" || name == "dd" || name == "dt"))) {
+  if (Listed(name, {"a", "nobr", "button", "li", "dd", "dt"})) {
     long same = Nearest(*open, name);
     if (name == "dd" || name == "dt") same = std::max(Nearest(*open, "dd"), Nearest(*open, "dt"));
     // <a> and <nobr> close theirs anywhere; a list item closes one that no special element holds.
@@ -184,7 +186,7 @@ void StartHtml(Estimate* open, const std::string& name) {
     if (name != "td" && name != "th" && name != "tr") close = section > table ? section : row;
     if (close > table) PopTo(open, static_cast<size_t>(close));
   }
-  if (IsVoid(name) || IsRawText(name)) return;  // raw text is skipped to its end tag
+  if (NeverOpen(name) || IsRawText(name)) return;  // raw text is skipped to its end tag
   if (IsFormatting(name)) {
     ++open->Formatting[name];
     ++open->FormattingCount;

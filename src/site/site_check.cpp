@@ -154,6 +154,19 @@ Source SourceOf(const Checker& checker, const std::string& file, std::string_vie
   return {file, text, top == "." ? file : file.substr(top.size() + 1), false, {}, nullptr};
 }
 
+// `text` on one line: tabs and line ends dropped (as a browser drops them
+// from a link) or, with `blank`, made blanks.
+std::string OneLine(std::string_view text, bool blank) {
+  std::string line;
+  for (char c : text) {
+    if (c != '\t' && c != '\n' && c != '\r')
+      line += c;
+    else if (blank)
+      line += ' ';
+  }
+  return line;
+}
+
 // The file of the output that a local target names: a folder stands for its index.html.
 std::string FileOf(const Output& out, const std::string& path, bool* outside) {
   std::string name = NormalPath(path.empty()     ? out.Top
@@ -187,7 +200,8 @@ void CheckLink(Checker* checker, const Source& source, size_t offset, std::strin
   ++checker->Links;
   const std::string& page = source.File;
   std::string shown(1, '"');
-  shown.append(link.substr(0, link.find_last_not_of(" \t\n\r\f") + 1)).push_back('"');
+  shown.append(OneLine(link.substr(0, link.find_last_not_of(" \t\n\r\f") + 1), false));
+  shown.push_back('"');
   bool outside = false;
   const std::string file = target.SameDocument ? page : FileOf(checker->Out, target.Path, &outside);
   if (outside || target.Climbs) {
@@ -249,7 +263,7 @@ void CheckTemplateTags(Checker* checker, const std::string& name, std::string_vi
   for (const HtmlSpan& span : scan.Texts) {
     for (const TemplateTag& tag : FindTemplateTags(bytes.substr(span.Offset, span.Size)))
       Report(checker, name, bytes, span.Offset + tag.Offset,
-             "template tag left in the page: " + tag.Text);
+             "template tag left in the page: " + OneLine(tag.Text, true));
   }
 }
 

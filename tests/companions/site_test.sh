@@ -401,6 +401,7 @@ case_check_reads_links_as_a_browser_does() {
   mkdir out/sub
   printf '<a href=".">.</a> <a href="sub\\page.html">b</a> <a href="../out/sub/page.html">u</a>\n' >a.tpl
   printf '<p>{%% raw %%} and {{< youtube x >}}</p><pre>{{ kept }}</pre><code>{%% a %%}</code>\n' >>a.tpl
+  printf '{%% include\n  x.html %%}<a href="gone\n.html">g</a>\n' >>a.tpl
   printf '<base href="/"><a href="index.html">i</a> <a href="page.html">p</a> <a href="#x">x</a>\n' >b.tpl
   printf '<meta http-equiv="refresh" content="0; url=new.html"><link rel="canonical" href="sub/page.html">\n' >c.tpl
   expect_status 0 prsloom-site build
@@ -408,10 +409,12 @@ case_check_reads_links_as_a_browser_does() {
   same_text 'out/index.html:1:58: error: "../out/sub/page.html" leaves the output folder out
 out/index.html:2:4: error: template tag left in the page: {% raw %}
 out/index.html:2:18: error: template tag left in the page: {{< youtube x >}}
+out/index.html:3:1: error: template tag left in the page: {% include   x.html %}
+out/index.html:4:21: error: "gone.html" names no file of the output (out/gone.html)
 out/old.html:1:44: error: "new.html" names no file of the output (out/new.html)
 out/sub/page.html:1:52: error: "page.html" names no file of the output (out/page.html)
 out/sub/page.html:1:78: error: "#x" names no id of out/index.html
-prsloom-site: 6 errors in 3 pages, 8 local links' err.log
+prsloom-site: 8 errors in 3 pages, 9 local links' err.log
 }
 
 # External links, against a server that the test starts on 127.0.0.1: each
