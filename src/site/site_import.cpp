@@ -220,9 +220,10 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
     why = CopyBeneath(src, copy.Source, blog, copy.Target);
     if (!why.empty()) result.Problems.push_back(why);
   }
+  // Hidden files of the source stay out, so these two are the import's own.
   for (const char* empty : {"static/.keep", "out/.keep"}) {
     why = WriteBeneath(blog, empty, "");
-    if (!why.empty() && why.find("File exists") == std::string::npos) result.Problems.push_back(folder + "/" + why);
+    if (!why.empty()) result.Problems.push_back(folder + "/" + why);
   }
 
   // The report.

@@ -142,13 +142,17 @@ void AppendFence(TagScan* scan, std::string_view language, std::string_view code
   }
   const std::string fence(std::max<size_t>(3, longest + 1), '`');
   std::string& out = scan->Out.Text;
-  if (!out.empty() && out.back() != '\n') out += '\n';
+  // Blanks alone before the tag are its indent (in a list item, say): both fences keep it.
+  const size_t lineStart = out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1;
+  const bool indented = out.find_first_not_of(" \t", lineStart) == std::string::npos;
+  const std::string indent = indented ? out.substr(lineStart) : std::string();
+  if (!indented) out += '\n';
   out += fence;
   out += language;
   out += '\n';
   out += code;
   if (!code.empty() && code.back() != '\n') out += '\n';
-  out += fence;
+  out += indent + fence;
 }
 
 std::string EscapeHtml(std::string_view text) {

@@ -53,7 +53,8 @@ void KeepTag(TagScan* scan, size_t start, size_t end, const std::string& why);
 // Notes a warning about the tag text[start, end) that does not keep it.
 void WarnTag(TagScan* scan, size_t start, size_t end, const std::string& why);
 
-// Appends `code` as a fenced block in `language`, on lines of its own.
+// Appends `code` as a fenced block in `language`, on lines of its own; when
+// only blanks stand before it on its line, both fences keep that indent.
 void AppendFence(TagScan* scan, std::string_view language, std::string_view code);
 
 // `text` with &, <, > and " written as character references.
