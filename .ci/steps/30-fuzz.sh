@@ -49,8 +49,10 @@ pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$work/corpus/$t" "$work/found/$t"
   cp fuzz/corpus/"$t"/* "$work/corpus/$t/"
+  dict=()  # a target without a dictionary of its own goes without one
+  [ -f "fuzz/$t.dict" ] && dict=(-dict="fuzz/$t.dict")
   "$bin/${t}_fuzz" "${limits[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-    -dict="fuzz/$t.dict" -artifact_prefix="$work/found/$t/" "$work/corpus/$t" \
+    "${dict[@]}" -artifact_prefix="$work/found/$t/" "$work/corpus/$t" \
     >"$work/$t.log" 2>&1 &
   pids+=($!)
 done
