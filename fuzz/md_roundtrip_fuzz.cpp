@@ -106,6 +106,8 @@ Choice ChoiceOf(unsigned char bits) {
   if (!choice.Markdown.HeadingIds) choice.Args.push_back("--no-heading-ids");
   if (!choice.Markdown.Footnotes) choice.Args.push_back("--no-footnotes");
   if (choice.Drafts) choice.Args.push_back("--drafts");
+  // Posts dated later, or expired, are converted: the clock decides nothing here.
+  choice.Args.push_back("--future");
   if (choice.Taxonomy)
     choice.Args.insert(choice.Args.end(), {"--list", "p.lst", "--taxonomy", "tags"});
   if ((bits & 64) != 0) {
@@ -144,11 +146,17 @@ std::string WithoutAdditions(std::string html) {
   return html;
 }
 
+// True when the post is left out without --drafts: a draft, or unpublished.
 bool IsDraft(const prsloom::SplitPost& split) {
   for (const prsloom::FrontField& field : split.Fields) {
-    if (!prsloom::EqualIgnoringAsciiCase(field.Key, "draft")) continue;
+    const bool draft = prsloom::EqualIgnoringAsciiCase(field.Key, "draft");
+    const bool published = prsloom::EqualIgnoringAsciiCase(field.Key, "published");
+    if (!draft && !published) continue;
     for (const char* yes : {"true", "yes", "1"}) {
-      if (prsloom::EqualIgnoringAsciiCase(field.Value, yes)) return true;
+      if (draft && prsloom::EqualIgnoringAsciiCase(field.Value, yes)) return true;
+    }
+    for (const char* no : {"false", "no", "0"}) {
+      if (published && prsloom::EqualIgnoringAsciiCase(field.Value, no)) return true;
     }
   }
   return false;
@@ -198,7 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int status = prsloom::RunMdProgram(choice.Args);
   if (status != 0 && status != 1) Finding("exit status", std::to_string(status));
   if (status == 0 && !prsloom::IsRegularFile("p.var")) {
-    if (choice.Drafts || !IsDraft(prsloom::SplitFrontMatter("p.md", post))) {
+    const prsloom::SplitPost split = prsloom::SplitFrontMatter("p.md", post);
+    if (choice.Drafts || !IsDraft(split)) {
       Finding("no variable file for a post that is no draft", "");
     }
   } else if (status == 0) {

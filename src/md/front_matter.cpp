@@ -1,5 +1,6 @@
 #include "md/front_matter.h"
 
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -201,8 +202,11 @@ const char* FormName(FrontForm form) {
   throw FatalStop{report};
 }
 
-FrontField FieldOf(const std::string& fileName, const FrontPlace& place, FlatValue flat,
-                   std::unordered_set<std::string>& seen) {
+// The field of `flat`, or nothing, with a warning in `warnings`, for a key
+// that prsloom-md writes itself.
+std::optional<FrontField> FieldOf(const std::string& fileName, const FrontPlace& place,
+                                  FlatValue flat, std::unordered_set<std::string>& seen,
+                                  std::vector<std::string>& warnings) {
   const unsigned long line = flat.Line == 0 ? place.FirstLine : place.FirstLine + flat.Line - 1;
   // Appended piece by piece: g++ 12 at -O3 warns wrongly about "\"" + text.
   std::string shownKey = "\"";
@@ -215,7 +219,9 @@ FrontField FieldOf(const std::string& fileName, const FrontPlace& place, FlatVal
                    "starting with a letter or \"_\")");
   }
   if (IsReservedKey(flat.Key)) {
-    StopAtLine(fileName, line, shownKey + " is a value that prsloom-md writes itself");
+    warnings.push_back(Printable(fileName) + ":" + DecimalText(line) + ": warning: " + shownKey +
+                       " is a value that prsloom-md writes itself: the front matter's is left out");
+    return std::nullopt;
   }
   FrontField field;
   field.Key = LowerKey(flat.Key);
@@ -248,7 +254,7 @@ std::vector<std::string> ItemsOf(const FrontField& field) {
 }
 
 SplitPost SplitFrontMatter(const std::string& fileName, std::string_view text) {
-  SplitPost post{{}, text};
+  SplitPost post{{}, text, {}};
   std::string_view rest = text;
   if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);  // a byte-order mark
   const FrontPlace place = PlaceOfFrontMatter(fileName, rest);
@@ -265,7 +271,8 @@ SplitPost SplitFrontMatter(const std::string& fileName, std::string_view text) {
   seen.reserve(values.size());
   post.Fields.reserve(values.size());
   for (FlatValue& value : values) {
-    post.Fields.push_back(FieldOf(fileName, place, std::move(value), seen));
+    std::optional<FrontField> field = FieldOf(fileName, place, std::move(value), seen, post.Warnings);
+    if (field) post.Fields.push_back(std::move(*field));
   }
   post.Body = rest.substr(place.BodyStart);
   return post;

@@ -10,6 +10,7 @@
 #include "md/post_address.h"
 #include "md/post_text.h"
 #include "md/render_cache.h"
+#include "text/console.h"
 #include "text/fatal_stop.h"
 #include "text/string_ops.h"
 
@@ -116,13 +117,15 @@ bool IsHeldBack(const Post& post, const MdOptions& options, std::int64_t now) {
   return (post.PublishAt && *post.PublishAt > now) || (post.ExpireAt && *post.ExpireAt <= now);
 }
 
-Post ReadPost(const std::string& source, const MdOptions& options, std::string* body) {
+Post ReadPost(const std::string& source, const MdOptions& options, std::string* body,
+              std::vector<std::string>* warnings) {
   std::string text = ReadFileBytes(source);
   std::vector<FrontField> fields;
   unsigned long bodyLine = 1;
   if (options.FrontMatter) {
     SplitPost split = SplitFrontMatter(source, text);
     fields = std::move(split.Fields);
+    if (warnings != nullptr) *warnings = std::move(split.Warnings);
     const std::size_t cut = text.size() - split.Body.size();
     bodyLine += static_cast<unsigned long>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut), '\n'));
     // The body is the end of the text: cut the front matter off in place.
@@ -230,6 +233,7 @@ struct ReadResult {
   Post Read;
   PostOrigin Origin;
   std::string LineReport;
+  std::vector<std::string> Warnings;  // of its front matter, when it was read
 };
 
 // The post `source`, from the cache when its Markdown file is the one that
@@ -244,7 +248,7 @@ ReadResult ReadOrRecallPost(const std::string& source, const MdOptions& options,
     result.Origin.FromCache = true;
     result.Read = PostOf(source, FieldsOfRecord(cached->FrontMatter), options);
   } else {
-    result.Read = ReadPost(source, options);
+    result.Read = ReadPost(source, options, nullptr, &result.Warnings);
   }
   return result;
 }
@@ -272,6 +276,7 @@ void ReadPosts(const NameList& files, const MdOptions& options,
   posts.reserve(files.size());
   MapInOrderBatched<ReadResult>(files.size(), options.Jobs, QuickBatch, read, [&](std::size_t i,
                                                                              ReadResult result) {
+    for (const std::string& warning : result.Warnings) WriteErr("prsloom-md: " + warning);
     if (IsHeldBack(result.Read, options, now)) {
       drafts.emplace_back(files[i]);
       return;

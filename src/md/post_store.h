@@ -60,8 +60,9 @@ bool DateOf(const Post& post, std::string_view key, PostDate& date);
 Post PostOf(const std::string& source, std::vector<FrontField> fields, const MdOptions& options);
 
 // Reads the post `source`; with `body`, gives its Markdown after the front
-// matter there too.
-Post ReadPost(const std::string& source, const MdOptions& options, std::string* body = nullptr);
+// matter there too, and with `warnings` the warnings of its front matter.
+Post ReadPost(const std::string& source, const MdOptions& options, std::string* body = nullptr,
+              std::vector<std::string>* warnings = nullptr);
 
 // A taxonomy key of a post: its terms, and its line for reports.
 struct KeptTerms {

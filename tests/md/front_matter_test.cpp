@@ -116,8 +116,6 @@ const BadCase BadCases[] = {
     {"starts with a digit", "---\n1st: x\n---\n", "p.md:2: \"1st\" cannot be a variable name"},
     {"a caret would open a reference", "---\na^b: x\n---\n", "p.md:2: \"a^b\" cannot be"},
     {"empty key", "---\n\"\": x\n---\n", "p.md:2: \"\" cannot be a variable name"},
-    {"reserved, any case", "---\nBody: x\n---\n",
-     "p.md:2: \"Body\" is a value that prsloom-md writes"},
     {"twice, any case", "---\ntitle: a\nTITLE: b\n---\n", "p.md:3: \"TITLE\" is given twice"},
     {"a nested key that meets a flat one", "---\nimage_alt: a\nimage:\n  alt: b\n---\n",
      "p.md:4: \"image_alt\" is given twice"},
@@ -135,6 +133,18 @@ TEST(SplitFrontMatter, BadFrontMatterNamesItsFileAndLine) {
       EXPECT_EQ(0u, stop.report.find(c.report)) << stop.report;
     }
   }
+}
+
+TEST(SplitFrontMatter, AKeyThatIsWrittenHereIsLeftOutWithAWarning) {
+  const SplitPost post = SplitFrontMatter("p.md", "+++\ntitle = 'T'\ntoc = true\nBody = 'x'\n+++\n");
+  ASSERT_EQ(1u, post.Fields.size());
+  EXPECT_EQ("title", post.Fields[0].Key);
+  EXPECT_EQ((std::vector<std::string>{
+                "p.md:3: warning: \"toc\" is a value that prsloom-md writes itself: the front "
+                "matter's is left out",
+                "p.md:4: warning: \"Body\" is a value that prsloom-md writes itself: the front "
+                "matter's is left out"}),
+            post.Warnings);
 }
 
 TEST(SplitFrontMatter, AReadErrorShowsTheLineItRead) {

@@ -228,6 +228,17 @@ TEST_F(MdPeers, TheConfigurationAndShellLanguagesOfABlogAreHighlighted) {
   }
 }
 
+TEST_F(MdPeers, AHugoKeyThatIsWrittenHereIsLeftOutWithAWarning) {
+  Put("p.md", "+++\ntitle = 'T'\ntoc = true\n+++\n## A\n\n## B\n");
+  const RunResult result = Run({"p.md"});
+  ASSERT_TRUE(ExitedWith(result, 0));
+  EXPECT_EQ(
+      "prsloom-md: p.md:3: warning: \"toc\" is a value that prsloom-md writes itself: the front "
+      "matter's is left out\n",
+      result.Err);
+  EXPECT_NE(std::string::npos, Read("p.var").find("$toc\r\n<ul>"));
+}
+
 struct HeldCase {
   const char* why;
   const char* name;
