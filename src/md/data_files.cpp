@@ -139,6 +139,34 @@ std::string JoinFolder(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+// The variable files of items that an earlier run wrote from the same files
+// past the last item of this run: DIR/STEM-K.var, with the header that names
+// that file.
+void RemoveItemsPast(const DataOptions& options, const std::vector<DataItem>& items) {
+  std::unordered_map<std::string, std::size_t> lastOf;  // file, its last item
+  for (const std::string& file : options.Files) lastOf[file] = 0;
+  for (const DataItem& item : items) lastOf[item.Source] = item.Number;
+  for (const std::string& entry : FolderEntries(options.OutDir)) {
+    for (const std::string& file : options.Files) {
+      const std::string stem = StemOfFile(file) + "-";
+      if (entry.compare(0, stem.size(), stem) != 0 || entry.size() <= stem.size() + 4 ||
+          entry.compare(entry.size() - 4, 4, ".var") != 0) {
+        continue;
+      }
+      std::size_t number = 0;
+      bool digits = true;
+      for (std::size_t i = stem.size(); i + 4 < entry.size(); ++i) {
+        digits = digits && entry[i] >= '0' && entry[i] <= '9' && number < 100000000;
+        if (digits) number = number * 10 + static_cast<std::size_t>(entry[i] - '0');
+      }
+      if (!digits || number <= lastOf[file]) continue;
+      const std::string name = JoinFolder(options.OutDir, entry);
+      const std::string mark = "; Written by prsloom-md data from " + ProtectValue(file) + ", item ";
+      if (ReadFileStart(name, mark.size()) == mark) RemoveFile(name);
+    }
+  }
+}
+
 }  // namespace
 
 void RunDataCommand(const std::vector<std::string>& args) {
@@ -208,6 +236,7 @@ void RunDataCommand(const std::vector<std::string>& args) {
   const std::size_t slash = options.ListFile.rfind('/');
   if (slash != std::string::npos && slash > 0) MakeFolders(options.ListFile.substr(0, slash));
   ReplaceFile(options.ListFile, list);
+  RemoveItemsPast(options, items);
 }
 
 }  // namespace prsloom

@@ -16,7 +16,8 @@ extern const char* const DataHelpText;
 // list, each CSV row, or the file's one map) becomes DIR/STEM-N.var, with its
 // keys flattened as front matter's are, HTML-escaped unless --raw-values,
 // and a line of LIST. Every item holds every key that any item of the run
-// has, empty where it has none, and item_number. Stops with "FILE:LINE:
+// has, empty where it has none, and item_number; the files of items past the
+// last that an earlier run wrote from the same file are removed. Stops with "FILE:LINE:
 // ..." for a file that its reader refuses, a key that is no variable name
 // and a value too long for a line, before any file is written.
 void RunDataCommand(const std::vector<std::string>& args);

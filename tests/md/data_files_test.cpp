@@ -38,6 +38,15 @@ TEST(DataFiles, EachItemBecomesAVariableFileThatAPageLoopsOver) {
   EXPECT_EQ("<ul><li>Elm 31  blue &#94; &lt;b&gt;</li><li>Oak   </li><li>Blossom, early  9.50 </li>"
             "<li>Heather  12 </li><li>Linden 3  </li></ul>",
             ReadBytes(temp.Path + "/page.html"));
+  // One row fewer: its file goes, and a file of another's name stays.
+  WriteBytes(temp.Path + "/teas.csv", "name,price\r\nHeather,12\r\n");
+  WriteBytes(temp.Path + "/data/teas-9.var", "mine\r\n");
+  ASSERT_TRUE(ExitedWith(RunMdIn(temp.Path, {"data", "hives.json", "teas.csv", "more.yaml", "--out",
+                                             "data", "--list", "data.lst"}),
+                         0));
+  EXPECT_FALSE(Exists(temp.Path + "/data/teas-2.var"));
+  EXPECT_TRUE(Exists(temp.Path + "/data/teas-1.var"));
+  EXPECT_TRUE(Exists(temp.Path + "/data/teas-9.var"));
 }
 
 struct DataStop {
