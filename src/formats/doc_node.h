@@ -12,10 +12,10 @@ namespace prsloom {
 struct DocNode {
   enum class Kind { Null, Scalar, List, Map };
   Kind Type = Kind::Null;
-  std::string Text;      // a scalar as the document means it: escapes resolved, quotes gone;
-                         // a TOML date/time in RFC 3339 form
-  bool Quoted = false;   // written as a string, so "true" or "2025" stays text
-  std::vector<DocNode> Items;                            // a list's items
+  std::string Text;            // a scalar as the document means it: escapes resolved, quotes gone;
+                               // a TOML date/time in RFC 3339 form
+  bool Quoted = false;         // written as a string, so "true" or "2025" stays text
+  std::vector<DocNode> Items;  // a list's items
   std::vector<std::pair<std::string, DocNode>> Members;  // a map's entries in document order
   unsigned long Line = 0, Column = 0;                    // where it starts, 1-based
 

@@ -25,8 +25,8 @@ bool FlattenMembers(const std::string& prefix, const DocNode& map, unsigned long
 bool Flatten(const std::string& key, const DocNode& node, unsigned long depth,
              std::vector<FlatValue>& out, DocError& error) {
   if (depth > MaxDocDepth) {
-    error = {node.Line, node.Column, "values nested more than " + std::to_string(MaxDocDepth) +
-                                         " deep"};
+    error = {node.Line, node.Column,
+             "values nested more than " + std::to_string(MaxDocDepth) + " deep"};
     return false;
   }
   FlatValue flat;

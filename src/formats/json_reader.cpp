@@ -1,9 +1,8 @@
 #include "formats/json_reader.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstddef>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,8 +47,7 @@ struct Places {
       OpenLine = Line;
       OpenColumn = Column;
       AfterDelimiter = true;
-    } else if (c == '}' || c == ']' || c == ',' || c == ':' || c == ' ' || c == '\t' ||
-               c == '\r') {
+    } else if (c == '}' || c == ']' || c == ',' || c == ':' || c == ' ' || c == '\t' || c == '\r') {
       AfterDelimiter = true;
     } else if (AfterDelimiter) {
       ValueLine = Line;
@@ -199,9 +197,9 @@ bool ReadJson(std::string_view text, DocNode& out, DocError& error) {
   error = DocError();
   Places places;
   JsonBuilder builder(text, places, error);
-  const bool read = nlohmann::json::sax_parse(PlaceIterator(text.data(), &places),
-                                              PlaceIterator(text.data() + text.size(), &places),
-                                              &builder);
+  const bool read =
+      nlohmann::json::sax_parse(PlaceIterator(text.data(), &places),
+                                PlaceIterator(text.data() + text.size(), &places), &builder);
   if (!read) {
     if (error.Message.empty()) error.Message = "invalid JSON";
     return false;

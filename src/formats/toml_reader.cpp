@@ -69,8 +69,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool WithinNesting(std::string_view text, DocError& error) {
   unsigned long line = 1, dots = 0, depth = 0;
   auto fail = [&](const char* what) {
-    error = {line, 0, std::string(what) + " nested more than " + std::to_string(MaxDocDepth) +
-                          " deep"};
+    error = {line, 0,
+             std::string(what) + " nested more than " + std::to_string(MaxDocDepth) + " deep"};
     return false;
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -97,8 +97,8 @@ bool WithinNesting(std::string_view text, DocError& error) {
         }
       }
     } else if (c == '.') {
-      const bool inNumber = i > 0 && IsDigit(text[i - 1]) && i + 1 < text.size() &&
-                            IsDigit(text[i + 1]);
+      const bool inNumber =
+          i > 0 && IsDigit(text[i - 1]) && i + 1 < text.size() && IsDigit(text[i + 1]);
       if (!inNumber && ++dots > MaxDocDepth) return fail("keys");
     } else if (c == '[' || c == '{') {
       if (++depth > MaxDocDepth) return fail("tables and arrays");
@@ -111,8 +111,7 @@ bool WithinNesting(std::string_view text, DocError& error) {
 
 bool Convert(const toml::node& node, unsigned long depth, DocNode& out, DocError& error);
 
-bool ConvertTable(const toml::table& table, unsigned long depth, DocNode& out,
-                  DocError& error) {
+bool ConvertTable(const toml::table& table, unsigned long depth, DocNode& out, DocError& error) {
   out.Type = DocNode::Kind::Map;
   std::vector<std::pair<const toml::key*, const toml::node*>> entries;
   for (const auto& [key, value] : table) entries.push_back({&key, &value});

@@ -88,8 +88,8 @@ class YamlBuilder {
   bool Take(const fy_event& event, DocError& error) {
     switch (event.type) {
       case FYET_DOCUMENT_START:
-        if (documents_++ > 0) return Fail(event.document_start.document_start, error,
-                                          "more than one document");
+        if (documents_++ > 0)
+          return Fail(event.document_start.document_start, error, "more than one document");
         return true;
       case FYET_MAPPING_START:
         return Open(DocNode::Kind::Map, event.mapping_start.anchor,
@@ -120,13 +120,12 @@ class YamlBuilder {
   }
 
   bool Open(DocNode::Kind kind, fy_token* anchor, fy_token* start, DocError& error) {
-    if (!stack_.empty() && stack_.back().Node.Type == DocNode::Kind::Map &&
-        !stack_.back().HasKey) {
+    if (!stack_.empty() && stack_.back().Node.Type == DocNode::Kind::Map && !stack_.back().HasKey) {
       return Fail(start, error, "a key that is a list or a map");
     }
     if (stack_.size() >= MaxDocDepth) {
-      return Fail(start, error, "lists and maps nested more than " +
-                                    std::to_string(MaxDocDepth) + " deep");
+      return Fail(start, error,
+                  "lists and maps nested more than " + std::to_string(MaxDocDepth) + " deep");
     }
     Frame frame;
     frame.Node.Type = kind;
@@ -180,8 +179,8 @@ class YamlBuilder {
   // otherwise multiply past any memory.
   bool Spend(std::size_t count, fy_token* token, DocError& error) {
     if (count > budget_ - spent_) {
-      return Fail(token, error, "aliases expand to more than " + std::to_string(budget_) +
-                                    " values");
+      return Fail(token, error,
+                  "aliases expand to more than " + std::to_string(budget_) + " values");
     }
     spent_ += count;
     return true;

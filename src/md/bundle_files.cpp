@@ -93,7 +93,8 @@ void CopyBundleFiles(const std::vector<KeptPost>& posts, const MdOptions& option
     if (!IsBundlePost(source) || post.Place() == nullptr) continue;
     if (pages.Fd < 0) {
       MakeFolders(options.PagesDir);  // the folder itself, when missing
-      pages = HeldFd(open(options.PagesDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+      pages =
+          HeldFd(open(options.PagesDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
       if (pages.Fd < 0) {
         Stop("cannot open the folder " + Printable(options.PagesDir) + ": " + std::strerror(errno));
       }

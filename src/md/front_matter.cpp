@@ -16,8 +16,8 @@ namespace prsloom {
 namespace {
 
 const char* const ReservedKeys[] = {
-    "body", "source",          "prev",     "next",        "prev_link", "next_link",
-    "toc",  "words", "reading_minutes", "date_iso", "date_display", "updated_iso"};
+    "body",  "source",          "prev",     "next",         "prev_link",  "next_link", "toc",
+    "words", "reading_minutes", "date_iso", "date_display", "updated_iso"};
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -155,8 +155,9 @@ FrontPlace PlaceOfFrontMatter(const std::string& fileName, std::string_view rest
       closing = LineAt(rest, closing).Next;
     }
     if (closing >= rest.size()) {
-      StopAtLine(fileName, 1, yaml ? "the front matter opened here has no closing \"---\" line"
-                                   : "the front matter opened here has no closing \"+++\" line");
+      StopAtLine(fileName, 1,
+                 yaml ? "the front matter opened here has no closing \"---\" line"
+                      : "the front matter opened here has no closing \"+++\" line");
     }
     place.Text = rest.substr(opening.Next, closing - opening.Next);
     place.BodyStart = LineAt(rest, closing).Next;
@@ -271,7 +272,8 @@ SplitPost SplitFrontMatter(const std::string& fileName, std::string_view text) {
   seen.reserve(values.size());
   post.Fields.reserve(values.size());
   for (FlatValue& value : values) {
-    std::optional<FrontField> field = FieldOf(fileName, place, std::move(value), seen, post.Warnings);
+    std::optional<FrontField> field =
+        FieldOf(fileName, place, std::move(value), seen, post.Warnings);
     if (field) post.Fields.push_back(std::move(*field));
   }
   post.Body = rest.substr(place.BodyStart);

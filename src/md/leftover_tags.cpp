@@ -86,7 +86,8 @@ void AddTagsOfLine(std::string_view line, unsigned long number,
       continue;
     }
     const std::size_t close = line.find(form->Close, at + form->Open.size());
-    const std::size_t end = close == std::string_view::npos ? line.size() : close + form->Close.size();
+    const std::size_t end =
+        close == std::string_view::npos ? line.size() : close + form->Close.size();
     std::string tag(line.substr(at, end - at));
     while (!tag.empty() && (tag.back() == '\r' || tag.back() == ' ')) tag.pop_back();
     if (tag.size() > ShownTag) tag = tag.substr(0, ShownTag) + "...";
@@ -100,8 +101,8 @@ void AddTagsOfLine(std::string_view line, unsigned long number,
 std::vector<LeftoverTag> FindLeftoverTags(std::string_view markdown) {
   std::vector<LeftoverTag> tags;
   std::unordered_set<std::string> seen;
-  std::string_view fence;       // of the fenced block the line is in, if any
-  bool afterBlank = true;       // an indented line here opens a code block
+  std::string_view fence;  // of the fenced block the line is in, if any
+  bool afterBlank = true;  // an indented line here opens a code block
   bool inIndented = false;
   unsigned long number = 0;
   for (std::size_t start = 0; start < markdown.size();) {

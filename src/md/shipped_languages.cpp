@@ -17,11 +17,16 @@ struct ShippedLanguage {
 };
 
 const ShippedLanguage ShippedLanguages[] = {
-    {"yaml", "yaml.lang"},          {"yml", "yaml.lang"},
-    {"toml", "toml.lang"},          {"markdown", "markdown.lang"},
-    {"md", "markdown.lang"},        {"console", "console.lang"},
-    {"shell-session", "console.lang"}, {"shellsession", "console.lang"},
-    {"terminal", "console.lang"},   {"dockerfile", "dockerfile.lang"},
+    {"yaml", "yaml.lang"},
+    {"yml", "yaml.lang"},
+    {"toml", "toml.lang"},
+    {"markdown", "markdown.lang"},
+    {"md", "markdown.lang"},
+    {"console", "console.lang"},
+    {"shell-session", "console.lang"},
+    {"shellsession", "console.lang"},
+    {"terminal", "console.lang"},
+    {"dockerfile", "dockerfile.lang"},
     {"docker", "dockerfile.lang"},
 };
 

@@ -49,6 +49,8 @@ const SplitCase SplitCases[] = {
     {"a byte-order mark before the opening line", "\xEF\xBB\xBF---\na: 1\n---\n", {{"a", "1"}}, ""},
     {"an opening line with more on it is Markdown", "--- x\na: 1\n---\n", {}, "--- x\na: 1\n---\n"},
     {"only front matter", "---\na: 1\n---", {{"a", "1"}}, ""},
+    {"YAML takes a Ctrl-Z in a plain value (written later as a reference)", "---\na: x\x1Ay\n---\n",
+     {{"a", "x\x1Ay"}}, ""},
     {"TOML between +++ lines", "+++\ntitle = \"Say \\\"hi\\\"\"\ndate = 2025-01-29T18:15:32+05:30\n"
      "draft = false\ntags = ['a', 'b']\n[params]\nauthor = 'A'\n+++\nBody\n",
      {{"title", "Say \"hi\""}, {"date", "2025-01-29T18:15:32+05:30"}, {"draft", "false"},
@@ -121,6 +123,8 @@ const BadCase BadCases[] = {
      "p.md:4: \"image_alt\" is given twice"},
     {"bytes that are no UTF-8", "---\na: 1\nb: \xFF\n---\n", "p.md:3:4: invalid YAML front matter: a byte that is no UTF-8"},
     {"a NUL byte", "---\na: \0\n---\n"s, "p.md:2:4: invalid YAML front matter: a NUL byte"},
+    {"TOML refuses a bare Ctrl-Z in a string", "+++\nt = \"a\x1A\"\n+++\n", "p.md:2:"},
+    {"JSON too", "{\"t\": \"a\x1A\"}\n", "p.md:1:"},
 };
 
 TEST(SplitFrontMatter, BadFrontMatterNamesItsFileAndLine) {
