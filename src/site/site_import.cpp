@@ -165,8 +165,21 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
       tagLines.push_back(source + "/" + doc.Source + ":" + std::to_string(note.Line) + ": " +
                          (note.Kept ? "kept " : "warning: ") + note.Tag + ": " + note.Why);
     }
-    for (const AddedKey& key : doc.Keys) redirects += key.Key == "redirect_from" || key.Key == "aliases" ? 1 : 0;
     std::string text = AddKeys(std::string_view(docBytes).substr(0, front.BodyAt), front, doc.Keys);
+    // Front matter of an unusual shape (a flow map, keys all indented) may
+    // not take a key at its top: then the keys go into the report instead.
+    FrontMatter again;
+    bool taken = ReadFrontMatter(text, &again).empty();
+    for (const AddedKey& key : doc.Keys) taken = taken && Member(again.Values, key.Key) != nullptr;
+    if (!taken) {
+      std::string names;
+      for (const AddedKey& key : doc.Keys) names += (names.empty() ? "" : ", ") + key.Key;
+      result.Problems.push_back(source + "/" + doc.Source + ": its front matter takes no new key at its top: add " +
+                                names + " to it by hand");
+      text = std::string(std::string_view(docBytes).substr(0, front.BodyAt));
+    }
+    for (const AddedKey& key : doc.Keys)
+      redirects += taken && (key.Key == "redirect_from" || key.Key == "aliases") ? 1 : 0;
     text += tags.Text;
     why = WriteBeneath(blog, doc.Target, text);
     if (!why.empty()) result.Problems.push_back(folder + "/" + why);

@@ -765,12 +765,17 @@ case_import_reports_what_it_cannot_read() {
   fixture hugo
   printf '+++\ntitle = "Broken\n+++\nBody {{< youtube x >}}\n' >hugo/content/posts/broken.md
   cp hugo/content/posts/broken.md broken.md
+  # A flow map takes no key at its top: its redirect is left to do by hand.
+  printf -- '---\n{title: Flow Map, date: 2025-06-01}\n---\nBody\n' >hugo/content/posts/flow.md
   expect_status 1 prsloom-site import hugo blog
   grep -q '^prsloom-site: hugo/content/posts/broken.md:2:[0-9]*: .*; copied as it is$' err.log || fail "$(cat err.log)"
+  grep -qx 'prsloom-site: hugo/content/posts/flow.md: its front matter takes no new key at its top: add aliases to it by hand' err.log ||
+    fail "$(cat err.log)"
+  cmp hugo/content/posts/flow.md blog/posts/flow.md
   grep -q '^prsloom-site: the import is incomplete: see above$' err.log || fail "$(cat err.log)"
   # The broken post comes over as it was, and everything else as it would.
   cmp broken.md blog/posts/broken.md
-  has_line 'imported: 2 posts, 1 draft, 1 page, 2 static files, 2 redirects from old addresses' out.log
+  has_line 'imported: 3 posts, 1 draft, 1 page, 2 static files, 2 redirects from old addresses' out.log
   grep -q '^build it with' out.log && fail "an incomplete import said it was done" || true
 }
 
