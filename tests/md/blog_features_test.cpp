@@ -334,6 +334,26 @@ TEST(StarterBlog, BuildsWithNoPostYet) {
   EXPECT_NE(std::string::npos, ReadBytes(site + "/out/feed.xml").find("<updated>1970-01-01T00:00:00Z</updated>"));
 }
 
+// What a feed entry holds: the whole body, or the summary, escaped once more
+// for <content type="html">; a summary in the front matter wins, and a change
+// of it reaches the entry on a run whose body is unchanged.
+TEST(FeedContent, FullOrSummary) {
+  TempFolder temp;
+  WriteBytes(temp.Path + "/a.md", "---\ntitle: A\n---\nFirst & *second*.\n\nMore.\n");
+  ASSERT_TRUE(ExitedWith(RunMdIn(temp.Path, {"--feed-content", "full", "a.md"}), 0));
+  EXPECT_NE(std::string::npos,
+            ReadBytes(temp.Path + "/a.var")
+                .find("$feed_content\r\n&lt;p&gt;First &amp;amp; &lt;em&gt;second&lt;/em&gt;.&lt;/p&gt;\r\n"
+                      "&lt;p&gt;More.&lt;/p&gt;\r\n$\r\n"));
+  ASSERT_TRUE(ExitedWith(RunMdIn(temp.Path, {"--feed-content", "summary", "a.md"}), 0));
+  EXPECT_NE(std::string::npos, ReadBytes(temp.Path + "/a.var")
+                                   .find("$feed_content\r\n&lt;p&gt;First &amp;amp; second.&lt;/p&gt;\r\n$\r\n"));
+  WriteBytes(temp.Path + "/a.md", "---\ntitle: A\nsummary: Mine <3\n---\nFirst & *second*.\n\nMore.\n");
+  ASSERT_TRUE(ExitedWith(RunMdIn(temp.Path, {"--feed-content", "summary", "a.md"}), 0));
+  EXPECT_NE(std::string::npos, ReadBytes(temp.Path + "/a.var")
+                                   .find("$feed_content\r\n&lt;p&gt;Mine &amp;lt;3&lt;/p&gt;\r\n$\r\n"));
+}
+
 // --math katex: one process renders every formula; one it refuses is named
 // with its file and line and stays as TeX.
 TEST(MathKatex, RendersAtBuildTimeAndNamesAFormulaItRefuses) {
