@@ -13,10 +13,10 @@ namespace {
 // "{{< name args >}}" or "{{% name args %}}": its place, name and arguments.
 struct Shortcode {
   size_t Start = 0, End = 0;
-  char Mark = '<';                                 // '<' or '%'
-  bool Comment = false;                            // "{{</* ... */>}}"
-  std::string_view Inner;                          // between the marks
-  std::string Name;                                // "/name" for a closing one
+  char Mark = '<';         // '<' or '%'
+  bool Comment = false;    // "{{</* ... */>}}"
+  std::string_view Inner;  // between the marks
+  std::string Name;        // "/name" for a closing one
   std::vector<std::string> Positional;
   std::map<std::string, std::string, std::less<>> Named;
 };
@@ -64,8 +64,8 @@ void ReadArguments(std::string_view args, Shortcode* code) {
 bool ReadShortcode(std::string_view text, size_t start, Finders* finders, Shortcode* code) {
   code->Mark = text[start + 2];
   const std::string close = code->Mark == '<' ? ">}}" : "%}}";
-  const size_t end =
-      FindAfter(text, close, start + 3, code->Mark == '<' ? &finders->AngleEnd : &finders->PercentEnd);
+  const size_t end = FindAfter(text, close, start + 3,
+                               code->Mark == '<' ? &finders->AngleEnd : &finders->PercentEnd);
   if (end == std::string_view::npos) return false;
   code->Start = start;
   code->End = end + 3;
@@ -119,8 +119,9 @@ std::string Figure(const Shortcode& code) {
       html += "<p>" + caption;  // Markdown and HTML in a caption are the author's own
       const std::string attrLink = Argument(code, "attrlink", 99);
       if (!attr.empty())
-        html += attrLink.empty() ? EscapeHtml(attr)
-                                 : "<a" + Attribute("href", attrLink) + ">" + EscapeHtml(attr) + "</a>";
+        html += attrLink.empty()
+                    ? EscapeHtml(attr)
+                    : "<a" + Attribute("href", attrLink) + ">" + EscapeHtml(attr) + "</a>";
       html += "</p>";
     }
     html += "</figcaption>";
@@ -132,8 +133,8 @@ std::string Video(const std::string& player, const Shortcode& code) {
   const std::string id = Argument(code, "id", 0);
   std::string title = Argument(code, "title", 99);
   if (title.empty()) title = "Video";
-  return "<div class=\"video\"><iframe" + Attribute("src", player + id) + Attribute("title", title) +
-         " loading=\"lazy\" allowfullscreen></iframe></div>";
+  return "<div class=\"video\"><iframe" + Attribute("src", player + id) +
+         Attribute("title", title) + " loading=\"lazy\" allowfullscreen></iframe></div>";
 }
 
 std::string Gist(const Shortcode& code) {
@@ -142,7 +143,8 @@ std::string Gist(const Shortcode& code) {
   std::string address = "https://gist.github.com/" + user + "/" + id;
   if (!file.empty()) {
     address += "#file-";
-    for (char c : file) address += c == '.' ? '-' : (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    for (char c : file)
+      address += c == '.' ? '-' : (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
   }
   return "[gist " + user + "/" + id + (file.empty() ? "" : " " + file) + "](" + address + ")";
 }
@@ -163,7 +165,8 @@ bool Reference(const Shortcode& code, const TagContext& context, std::string* li
     *link = fragment;  // a heading of this document
     return true;
   }
-  for (const std::string& candidate : {name, name + ".md", name + "/index.md", name + "/_index.md"}) {
+  for (const std::string& candidate :
+       {name, name + ".md", name + "/index.md", name + "/_index.md"}) {
     auto found = context.Paths.find(candidate);
     if (found != context.Paths.end()) {
       *link = LinkFrom(context.RootPrefix, found->second) + fragment;
@@ -180,7 +183,8 @@ bool AloneOnLine(std::string_view text, size_t start, size_t end) {
   size_t before = start;
   while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\t')) --before;
   size_t after = end;
-  while (after < text.size() && (text[after] == ' ' || text[after] == '\t' || text[after] == '\r')) ++after;
+  while (after < text.size() && (text[after] == ' ' || text[after] == '\t' || text[after] == '\r'))
+    ++after;
   return (before == 0 || text[before - 1] == '\n') && (after >= text.size() || text[after] == '\n');
 }
 
@@ -217,7 +221,8 @@ size_t Rewrite(TagScan* scan, const Shortcode& code, const TagContext& context, 
       const size_t open = text.find("{{", at);
       if (open == std::string_view::npos || open + 2 >= text.size()) break;
       end = Shortcode();
-      if ((text[open + 2] == '<' || text[open + 2] == '%') && ReadShortcode(text, open, &ahead, &end)) {
+      if ((text[open + 2] == '<' || text[open + 2] == '%') &&
+          ReadShortcode(text, open, &ahead, &end)) {
         if (end.Name == "/highlight") {
           found = true;
           break;
@@ -236,7 +241,8 @@ size_t Rewrite(TagScan* scan, const Shortcode& code, const TagContext& context, 
     if (!body.empty() && body.front() == '\r') body.remove_prefix(1);
     if (!body.empty() && body.front() == '\n') body.remove_prefix(1);
     while (!body.empty() && (body.back() == ' ' || body.back() == '\t')) body.remove_suffix(1);
-    TagScan inner = StartScan(body, LineAt(scan, static_cast<size_t>(body.data() - text.data())), true);
+    TagScan inner =
+        StartScan(body, LineAt(scan, static_cast<size_t>(body.data() - text.data())), true);
     Scan(&inner, context);
     scan->Out.Rewritten += inner.Out.Rewritten + 1;
     scan->Out.Notes.insert(scan->Out.Notes.end(), inner.Out.Notes.begin(), inner.Out.Notes.end());
@@ -275,7 +281,8 @@ void Scan(TagScan* scan, const TagContext& context) {
     const size_t open = text.find("{{", at);
     if (open == std::string_view::npos || open + 2 >= text.size()) break;
     Shortcode code;
-    if ((text[open + 2] != '<' && text[open + 2] != '%') || !ReadShortcode(text, open, &finders, &code)) {
+    if ((text[open + 2] != '<' && text[open + 2] != '%') ||
+        !ReadShortcode(text, open, &finders, &code)) {
       at = open + 1;
       continue;
     }

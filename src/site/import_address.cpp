@@ -11,7 +11,8 @@ bool TokenByte(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
 
 // Each ":name" of `pattern` that `tokens` holds replaced by its value; the
 // names of the others, when `unknown` is given, added to it.
-std::string Substitute(std::string_view pattern, const Tokens& tokens, std::vector<std::string>* unknown) {
+std::string Substitute(std::string_view pattern, const Tokens& tokens,
+                       std::vector<std::string>* unknown) {
   std::string out;
   for (size_t at = 0; at < pattern.size();) {
     if (pattern[at] != ':' || at + 1 >= pattern.size() || !TokenByte(pattern[at + 1])) {
@@ -59,8 +60,10 @@ std::string NoLeadingZero(const std::string& number) {
 }
 
 std::string DayOfYear(const PostFacts& facts) {
-  if (facts.Year.size() != 4 || facts.Month.size() != 2 || facts.Day.size() != 2) return std::string();
-  const int year = std::stoi(facts.Year), month = std::stoi(facts.Month), day = std::stoi(facts.Day);
+  if (facts.Year.size() != 4 || facts.Month.size() != 2 || facts.Day.size() != 2)
+    return std::string();
+  const int year = std::stoi(facts.Year), month = std::stoi(facts.Month),
+            day = std::stoi(facts.Day);
   static const int Before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
   if (month < 1 || month > 12) return std::string();
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -69,7 +72,9 @@ std::string DayOfYear(const PostFacts& facts) {
   return std::string(3 - std::min<size_t>(3, text.size()), '0') + text;
 }
 
-std::string Slug(const PostFacts& facts) { return facts.SlugKey.empty() ? facts.FileSlug : facts.SlugKey; }
+std::string Slug(const PostFacts& facts) {
+  return facts.SlugKey.empty() ? facts.FileSlug : facts.SlugKey;
+}
 
 // A title as Hugo puts it in an address: blanks become "-", ASCII letters are
 // lowered, letters, digits, bytes beyond ASCII and . _ - # + ~ stay, the rest goes.
@@ -84,8 +89,10 @@ std::string HugoUrlize(std::string_view title) {
       continue;
     }
     blank = false;
-    if (c >= 'A' && c <= 'Z') out += static_cast<char>(c + 32);
-    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || byte >= 0x80 || std::string_view("._-#+~").find(c) != std::string_view::npos)
+    if (c >= 'A' && c <= 'Z')
+      out += static_cast<char>(c + 32);
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || byte >= 0x80 ||
+             std::string_view("._-#+~").find(c) != std::string_view::npos)
       out += c;
   }
   while (!out.empty() && out.front() == '-') out.erase(0, 1);
@@ -137,7 +144,8 @@ std::string JekyllAddress(std::string_view pattern, const PostFacts& facts) {
 
 std::string HugoAddress(std::string_view pattern, const PostFacts& facts, const SourceSite& site) {
   const std::string own = facts.SlugKey.empty() ? facts.FileSlug : facts.SlugKey;
-  if (pattern.empty()) return Lower(Tidy(facts.Folder + "/" + own + (site.UglyUrls ? ".html" : "/")));
+  if (pattern.empty())
+    return Lower(Tidy(facts.Folder + "/" + own + (site.UglyUrls ? ".html" : "/")));
   const std::string section = facts.Folder.substr(0, facts.Folder.find('/'));
   const Tokens tokens = {{":year", facts.Year},
                          {":month", facts.Month},
@@ -159,20 +167,30 @@ std::string BlogPattern(const SourceSite& site, std::string* why) {
   if (site.Kind == SourceKind::Jekyll) {
     fallback = "/:year/:month/:day/:slug.html";
     pattern = Substitute(site.Permalink,
-                         {{":year", ":year"}, {":month", ":month"}, {":day", ":day"}, {":title", ":slug"},
-                          {":slug", ":slug"}, {":categories", ""}, {":output_ext", ".html"}},
+                         {{":year", ":year"},
+                          {":month", ":month"},
+                          {":day", ":day"},
+                          {":title", ":slug"},
+                          {":slug", ":slug"},
+                          {":categories", ""},
+                          {":output_ext", ".html"}},
                          &unknown);
   } else {
     const std::string folder = "/" + site.MainSection + "/:slug";
     fallback = folder + (site.UglyUrls ? ".html" : "/");
-    pattern = site.Permalink.empty()
-                  ? fallback
-                  : Substitute(site.Permalink,
-                               {{":year", ":year"}, {":month", ":month"}, {":day", ":day"},
-                                {":section", site.MainSection}, {":sections", site.MainSection},
-                                {":title", ":slug"}, {":slug", ":slug"}, {":slugorfilename", ":slug"},
-                                {":filename", ":slug"}, {":contentbasename", ":slug"}},
-                               &unknown);
+    pattern = site.Permalink.empty() ? fallback
+                                     : Substitute(site.Permalink,
+                                                  {{":year", ":year"},
+                                                   {":month", ":month"},
+                                                   {":day", ":day"},
+                                                   {":section", site.MainSection},
+                                                   {":sections", site.MainSection},
+                                                   {":title", ":slug"},
+                                                   {":slug", ":slug"},
+                                                   {":slugorfilename", ":slug"},
+                                                   {":filename", ":slug"},
+                                                   {":contentbasename", ":slug"}},
+                                                  &unknown);
   }
   if (!unknown.empty()) {
     *why = "the address pattern \"" + site.Permalink + "\" holds " + unknown[0] +
@@ -184,7 +202,8 @@ std::string BlogPattern(const SourceSite& site, std::string* why) {
 }
 
 std::string BlogAddress(std::string_view pattern, const PostFacts& facts) {
-  const Tokens tokens = {{":year", facts.Year}, {":month", facts.Month}, {":day", facts.Day}, {":slug", Slug(facts)}};
+  const Tokens tokens = {
+      {":year", facts.Year}, {":month", facts.Month}, {":day", facts.Day}, {":slug", Slug(facts)}};
   std::string address = Tidy(Substitute(pattern, tokens, nullptr));
   if (address.empty() || address.back() == '/') return address;
   return FileOfAddress(address);
@@ -195,7 +214,8 @@ std::string FileOfAddress(std::string_view address) {
   while (!file.empty() && file.front() == '/') file.erase(0, 1);
   if (file.empty() || file.back() == '/') return file + "index.html";
   const size_t slash = file.rfind('/');
-  if (file.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) file += ".html";
+  if (file.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
+    file += ".html";
   return file;
 }
 

@@ -17,7 +17,8 @@ std::string AuthorOf(const DocNode* author) {
   if (author == nullptr) return std::string();
   if (author->Type == DocNode::Kind::Scalar) return author->Text;
   if (author->Type == DocNode::Kind::Map) return MemberText(*author, "name");
-  if (author->Type == DocNode::Kind::List && !author->Items.empty()) return AuthorOf(&author->Items[0]);
+  if (author->Type == DocNode::Kind::List && !author->Items.empty())
+    return AuthorOf(&author->Items[0]);
   return std::string();
 }
 
@@ -27,7 +28,8 @@ void SplitAddress(std::string_view address, std::string* site, std::string* base
   const size_t scheme = address.find("://");
   const size_t path = address.find('/', scheme == std::string_view::npos ? 0 : scheme + 3);
   *site = std::string(address.substr(0, path));
-  std::string rest = path == std::string_view::npos ? std::string() : std::string(address.substr(path));
+  std::string rest =
+      path == std::string_view::npos ? std::string() : std::string(address.substr(path));
   while (!rest.empty() && rest.back() == '/') rest.pop_back();
   *base = rest;
 }
@@ -41,7 +43,8 @@ std::string JekyllPattern(const std::string& style) {
   return style;
 }
 
-void NoteUnused(const DocNode& config, std::initializer_list<std::string_view> keys, SourceSite* site) {
+void NoteUnused(const DocNode& config, std::initializer_list<std::string_view> keys,
+                SourceSite* site) {
   for (std::string_view key : keys)
     if (Member(config, key) != nullptr)
       site->Notes.push_back("the setting \"" + std::string(key) + "\" does not come over");
@@ -126,7 +129,8 @@ SourceSite HugoSite(const DocNode& config) {
     const DocNode* pages = Member(*permalinks, "page");
     if (pages != nullptr && pages->Type == DocNode::Kind::Map) permalinks = pages;
     for (const auto& member : permalinks->Members)
-      if (member.second.Type == DocNode::Kind::Scalar) site.SectionPatterns.emplace_back(member.first, member.second.Text);
+      if (member.second.Type == DocNode::Kind::Scalar)
+        site.SectionPatterns.emplace_back(member.first, member.second.Text);
     site.Permalink = MemberText(*permalinks, site.MainSection);
   }
   site.Paginate = MemberText(config, "paginate");

@@ -26,11 +26,11 @@ struct SourceSite {
   std::string MainSection = "posts";    // Hugo: the section whose pages are the posts
   bool MainSectionSet = false;          // Hugo: named by mainSections, else the fullest section
   std::vector<std::pair<std::string, std::string>> SectionPatterns;  // Hugo: [permalinks]
-  bool Future = false;                  // posts dated later than now are built
-  bool UglyUrls = false;                // Hugo: pages at NAME.html, not NAME/
-  std::string Paginate;                 // posts a page of the index, "" when unset
-  std::string ExcerptSeparator;         // Jekyll: what ends a post's summary
-  std::vector<std::string> Notes;       // settings that do not come over, for the report
+  bool Future = false;             // posts dated later than now are built
+  bool UglyUrls = false;           // Hugo: pages at NAME.html, not NAME/
+  std::string Paginate;            // posts a page of the index, "" when unset
+  std::string ExcerptSeparator;    // Jekyll: what ends a post's summary
+  std::vector<std::string> Notes;  // settings that do not come over, for the report
 };
 
 // The values of a Jekyll _config.yml, or of a Hugo config.toml or hugo.toml

@@ -47,7 +47,8 @@ bool PassedOver(const std::string& path, const std::vector<std::string>& passOve
   for (size_t at = 0; at < path.size();) {
     const size_t end = path.find('/', at);
     if (end == std::string::npos) return false;  // the last name is the entry's own
-    if (std::find(passOver.begin(), passOver.end(), path.substr(at, end - at)) != passOver.end()) return true;
+    if (std::find(passOver.begin(), passOver.end(), path.substr(at, end - at)) != passOver.end())
+      return true;
     at = end + 1;
   }
   return false;
@@ -92,10 +93,12 @@ SourceListing ListSource(const HeldFolder& source, const std::string& sourceName
   for (const TreeEntry& entry : tree.Entries) {
     if (PassedOver(entry.Path, passOver)) continue;
     const std::string name = entry.Path.substr(entry.Path.rfind('/') + 1);
-    if (entry.Kind == EntryKind::Folder && std::find(passOver.begin(), passOver.end(), name) != passOver.end())
+    if (entry.Kind == EntryKind::Folder &&
+        std::find(passOver.begin(), passOver.end(), name) != passOver.end())
       listing.PassedOver.push_back(entry.Path);
     if (entry.Kind == EntryKind::File) listing.Files.push_back(entry.Path);
-    if (entry.Kind == EntryKind::Link || entry.Kind == EntryKind::Other) listing.Links.push_back(entry.Path);
+    if (entry.Kind == EntryKind::Link || entry.Kind == EntryKind::Other)
+      listing.Links.push_back(entry.Path);
   }
   std::sort(listing.Files.begin(), listing.Files.end());
   return listing;

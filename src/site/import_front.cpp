@@ -16,7 +16,8 @@ size_t LineEnd(std::string_view text, size_t at) {
 // The line at `at` without its line end and trailing blanks.
 std::string_view LineText(std::string_view text, size_t at) {
   std::string_view line = text.substr(at, LineEnd(text, at) - at);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+  while (!line.empty() &&
+         (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
     line.remove_suffix(1);
   return line;
 }
@@ -28,8 +29,10 @@ size_t JsonEnd(std::string_view text, size_t at) {
   for (size_t i = at; i < text.size(); ++i) {
     const char c = text[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '{' || c == '[') {
@@ -92,7 +95,8 @@ std::string ReadFrontMatter(std::string_view text, FrontMatter* front) {
     front->KeysAt = inner = LineEnd(text, start);
     unsigned long line = 2;
     for (size_t at = inner;; at = LineEnd(text, at), ++line) {
-      if (at >= text.size()) return "1: the front matter has no closing \"" + std::string(first) + "\" line";
+      if (at >= text.size())
+        return "1: the front matter has no closing \"" + std::string(first) + "\" line";
       const std::string_view here = LineText(text, at);
       if (here == first || (front->Form == FrontForm::Yaml && here == "...")) {
         innerEnd = at;
@@ -119,17 +123,20 @@ std::string ReadFrontMatter(std::string_view text, FrontMatter* front) {
   bool read = front->Form == FrontForm::Yaml   ? ReadYaml(block, front->Values, error)
               : front->Form == FrontForm::Toml ? ReadToml(block, front->Values, error)
                                                : ReadJson(block, front->Values, error);
-  if (read && front->Values.Type != DocNode::Kind::Map && front->Values.Type != DocNode::Kind::Null) {
+  if (read && front->Values.Type != DocNode::Kind::Map &&
+      front->Values.Type != DocNode::Kind::Null) {
     read = false;
-    error = DocError{front->Values.Line, front->Values.Column, "the front matter is not a map of keys"};
+    error =
+        DocError{front->Values.Line, front->Values.Column, "the front matter is not a map of keys"};
   }
   if (read) return std::string();
   const unsigned long line = error.Line == 0 ? innerLine : innerLine + error.Line - 1;
-  return std::to_string(line) + (error.Column == 0 ? "" : ":" + std::to_string(error.Column)) + ": " +
-         error.Message;
+  return std::to_string(line) + (error.Column == 0 ? "" : ":" + std::to_string(error.Column)) +
+         ": " + error.Message;
 }
 
-std::string AddKeys(std::string_view text, const FrontMatter& front, const std::vector<AddedKey>& keys) {
+std::string AddKeys(std::string_view text, const FrontMatter& front,
+                    const std::vector<AddedKey>& keys) {
   if (keys.empty()) return std::string(text);
   // Added lines end as the opening line does.
   const size_t firstEnd = LineEnd(text, 0);

@@ -36,7 +36,8 @@ struct AddedKey {
 
 // `text` with `keys` at the top of its front matter, written in its form;
 // without front matter, a YAML block of them is put first.
-std::string AddKeys(std::string_view text, const FrontMatter& front, const std::vector<AddedKey>& keys);
+std::string AddKeys(std::string_view text, const FrontMatter& front,
+                    const std::vector<AddedKey>& keys);
 
 // The items of a list, or the words of a scalar (Jekyll's "tags: a b").
 std::vector<std::string> WordsOf(const DocNode* node);

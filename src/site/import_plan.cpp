@@ -5,7 +5,9 @@
 namespace prsloom {
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
+bool StartsWith(std::string_view text, std::string_view head) {
+  return text.substr(0, head.size()) == head;
+}
 
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
@@ -32,8 +34,8 @@ bool Digits(std::string_view text) {
 
 // "2025-01-29..." into its year, month and day; false for anything else.
 bool DateOf(std::string_view text, PostFacts* facts) {
-  if (text.size() < 10 || !Digits(text.substr(0, 4)) || text[4] != '-' || !Digits(text.substr(5, 2)) ||
-      text[7] != '-' || !Digits(text.substr(8, 2)))
+  if (text.size() < 10 || !Digits(text.substr(0, 4)) || text[4] != '-' ||
+      !Digits(text.substr(5, 2)) || text[7] != '-' || !Digits(text.substr(8, 2)))
     return false;
   facts->Year = std::string(text.substr(0, 4));
   facts->Month = std::string(text.substr(5, 2));
@@ -41,7 +43,9 @@ bool DateOf(std::string_view text, PostFacts* facts) {
   return true;
 }
 
-bool HasKey(const FrontMatter& front, std::string_view key) { return Member(front.Values, key) != nullptr; }
+bool HasKey(const FrontMatter& front, std::string_view key) {
+  return Member(front.Values, key) != nullptr;
+}
 
 AddedKey Text(std::string key, std::string text) {
   AddedKey added;
@@ -64,7 +68,8 @@ std::string AliasOf(const std::string& address) {
 }
 
 bool UsesDate(std::string_view pattern) {
-  return pattern.find(":year") != std::string_view::npos || pattern.find(":month") != std::string_view::npos ||
+  return pattern.find(":year") != std::string_view::npos ||
+         pattern.find(":month") != std::string_view::npos ||
          pattern.find(":day") != std::string_view::npos;
 }
 
@@ -74,7 +79,7 @@ struct Sorter {
   std::set<std::string> Made;     // the files of the blog: its own, and each document's
   std::set<std::string> Bundles;  // Hugo: the folders of leaf bundles (their index.md)
   std::vector<std::string> Statics;
-  std::map<std::string, int> BaseNames;            // Hugo: how many content files have each base name
+  std::map<std::string, int> BaseNames;  // Hugo: how many content files have each base name
   std::map<std::string, std::string> BundlePlaces;  // Hugo: a bundle's folder -> its page's folder
   std::map<std::string, std::string> DocFiles;      // a document's file in the blog -> its source
 };
@@ -88,7 +93,8 @@ void Leave(Sorter* sorter, const std::string& path, const std::string& why) {
 
 // Reads the document `path` into `*doc`; false, with the problem noted, when
 // it cannot be read.
-bool ReadDoc(Sorter* sorter, const std::string& path, DocKind kind, const std::string& target, ImportDoc* doc) {
+bool ReadDoc(Sorter* sorter, const std::string& path, DocKind kind, const std::string& target,
+             ImportDoc* doc) {
   doc->Kind = kind;
   doc->Source = path;
   doc->Target = target;
@@ -121,20 +127,22 @@ void Settle(Sorter* sorter, ImportDoc doc) {
   if (doc.Kind == DocKind::Page) {
     PlacePage(site, &doc);
     if (sorter->Made.count(FileOfAddress(doc.NewAddress)) != 0)
-      return plan.LeftOut.push_back(doc.Source + ": the blog makes its own " + FileOfAddress(doc.NewAddress));
+      return plan.LeftOut.push_back(doc.Source + ": the blog makes its own " +
+                                    FileOfAddress(doc.NewAddress));
   } else {
     PlacePost(&plan, &doc);
   }
   const std::string file = FileOfAddress(doc.NewAddress);
   const auto taken = sorter->DocFiles.emplace(file, doc.Source);
   if (!taken.second)
-    plan.Problems.push_back(doc.Source + ": its address " + file + " is that of " + taken.first->second +
-                            " too: give one of them a slug: or a permalink:");
+    plan.Problems.push_back(doc.Source + ": its address " + file + " is that of " +
+                            taken.first->second + " too: give one of them a slug: or a permalink:");
   sorter->Made.insert(file);
   TagContext& context = plan.Context;
   const std::string name = site.Kind == SourceKind::Jekyll ? doc.Source : doc.Source.substr(8);
   context.Paths[name] = doc.NewAddress;
-  if (site.Kind == SourceKind::Hugo && sorter->BaseNames[BaseName(name)] == 1 && StemOf(name) != "index")
+  if (site.Kind == SourceKind::Hugo && sorter->BaseNames[BaseName(name)] == 1 &&
+      StemOf(name) != "index")
     context.Paths[BaseName(name)] = doc.NewAddress;
   if (site.Kind == SourceKind::Jekyll && doc.Kind == DocKind::Post) {
     const size_t posts = ("/" + doc.Source).find("/_posts/");
@@ -155,7 +163,8 @@ void Settle(Sorter* sorter, ImportDoc doc) {
 bool StartsWithFrontMatter(Sorter* sorter, const std::string& path) {
   std::string head;
   if (!ReadBeneath(sorter->Source, path, &head, 5).empty()) return false;
-  return StartsWith(head, "---\n") || StartsWith(head, "---\r") || StartsWith(head, "\xEF\xBB\xBF--");
+  return StartsWith(head, "---\n") || StartsWith(head, "---\r") ||
+         StartsWith(head, "\xEF\xBB\xBF--");
 }
 
 void SortJekyllFile(Sorter* sorter, const std::string& path) {
@@ -171,7 +180,8 @@ void SortJekyllFile(Sorter* sorter, const std::string& path) {
       return Leave(sorter, path, "not named YEAR-MONTH-DAY-TITLE, so Jekyll made no post of it");
     ImportDoc doc;
     if (!ReadDoc(sorter, path, DocKind::Post, "posts/" + Join(folders, rest), &doc)) return;
-    if (doc.Facts.Year.empty()) doc.Facts.Year = named.Year, doc.Facts.Month = named.Month, doc.Facts.Day = named.Day;
+    if (doc.Facts.Year.empty())
+      doc.Facts.Year = named.Year, doc.Facts.Month = named.Month, doc.Facts.Day = named.Day;
     doc.Facts.FileSlug = stem.substr(11);
     for (size_t at = 0; at < folders.size();) {
       const size_t end = folders.find('/', at);
@@ -180,7 +190,8 @@ void SortJekyllFile(Sorter* sorter, const std::string& path) {
       at = end + 1;
     }
     for (const char* key : {"category", "categories"})
-      for (const std::string& word : WordsOf(Member(doc.Front.Values, key))) doc.Facts.Categories.push_back(word);
+      for (const std::string& word : WordsOf(Member(doc.Front.Values, key)))
+        doc.Facts.Categories.push_back(word);
     return Settle(sorter, std::move(doc));
   }
   if (first == "_drafts") {
@@ -195,15 +206,20 @@ void SortJekyllFile(Sorter* sorter, const std::string& path) {
     const std::string why = ReadBeneath(sorter->Source, path, &bytes);
     if (!why.empty()) return sorter->Plan->Problems.push_back(why);
     sorter->Plan->Context.Includes[path.substr(10)] = bytes;
-    return Leave(sorter, path, "an include: taken into the posts that include it when it holds no tags");
+    return Leave(sorter, path,
+                 "an include: taken into the posts that include it when it holds no tags");
   }
-  if (first == "_layouts") return Leave(sorter, path, "a layout: the blog's templates take its place");
-  if (first == "_sass") return Leave(sorter, path, "Sass: the blog has its own style sheet, style.tpl");
+  if (first == "_layouts")
+    return Leave(sorter, path, "a layout: the blog's templates take its place");
+  if (first == "_sass")
+    return Leave(sorter, path, "Sass: the blog has its own style sheet, style.tpl");
   if (first == "_data") return Leave(sorter, path, "a data file: no template reads it here");
   if (first == "_plugins") return Leave(sorter, path, "a plugin: Ruby code does not run here");
   if (StartsWith(first, "_config")) return;
-  if (first[0] == '_') return Leave(sorter, path, "Jekyll makes no page of a name beginning with \"_\"");
-  if (first == "Gemfile" || first == "Gemfile.lock" || first == "vendor" || StartsWith(BaseName(path), "."))
+  if (first[0] == '_')
+    return Leave(sorter, path, "Jekyll makes no page of a name beginning with \"_\"");
+  if (first == "Gemfile" || first == "Gemfile.lock" || first == "vendor" ||
+      StartsWith(BaseName(path), "."))
     return Leave(sorter, path, "not part of the pages Jekyll writes");
   if (!StartsWithFrontMatter(sorter, path)) {
     sorter->Statics.push_back(path);
@@ -217,14 +233,16 @@ void SortJekyllFile(Sorter* sorter, const std::string& path) {
     if (ReadDoc(sorter, path, DocKind::Page, "pages/" + path, &doc)) Settle(sorter, std::move(doc));
     return;
   }
-  if (path == "index.html") return Leave(sorter, path, "the home page: the blog's own index takes its place");
+  if (path == "index.html")
+    return Leave(sorter, path, "the home page: the blog's own index takes its place");
   if (BaseName(path) == "feed.xml") return Leave(sorter, path, "the feed: the blog makes its own");
   Leave(sorter, path, "a page made by Liquid from front matter: only Markdown pages come over");
 }
 
 void SortHugoFile(Sorter* sorter, const std::string& path) {
   const std::string first = path.substr(0, path.find('/'));
-  const std::string rest = path.size() > first.size() ? path.substr(first.size() + 1) : std::string();
+  const std::string rest =
+      path.size() > first.size() ? path.substr(first.size() + 1) : std::string();
   if (StartsWith(BaseName(path), ".")) return Leave(sorter, path, "a hidden file");
   if (first == "static") {
     sorter->Statics.push_back(path);
@@ -239,12 +257,13 @@ void SortHugoFile(Sorter* sorter, const std::string& path) {
       }
       const size_t dot = base.rfind('.');
       const std::string ending = dot == std::string::npos ? std::string() : base.substr(dot);
-      if (ending == ".html" || ending == ".htm" || ending == ".adoc" || ending == ".org" || ending == ".rst" ||
-          ending == ".pandoc" || ending == ".pdc")
+      if (ending == ".html" || ending == ".htm" || ending == ".adoc" || ending == ".org" ||
+          ending == ".rst" || ending == ".pandoc" || ending == ".pdc")
         return Leave(sorter, path, "content in a form other than Markdown does not come over");
       return Leave(sorter, path, "in content/ but in no page bundle");
     }
-    if (StemOf(base) == "_index") return Leave(sorter, path, "a list page: the blog makes its own index and term pages");
+    if (StemOf(base) == "_index")
+      return Leave(sorter, path, "a list page: the blog makes its own index and term pages");
     const std::string& main = sorter->Plan->Site.MainSection;
     const bool bundle = StemOf(base) == "index";
     const bool post = StartsWith(rest, main + "/");
@@ -256,8 +275,8 @@ void SortHugoFile(Sorter* sorter, const std::string& path) {
     doc.Facts.Folder = bundle ? FolderOf(FolderOf(rest)) : FolderOf(rest);
     return Settle(sorter, std::move(doc));
   }
-  if (first == "hugo.toml" || first == "hugo.yaml" || first == "hugo.json" || first == "config.toml" ||
-      first == "config.yaml" || first == "config.json")
+  if (first == "hugo.toml" || first == "hugo.yaml" || first == "hugo.json" ||
+      first == "config.toml" || first == "config.yaml" || first == "config.json")
     return;
   if (first == "layouts" || first == "themes")
     return Leave(sorter, path, "a template: the blog's templates take its place");
@@ -277,8 +296,10 @@ void PlacePage(const SourceSite& site, ImportDoc* doc) {
   } else if (site.Kind == SourceKind::Jekyll) {
     const std::string folder = FolderOf(doc->Source), stem = StemOf(doc->Source);
     const bool pretty = !site.Permalink.empty() && site.Permalink.back() == '/';
-    if (stem == "index") address = folder.empty() ? "" : folder + "/";
-    else address = Join(folder, stem) + (pretty ? "/" : ".html");
+    if (stem == "index")
+      address = folder.empty() ? "" : folder + "/";
+    else
+      address = Join(folder, stem) + (pretty ? "/" : ".html");
   } else {
     const std::string name = doc->Facts.SlugKey.empty() ? doc->Facts.FileSlug : doc->Facts.SlugKey;
     address = Join(doc->Facts.Folder, name) + (site.UglyUrls ? ".html" : "/");
@@ -286,7 +307,8 @@ void PlacePage(const SourceSite& site, ImportDoc* doc) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     doc->Keys.push_back(Text(own, "/" + address));
   }
-  if (site.Kind == SourceKind::Jekyll && !HasKey(doc->Front, own)) doc->Keys.push_back(Text(own, "/" + address));
+  if (site.Kind == SourceKind::Jekyll && !HasKey(doc->Front, own))
+    doc->Keys.push_back(Text(own, "/" + address));
   if (!HasKey(doc->Front, "list")) doc->Keys.push_back(Bare("list", "false"));
   doc->OldAddress = doc->NewAddress = address;
 }
@@ -306,8 +328,9 @@ void JekyllKeys(ImportPlan* plan, ImportDoc* doc) {
   for (const char* key : {"tags", "categories"}) {
     const DocNode* words = Member(values, key);
     if (words != nullptr && words->Type == DocNode::Kind::Scalar && WordsOf(words).size() > 1)
-      plan->DocNotes.push_back(doc->Source + ": " + key + ": \"" + words->Text + "\" is one term here, " +
-                            std::to_string(WordsOf(words).size()) + " to Jekyll: write them as a list, [a, b]");
+      plan->DocNotes.push_back(doc->Source + ": " + key + ": \"" + words->Text +
+                               "\" is one term here, " + std::to_string(WordsOf(words).size()) +
+                               " to Jekyll: write them as a list, [a, b]");
   }
   if (!plan->Site.ExcerptSeparator.empty() && !HasKey(doc->Front, "excerpt_separator"))
     doc->Keys.push_back(Text("excerpt_separator", plan->Site.ExcerptSeparator));
@@ -340,10 +363,12 @@ void PlacePost(ImportPlan* plan, ImportDoc* doc) {
   if (FileOfAddress(doc->OldAddress) == FileOfAddress(doc->NewAddress)) return;
   const char* first = site.Kind == SourceKind::Jekyll ? "redirect_from" : "aliases";
   const char* other = site.Kind == SourceKind::Jekyll ? "aliases" : "redirect_from";
-  const char* key = !HasKey(doc->Front, first) ? first : !HasKey(doc->Front, other) ? other : nullptr;
+  const char* key = !HasKey(doc->Front, first)   ? first
+                    : !HasKey(doc->Front, other) ? other
+                                                 : nullptr;
   if (key == nullptr) {
     plan->DocNotes.push_back(doc->Source + ": its old address /" + doc->OldAddress +
-                          " gets no redirect, since it has both aliases and redirect_from");
+                             " gets no redirect, since it has both aliases and redirect_from");
     return;
   }
   AddedKey redirect;
@@ -360,7 +385,8 @@ bool IsMarkdownName(const std::string& path) {
   const size_t dot = base.rfind('.');
   if (dot == std::string::npos) return false;
   const std::string ending = base.substr(dot);
-  return ending == ".md" || ending == ".markdown" || ending == ".mdown" || ending == ".mkd" || ending == ".mkdn";
+  return ending == ".md" || ending == ".markdown" || ending == ".mdown" || ending == ".mkd" ||
+         ending == ".mkdn";
 }
 
 ImportPlan PlanImport(const SourceSite& given, const std::vector<std::string>& files,
@@ -395,8 +421,10 @@ ImportPlan PlanImport(const SourceSite& given, const std::vector<std::string>& f
   Sorter sorter{&plan, source, blogOutputs, {}, {}, {}, {}, {}};
   // The index of each taxonomy is the blog's too.
   const bool pretty = !plan.Pattern.empty() && plan.Pattern.back() == '/';
-  for (const std::string& key : site.Taxonomies) sorter.Made.insert(pretty ? key + "/index.html" : key + ".html");
-  if (site.Kind == SourceKind::Jekyll) sorter.Made.insert(pretty ? "categories/index.html" : "categories.html");
+  for (const std::string& key : site.Taxonomies)
+    sorter.Made.insert(pretty ? key + "/index.html" : key + ".html");
+  if (site.Kind == SourceKind::Jekyll)
+    sorter.Made.insert(pretty ? "categories/index.html" : "categories.html");
   if (site.Kind == SourceKind::Hugo) {
     for (const std::string& path : files) {
       if (!StartsWith(path, "content/") || !IsMarkdownName(path)) continue;
@@ -405,8 +433,10 @@ ImportPlan PlanImport(const SourceSite& given, const std::vector<std::string>& f
     }
   }
   for (const std::string& path : files) {
-    if (site.Kind == SourceKind::Jekyll) SortJekyllFile(&sorter, path);
-    else SortHugoFile(&sorter, path);
+    if (site.Kind == SourceKind::Jekyll)
+      SortJekyllFile(&sorter, path);
+    else
+      SortHugoFile(&sorter, path);
   }
   std::set<std::string>& made = sorter.Made;
   std::map<std::string, std::string>& docAddress = sorter.BundlePlaces;

@@ -13,15 +13,32 @@ std::string VarValue(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '^': out += "&#94;"; break;
-      case '~': out += "&#126;"; break;
-      case '\r': case '\n': out += ' '; break;
-      case '\x1a': break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '^':
+        out += "&#94;";
+        break;
+      case '~':
+        out += "&#126;";
+        break;
+      case '\r':
+      case '\n':
+        out += ' ';
+        break;
+      case '\x1a':
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -31,13 +48,13 @@ std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   for (size_t at = 0; at < text.size();) {
     const size_t end = text.find('\n', at);
-    lines.emplace_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    lines.emplace_back(
+        text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
     if (end == std::string_view::npos) break;
     at = end + 1;
   }
   return lines;
 }
-
 
 std::string TrimCr(std::string line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -56,16 +73,21 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 std::string SiteVar(std::string_view starter, const ImportPlan& plan) {
   const SourceSite& site = plan.Site;
   std::string url = site.SiteUrl + site.BasePath + "/";
-  const std::pair<const char*, std::string> values[] = {
-      {"name", site.Title},        {"site_name", site.Title},        {"tagline", site.Description},
-      {"site_tagline", site.Description}, {"url", url},              {"site_url", url},
-      {"author", site.Author},     {"site_author", site.Author}};
+  const std::pair<const char*, std::string> values[] = {{"name", site.Title},
+                                                        {"site_name", site.Title},
+                                                        {"tagline", site.Description},
+                                                        {"site_tagline", site.Description},
+                                                        {"url", url},
+                                                        {"site_url", url},
+                                                        {"author", site.Author},
+                                                        {"site_author", site.Author}};
   std::vector<std::string> lines = SplitLines(starter);
   for (std::string& line : lines) {
     const bool cr = !line.empty() && line.back() == '\r';
     const std::string bare = TrimCr(line);
     for (const auto& value : values) {
-      if (bare.rfind(std::string(value.first) + "=", 0) == 0) line = value.first + ("=" + VarValue(value.second));
+      if (bare.rfind(std::string(value.first) + "=", 0) == 0)
+        line = value.first + ("=" + VarValue(value.second));
     }
     if (bare.rfind("tags_link=", 0) == 0 && EndsWith(plan.Pattern, "/")) line = "tags_link=tags/";
     if (cr && (line.empty() || line.back() != '\r')) line += '\r';
@@ -74,7 +96,8 @@ std::string SiteVar(std::string_view starter, const ImportPlan& plan) {
 }
 
 // The starter's prsloom-md.args with the source's pattern, taxonomies and --future.
-std::string MarkdownArgs(std::string_view starter, const ImportPlan& plan, const std::vector<std::string>& taxonomies) {
+std::string MarkdownArgs(std::string_view starter, const ImportPlan& plan,
+                         const std::vector<std::string>& taxonomies) {
   std::vector<std::string> lines = SplitLines(starter);
   std::set<std::string> have;
   for (size_t i = 0; i + 1 < lines.size(); ++i)
@@ -97,7 +120,8 @@ std::string MarkdownArgs(std::string_view starter, const ImportPlan& plan, const
 
 // The starter's all.mak with the block that makes the about page made once
 // for each page (the block of "%pages/about.var", through its "~page.tpl>").
-std::string AllMak(std::string_view starter, const std::vector<std::string>& pageVars, bool keepAbout) {
+std::string AllMak(std::string_view starter, const std::vector<std::string>& pageVars,
+                   bool keepAbout) {
   std::vector<std::string> lines = SplitLines(starter);
   size_t about = lines.size();
   for (size_t i = 0; i < lines.size(); ++i)
@@ -107,7 +131,8 @@ std::string AllMak(std::string_view starter, const std::vector<std::string>& pag
   if (start > 0 && TrimCr(lines[start - 1]) == "%defaults.var") --start;
   while (end < lines.size() && lines[end].rfind("~page.tpl>", 0) != 0) ++end;
   if (end == lines.size()) return std::string(starter);
-  const std::vector<std::string> block(lines.begin() + static_cast<long>(start), lines.begin() + static_cast<long>(end) + 1);
+  const std::vector<std::string> block(lines.begin() + static_cast<long>(start),
+                                       lines.begin() + static_cast<long>(end) + 1);
   std::vector<std::string> made;
   if (keepAbout) made = block;
   for (const std::string& var : pageVars) {
@@ -153,8 +178,9 @@ std::string VarNameOf(const std::string& markdown) {
 
 std::string AboutPage(const SourceSite& site) {
   std::string text = "---\ntitle: About\nlist: false\n---\n";
-  text += site.Description.empty() ? std::string("This blog was moved here by prsloom-site import.\n")
-                                   : site.Description + "\n";
+  text += site.Description.empty()
+              ? std::string("This blog was moved here by prsloom-site import.\n")
+              : site.Description + "\n";
   return text;
 }
 

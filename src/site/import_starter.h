@@ -25,7 +25,8 @@ std::string MarkdownArgs(std::string_view starter, const ImportPlan& plan,
 // The starter's all.mak with the block that makes the about page (from
 // "%pages/about.var" through its "~page.tpl>" line) made once for each of
 // `pageVars`, and kept for the starter's own about page when `keepAbout`.
-std::string AllMak(std::string_view starter, const std::vector<std::string>& pageVars, bool keepAbout);
+std::string AllMak(std::string_view starter, const std::vector<std::string>& pageVars,
+                   bool keepAbout);
 
 // `allMak` with the feed made a second time as `name` right after its first
 // ("~feed.tpl>out/feed.xml"), for the readers of an old feed address.

@@ -36,7 +36,8 @@ bool ReadTag(std::string_view text, size_t start, FindCache* endCache, std::stri
   tag->Inner = inner;
   const size_t blank = inner.find_first_of(" \t\r\n");
   tag->Name = inner.substr(0, blank);
-  tag->Args = blank == std::string_view::npos ? std::string_view() : TrimBlanks(inner.substr(blank));
+  tag->Args =
+      blank == std::string_view::npos ? std::string_view() : TrimBlanks(inner.substr(blank));
   return true;
 }
 
@@ -84,7 +85,8 @@ void Scan(TagScan* scan, const TagContext& context);
 
 // Rewrites `body`, the inside of a highlight block of the document.
 std::string RewriteCode(TagScan* scan, std::string_view body, const TagContext& context) {
-  TagScan inner = StartScan(body, LineAt(scan, static_cast<size_t>(body.data() - scan->Text.data())), true);
+  TagScan inner =
+      StartScan(body, LineAt(scan, static_cast<size_t>(body.data() - scan->Text.data())), true);
   Scan(&inner, context);
   TagRewrite& out = inner.Out;
   scan->Out.Rewritten += out.Rewritten;
@@ -104,7 +106,8 @@ bool OutputValue(const LiquidTag& tag, const TagContext& context, std::string* v
     if (filter.find('|') != std::string_view::npos) return false;
   }
   *isBase = false;
-  if (base.size() >= 2 && (base.front() == '"' || base.front() == '\'') && base.back() == base.front()) {
+  if (base.size() >= 2 && (base.front() == '"' || base.front() == '\'') &&
+      base.back() == base.front()) {
     std::string_view name = base.substr(1, base.size() - 2);
     if (filter.empty()) {
       *value = std::string(name);
@@ -113,7 +116,8 @@ bool OutputValue(const LiquidTag& tag, const TagContext& context, std::string* v
     const bool absolute = name.find("://") != std::string_view::npos;
     while (!name.empty() && name.front() == '/') name.remove_prefix(1);
     if (filter == "relative_url") {
-      *value = absolute ? std::string(base.substr(1, base.size() - 2)) : LinkFrom(context.RootPrefix, name);
+      *value = absolute ? std::string(base.substr(1, base.size() - 2))
+                        : LinkFrom(context.RootPrefix, name);
       return true;
     }
     if (filter == "absolute_url") {
@@ -135,8 +139,9 @@ bool OutputValue(const LiquidTag& tag, const TagContext& context, std::string* v
     *value = context.SiteUrl;
     return true;
   }
-  if (base == "site.title" || base == "site.description" || base == "site.author" || base == "site.author.name") {
-    *value = EscapeHtml(base == "site.title" ? context.SiteTitle
+  if (base == "site.title" || base == "site.description" || base == "site.author" ||
+      base == "site.author.name") {
+    *value = EscapeHtml(base == "site.title"         ? context.SiteTitle
                         : base == "site.description" ? context.SiteDescription
                                                      : context.SiteAuthor);
     return true;
@@ -198,7 +203,8 @@ size_t Statement(TagScan* scan, const LiquidTag& tag, const TagContext& context,
       KeepTag(scan, tag.Start, tag.End, "the included file holds template tags");
     } else {
       std::string_view bytes = found->second;
-      while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
+      while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r'))
+        bytes.remove_suffix(1);
       out += bytes;
       ++scan->Out.Rewritten;
     }
@@ -242,10 +248,9 @@ void Scan(TagScan* scan, const TagContext& context) {
       } else {
         // "{{ site.baseurl }}{% post_url x %}": the link that follows is whole already.
         LiquidTag next;
-        const bool linkFollows =
-            isBase && text.substr(tag.End, 2) == "{%" &&
-            ReadTag(text, tag.End, &finders.StatementEnd, "%}", &next) &&
-            (next.Name == "post_url" || next.Name == "link");
+        const bool linkFollows = isBase && text.substr(tag.End, 2) == "{%" &&
+                                 ReadTag(text, tag.End, &finders.StatementEnd, "%}", &next) &&
+                                 (next.Name == "post_url" || next.Name == "link");
         if (!linkFollows) out += value;
         ++scan->Out.Rewritten;
       }
@@ -258,7 +263,8 @@ void Scan(TagScan* scan, const TagContext& context) {
 
 }  // namespace
 
-TagRewrite RewriteLiquid(std::string_view text, unsigned long firstLine, const TagContext& context) {
+TagRewrite RewriteLiquid(std::string_view text, unsigned long firstLine,
+                         const TagContext& context) {
   TagScan scan = StartScan(text, firstLine, false);
   Scan(&scan, context);
   return std::move(scan.Out);

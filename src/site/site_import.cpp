@@ -26,8 +26,9 @@ struct ConfigFile {
 
 // In the order each tool prefers them.
 constexpr ConfigFile ConfigFiles[] = {
-    {"_config.yml", SourceKind::Jekyll}, {"_config.yaml", SourceKind::Jekyll}, {"hugo.toml", SourceKind::Hugo},
-    {"hugo.yaml", SourceKind::Hugo},     {"hugo.json", SourceKind::Hugo},      {"config.toml", SourceKind::Hugo},
+    {"_config.yml", SourceKind::Jekyll}, {"_config.yaml", SourceKind::Jekyll},
+    {"hugo.toml", SourceKind::Hugo},     {"hugo.yaml", SourceKind::Hugo},
+    {"hugo.json", SourceKind::Hugo},     {"config.toml", SourceKind::Hugo},
     {"config.yaml", SourceKind::Hugo},   {"config.json", SourceKind::Hugo},
 };
 
@@ -58,7 +59,8 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
     }
   }
   if (config == nullptr) {
-    result.Problems.push_back(source + " holds neither _config.yml (Jekyll) nor hugo.toml or config.toml (Hugo)");
+    result.Problems.push_back(
+        source + " holds neither _config.yml (Jekyll) nor hugo.toml or config.toml (Hugo)");
     return result;
   }
   std::string bytes;
@@ -71,8 +73,8 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
                       : EndsWith(configName, ".json") ? ReadJson(bytes, tree, error)
                                                       : ReadYaml(bytes, tree, error);
     if (!read)
-      why = source + "/" + configName + ":" + std::to_string(error.Line) + ":" + std::to_string(error.Column) +
-            ": " + error.Message;
+      why = source + "/" + configName + ":" + std::to_string(error.Line) + ":" +
+            std::to_string(error.Column) + ": " + error.Message;
   } else {
     why = source + "/" + why;
   }
@@ -109,8 +111,10 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
   std::set<std::string> files(listing.Files.begin(), listing.Files.end()), blogs;
   for (const std::string& path : listing.Files) {
     const size_t slash = path.rfind('/');
-    const std::string above = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    if (path.substr(above.size()) == "prsloom-md.args" && files.count(above + "all.mak") != 0) blogs.insert(above);
+    const std::string above =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    if (path.substr(above.size()) == "prsloom-md.args" && files.count(above + "all.mak") != 0)
+      blogs.insert(above);
   }
   std::vector<std::string> content;
   for (const std::string& path : listing.Files) {
@@ -134,7 +138,8 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
     plan.LeftOut.push_back(link + ": a symbolic link or special file, not followed");
   for (const std::string& passed : listing.PassedOver)
     plan.LeftOut.push_back(passed + "/: what a build or a package tool made, passed over");
-  for (const std::string& problem : plan.Problems) result.Problems.push_back(source + "/" + problem);
+  for (const std::string& problem : plan.Problems)
+    result.Problems.push_back(source + "/" + problem);
 
   // The documents, their tags rewritten and their keys added.
   std::vector<std::string>& lines = result.Lines;
@@ -153,12 +158,14 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
     why = ReadBeneath(src, doc.Source, &docBytes);
     if (why.empty()) why = ReadFrontMatter(docBytes, &front);
     if (!why.empty()) {
-      result.Problems.push_back(source + "/" + doc.Source + ": changed while it was imported: " + why);
+      result.Problems.push_back(source + "/" + doc.Source +
+                                ": changed while it was imported: " + why);
       continue;
     }
     const std::string_view body = std::string_view(docBytes).substr(front.BodyAt);
-    const TagRewrite tags = site.Kind == SourceKind::Jekyll ? RewriteLiquid(body, front.BodyLine, context)
-                                                            : RewriteShortcodes(body, front.BodyLine, context);
+    const TagRewrite tags = site.Kind == SourceKind::Jekyll
+                                ? RewriteLiquid(body, front.BodyLine, context)
+                                : RewriteShortcodes(body, front.BodyLine, context);
     rewritten += tags.Rewritten;
     for (const TagNote& note : tags.Notes) {
       kept += note.Kept ? 1 : 0;
@@ -174,8 +181,9 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
     if (!taken) {
       std::string names;
       for (const AddedKey& key : doc.Keys) names += (names.empty() ? "" : ", ") + key.Key;
-      result.Problems.push_back(source + "/" + doc.Source + ": its front matter takes no new key at its top: add " +
-                                names + " to it by hand");
+      result.Problems.push_back(source + "/" + doc.Source +
+                                ": its front matter takes no new key at its top: add " + names +
+                                " to it by hand");
       text = std::string(std::string_view(docBytes).substr(0, front.BodyAt));
     }
     for (const AddedKey& key : doc.Keys)
@@ -187,13 +195,15 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
     if (doc.Kind == DocKind::Page) {
       ++pages;
       if (doc.Target.find_first_of("^~\r\n") != std::string::npos) {
-        result.Problems.push_back(source + "/" + doc.Source + ": its name holds ^, ~ or a line end, which " +
-                                  "all.mak would read as its own: rename it, then add its lines to all.mak");
+        result.Problems.push_back(
+            source + "/" + doc.Source + ": its name holds ^, ~ or a line end, which " +
+            "all.mak would read as its own: rename it, then add its lines to all.mak");
         continue;
       }
       pageVars.push_back(VarNameOf(doc.Target));
       // The source's own about page takes the place of the starter's.
-      if (VarNameOf(doc.Target) == "pages/about.var" || FileOfAddress(doc.NewAddress) == "about.html") {
+      if (VarNameOf(doc.Target) == "pages/about.var" ||
+          FileOfAddress(doc.NewAddress) == "about.html") {
         aboutImported = true;
         aboutAddress = doc.NewAddress;
       }
@@ -219,14 +229,16 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
       // Hugo's feed is index.xml; the blog's is feed.xml.
       if (site.Kind == SourceKind::Hugo) text = AddFeedCopy(text, "index.xml");
     } else if (EndsWith(path, ".tpl") && aboutAddress != "about.html") {
-      for (size_t at = 0; (at = text.find("about.html", at)) != std::string::npos; at += aboutAddress.size())
+      for (size_t at = 0; (at = text.find("about.html", at)) != std::string::npos;
+           at += aboutAddress.size())
         text.replace(at, 10, aboutAddress);
     }
     why = WriteBeneath(blog, path, text);
     if (!why.empty()) result.Problems.push_back(folder + "/" + why);
   }
   size_t copied = 0;
-  why = WriteBeneath(blog, "README.md", Readme(site.Kind == SourceKind::Jekyll ? "Jekyll" : "Hugo"));
+  why =
+      WriteBeneath(blog, "README.md", Readme(site.Kind == SourceKind::Jekyll ? "Jekyll" : "Hugo"));
   if (!why.empty()) result.Problems.push_back(folder + "/" + why);
   for (const CopiedFile& copy : plan.Copies) {
     copied += copy.Unread ? 0 : 1;
@@ -242,10 +254,11 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
   // The report.
   const char* kind = site.Kind == SourceKind::Jekyll ? "Jekyll" : "Hugo";
   lines.push_back(std::string("import: the ") + kind + " site " + source + " into " + folder);
-  lines.push_back("site: \"" + site.Title + "\" by \"" + site.Author + "\" at " +
-                  site.SiteUrl + site.BasePath + "/");
+  lines.push_back("site: \"" + site.Title + "\" by \"" + site.Author + "\" at " + site.SiteUrl +
+                  site.BasePath + "/");
   std::string taxonomyList;
-  for (const std::string& taxonomy : taxonomies) taxonomyList += (taxonomyList.empty() ? "" : ", ") + taxonomy;
+  for (const std::string& taxonomy : taxonomies)
+    taxonomyList += (taxonomyList.empty() ? "" : ", ") + taxonomy;
   lines.push_back("addresses: --permalink " + plan.Pattern + "; taxonomies: " + taxonomyList);
   for (const std::string& note : plan.Notes) lines.push_back("note: " + note);
   for (const std::string& note : site.Notes) lines.push_back("note: " + note);
@@ -254,9 +267,11 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
                   " kept as code for you to see to");
   lines.insert(lines.end(), tagLines.begin(), tagLines.end());
   for (const std::string& left : plan.LeftOut) lines.push_back("left out: " + source + "/" + left);
-  lines.push_back("imported: " + Plural(posts, "post", "posts") + ", " + Plural(drafts, "draft", "drafts") + ", " +
-                  Plural(pages, "page", "pages") + ", " + Plural(copied, "static file", "static files") +
-                  ", " + Plural(static_cast<size_t>(redirects), "redirect", "redirects") + " from old addresses");
+  lines.push_back("imported: " + Plural(posts, "post", "posts") + ", " +
+                  Plural(drafts, "draft", "drafts") + ", " + Plural(pages, "page", "pages") + ", " +
+                  Plural(copied, "static file", "static files") + ", " +
+                  Plural(static_cast<size_t>(redirects), "redirect", "redirects") +
+                  " from old addresses");
   why = WriteBeneath(blog, ReportFile, JoinLines(lines));
   if (!why.empty()) result.Problems.push_back(folder + "/" + why);
   result.Ok = result.Problems.empty();

@@ -11,8 +11,8 @@
 namespace prsloom {
 
 struct ImportResult {
-  bool Ok = false;                    // the blog was made; Lines say what came over and what did not
-  std::vector<std::string> Lines;     // the report, also kept in the blog as import-report.txt
+  bool Ok = false;                 // the blog was made; Lines say what came over and what did not
+  std::vector<std::string> Lines;  // the report, also kept in the blog as import-report.txt
   std::vector<std::string> Problems;  // what failed: "FILE: reason", for standard error
 };
 

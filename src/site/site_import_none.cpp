@@ -6,7 +6,8 @@ namespace prsloom {
 ImportResult ImportSite(const std::string&, const std::string&) {
   ImportResult result;
   result.Problems.push_back(
-      "import is left out of this build: it reads _config.yml and hugo.toml with the YAML, TOML and "
+      "import is left out of this build: it reads _config.yml and hugo.toml with the YAML, TOML "
+      "and "
       "JSON readers (Debian: libfyaml-dev, libtomlplusplus-dev, nlohmann-json3-dev)");
   return result;
 }

@@ -19,8 +19,9 @@ struct TagContext {
   std::string SiteUrl;     // the scheme and host, no final "/": "https://bees.example"
   std::string BasePath;    // the path that the site is served under: "" or "/blog"
   std::string SiteTitle, SiteDescription, SiteAuthor;
-  std::map<std::string, std::string> Posts;     // Jekyll: post_url names ("2025-01-29-bees") -> address
-  std::map<std::string, std::string> Paths;     // source names ("about.md", "posts/x.md") -> address
+  std::map<std::string, std::string>
+      Posts;  // Jekyll: post_url names ("2025-01-29-bees") -> address
+  std::map<std::string, std::string> Paths;  // source names ("about.md", "posts/x.md") -> address
   std::map<std::string, std::string> Includes;  // Jekyll: the files of _includes -> their bytes
 };
 

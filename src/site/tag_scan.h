@@ -31,7 +31,7 @@ struct TagScan {
   // The cursor that counts lines and code spans: everything before At is counted.
   size_t At = 0;
   unsigned long Line = 1;
-  size_t SpanOpen = 0;   // the length of the backtick run that opened the code span, or 0
+  size_t SpanOpen = 0;  // the length of the backtick run that opened the code span, or 0
   std::vector<std::pair<size_t, size_t>> Fences;  // [start, end) of each fenced block
   size_t FenceIndex = 0;
   TagRewrite Out;

@@ -23,7 +23,8 @@ struct AddressCase {
 };
 
 const AddressCase JekyllCases[] = {
-    {"the date style", "/:categories/:year/:month/:day/:title:output_ext", "2025/03/02/First-Frost.html"},
+    {"the date style", "/:categories/:year/:month/:day/:title:output_ext",
+     "2025/03/02/First-Frost.html"},
     {"pretty", "/:categories/:year/:month/:day/:title/", "2025/03/02/First-Frost/"},
     {"none", "/:categories/:title:output_ext", "First-Frost.html"},
     {"numbers without their zero, the day of the year", "/:short_year/:i_month/:i_day/:y_day/:slug",
@@ -52,10 +53,13 @@ TEST(HugoAddress, Cases) {
   PostFacts facts = Frost();
   facts.Folder = "posts/2025";
   EXPECT_EQ("posts/2025/first-frost/", HugoAddress("", facts, site));
-  // Hugo drops the punctuation of a title but "." "_" "-" "#" "+" "~", and makes each run of blanks one "-".
-  EXPECT_EQ("2025/03/first-frost-and-quiet-hives/", HugoAddress("/:year/:month/:title/", facts, site));
+  // Hugo drops the punctuation of a title but "." "_" "-" "#" "+" "~", and makes each run of blanks
+  // one "-".
+  EXPECT_EQ("2025/03/first-frost-and-quiet-hives/",
+            HugoAddress("/:year/:month/:title/", facts, site));
   facts.Title = "It's C++  and C#, \xc3\xa9t\xc3\xa9!";
-  EXPECT_EQ("posts/its-c++-and-c#-\xc3\xa9t\xc3\xa9/", HugoAddress("/:section/:slug/", facts, site));
+  EXPECT_EQ("posts/its-c++-and-c#-\xc3\xa9t\xc3\xa9/",
+            HugoAddress("/:section/:slug/", facts, site));
   EXPECT_EQ("posts/2025/first-frost/", HugoAddress("/:sections/:filename/", facts, site));
   facts.SlugKey = "cold";
   EXPECT_EQ("posts/cold/", HugoAddress("/:section/:slug/", facts, site));
@@ -74,13 +78,15 @@ struct PatternCase {
 const PatternCase PatternCases[] = {
     {"Jekyll's date style", SourceKind::Jekyll, "/:categories/:year/:month/:day/:title:output_ext",
      "/:year/:month/:day/:slug.html", false},
-    {"Jekyll's pretty style", SourceKind::Jekyll, "/:categories/:year/:month/:day/:title/", "/:year/:month/:day/:slug/",
-     false},
-    {"a token with no counterpart: the date style", SourceKind::Jekyll, "/:year/W:week/:short_day/:title/",
-     "/:year/:month/:day/:slug.html", true},
+    {"Jekyll's pretty style", SourceKind::Jekyll, "/:categories/:year/:month/:day/:title/",
+     "/:year/:month/:day/:slug/", false},
+    {"a token with no counterpart: the date style", SourceKind::Jekyll,
+     "/:year/W:week/:short_day/:title/", "/:year/:month/:day/:slug.html", true},
     {"Hugo's default", SourceKind::Hugo, "", "/posts/:slug/", false},
-    {"Hugo's sections and titles", SourceKind::Hugo, "/:sections/:year/:title/", "/posts/:year/:slug/", false},
-    {"Hugo's month name has no counterpart", SourceKind::Hugo, "/:year/:monthname/:slug/", "/posts/:slug/", true},
+    {"Hugo's sections and titles", SourceKind::Hugo, "/:sections/:year/:title/",
+     "/posts/:year/:slug/", false},
+    {"Hugo's month name has no counterpart", SourceKind::Hugo, "/:year/:monthname/:slug/",
+     "/posts/:slug/", true},
 };
 
 TEST(BlogPattern, Cases) {

@@ -25,9 +25,10 @@ DocNode Toml(const std::string& text) {
 }
 
 TEST(JekyllSite, ValuesComeOverInTheBlogsTerms) {
-  const SourceSite site = JekyllSite(Yaml(
-      "title: \"Hive & Honey\"\nTagline: Notes\nauthor:\n  name: Ada\n  email: a@x\nurl: https://hive.example/\n"
-      "baseurl: blog/\npermalink: pretty\nfuture: true\ntheme: minima\n"));
+  const SourceSite site =
+      JekyllSite(Yaml("title: \"Hive & Honey\"\nTagline: Notes\nauthor:\n  name: Ada\n  email: "
+                      "a@x\nurl: https://hive.example/\n"
+                      "baseurl: blog/\npermalink: pretty\nfuture: true\ntheme: minima\n"));
   EXPECT_EQ("Hive & Honey", site.Title);
   EXPECT_EQ("Notes", site.Description);
   EXPECT_EQ("Ada", site.Author);
@@ -52,7 +53,8 @@ TEST(HugoSite, ValuesComeOverInTheBlogsTerms) {
   const SourceSite site = HugoSite(Toml(
       "baseURL = 'https://orchard.example/log/'\ntitle = 'Orchard'\nuglyURLs = true\n"
       "[params]\ndescription = 'Trees'\nmainSections = ['notes']\n[params.author]\nname = 'Bo'\n"
-      "[permalinks.page]\nnotes = '/:year/:title/'\n[taxonomies]\ntag = 'tags'\nseries = 'series'\n"));
+      "[permalinks.page]\nnotes = '/:year/:title/'\n[taxonomies]\ntag = 'tags'\nseries = "
+      "'series'\n"));
   EXPECT_EQ("Orchard", site.Title);
   EXPECT_EQ("Trees", site.Description);
   EXPECT_EQ("Bo", site.Author);
@@ -65,7 +67,8 @@ TEST(HugoSite, ValuesComeOverInTheBlogsTerms) {
 }
 
 TEST(HugoSite, DefaultsAndTheOlderForms) {
-  const SourceSite site = HugoSite(Toml("baseurl = 'https://o.example'\nauthor = 'Bo'\n[permalinks]\nposts = '/:slug/'\n"));
+  const SourceSite site = HugoSite(
+      Toml("baseurl = 'https://o.example'\nauthor = 'Bo'\n[permalinks]\nposts = '/:slug/'\n"));
   EXPECT_EQ("Bo", site.Author);
   EXPECT_EQ("https://o.example", site.SiteUrl);
   EXPECT_EQ("", site.BasePath);

@@ -24,7 +24,8 @@ const FrontCase FrontCases[] = {
     {"YAML ended by ...", "---\ntitle: A\n...\nBody", FrontForm::Yaml, "Body", 4},
     {"CR LF", "---\r\ntitle: A\r\n---\r\nBody\r\n", FrontForm::Yaml, "Body\r\n", 4},
     {"TOML", "+++\ntitle = \"A\"\n[params]\nx = 1\n+++\nBody", FrontForm::Toml, "Body", 6},
-    {"JSON, a brace inside a string", "{\n  \"title\": \"A\",\n  \"n\": {\"x\": \"} \\\" }\"}\n}\nBody", FrontForm::Json, "Body", 5},
+    {"JSON, a brace inside a string",
+     "{\n  \"title\": \"A\",\n  \"n\": {\"x\": \"} \\\" }\"}\n}\nBody", FrontForm::Json, "Body", 5},
     {"a byte order mark first", "\xEF\xBB\xBF---\ntitle: A\n---\nBody", FrontForm::Yaml, "Body", 4},
     {"none", "# Title\n---\n", FrontForm::None, "# Title\n---\n", 1},
 };
@@ -67,9 +68,12 @@ TEST(AddKeys, ReadBackInEveryForm) {
   AddedKey link;
   link.Key = "permalink";
   link.Text = "/a\nb\t\x01/";
-  const std::string texts[] = {"---\ntitle: A\n---\nBody\n", "---\r\ntitle: A\r\n---\r\nBody\r\n",
-                               "+++\ntitle = \"A\"\n[params]\nx = 1\n+++\nBody\n", "{\"title\": \"A\"}\nBody\n",
-                               "{}\nBody\n", "Body\n"};
+  const std::string texts[] = {"---\ntitle: A\n---\nBody\n",
+                               "---\r\ntitle: A\r\n---\r\nBody\r\n",
+                               "+++\ntitle = \"A\"\n[params]\nx = 1\n+++\nBody\n",
+                               "{\"title\": \"A\"}\nBody\n",
+                               "{}\nBody\n",
+                               "Body\n"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     FrontMatter front;
@@ -80,7 +84,8 @@ TEST(AddKeys, ReadBackInEveryForm) {
     EXPECT_EQ(text.substr(front.BodyAt), added.substr(again.BodyAt));
     EXPECT_EQ("true", MemberText(again.Values, "draft"));
     EXPECT_EQ("/a\nb\t\x01/", MemberText(again.Values, "permalink"));
-    EXPECT_EQ((std::vector<std::string>{"/old/\"quoted\"\\", "/two/"}), WordsOf(Member(again.Values, "aliases")));
+    EXPECT_EQ((std::vector<std::string>{"/old/\"quoted\"\\", "/two/"}),
+              WordsOf(Member(again.Values, "aliases")));
     if (front.Form != FrontForm::None && !front.Values.Members.empty()) {
       EXPECT_EQ("A", MemberText(again.Values, "title"));
     }

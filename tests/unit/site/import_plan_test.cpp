@@ -87,7 +87,8 @@ TEST_F(PlanTest, JekyllFilesByWhatTheyHold) {
   site.Permalink = "/:categories/:year/:month/:day/:title:output_ext";
   site.Taxonomies = {"tags"};
   Write("_posts/2024-05-06-alpha.md", "---\ntitle: Alpha\n---\nA");
-  Write("_posts/2024-05-07-beta.md", "---\ntitle: B\ndate: 2024-06-01 10:00:00 +0200\ncategory: News\n---\nB");
+  Write("_posts/2024-05-07-beta.md",
+        "---\ntitle: B\ndate: 2024-06-01 10:00:00 +0200\ncategory: News\n---\nB");
   Write("docs/guide.md", "---\ntitle: Guide\n---\nG");
   Write("docs/plain.md", "No front matter: a static file.");
   Write("feed.xml", "---\n---\n<feed/>");
@@ -132,9 +133,11 @@ TEST_F(PlanTest, TwoPostsAtOneAddressAreAProblemNamingBoth) {
   Write("news/_posts/2024-07-01-alpha.md", "---\ntitle: B\n---\n");
   const ImportPlan plan = Plan(site);
   ASSERT_EQ(1u, plan.Problems.size());
-  EXPECT_EQ("news/_posts/2024-07-01-alpha.md: its address alpha.html is that of _posts/2024-05-06-alpha.md too: "
-            "give one of them a slug: or a permalink:",
-            plan.Problems[0]);
+  EXPECT_EQ(
+      "news/_posts/2024-07-01-alpha.md: its address alpha.html is that of "
+      "_posts/2024-05-06-alpha.md too: "
+      "give one of them a slug: or a permalink:",
+      plan.Problems[0]);
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ TagContext Context() {
                    {"assets/map.png", "assets/map.png"},
                    {"posts/swarm.md", "posts/swarm/"},
                    {"swarm.md", "posts/swarm/"}};
-  context.Includes = {{"note.html", "<p class=\"note\">Note</p>\n"}, {"tagged.html", "<p>{{ include.x }}</p>"}};
+  context.Includes = {{"note.html", "<p class=\"note\">Note</p>\n"},
+                      {"tagged.html", "<p>{{ include.x }}</p>"}};
   return context;
 }
 
@@ -51,21 +52,27 @@ const RewriteCase LiquidCases[] = {
     {"blank trimming marks", "{%- raw -%}x{%- endraw -%}", "x", 1},
     {"a comment goes", "a{% comment %}not {{ this }}{% endcomment %}b", "ab", 1},
     {"post_url", "[x]({% post_url 2025-01-29-swarm %})", "[x](../../2025/01/29/swarm.html)", 1},
-    {"post_url with its folder", "{% post_url news/2025-01-29-swarm %}", "../../2025/01/29/swarm.html", 1},
+    {"post_url with its folder", "{% post_url news/2025-01-29-swarm %}",
+     "../../2025/01/29/swarm.html", 1},
     {"baseurl before post_url is not counted twice",
      "{{ site.baseurl }}{% post_url 2025-01-29-swarm %}", "../../2025/01/29/swarm.html", 2},
     {"link, with or without its slash", "{% link about.md %} {% link /assets/map.png %}",
      "../../about/ ../../assets/map.png", 2},
-    {"baseurl before a path", "![m]({{ site.baseurl }}/assets/map.png)", "![m](../../assets/map.png)", 1},
+    {"baseurl before a path", "![m]({{ site.baseurl }}/assets/map.png)",
+     "![m](../../assets/map.png)", 1},
     {"baseurl alone is the top", "[home]({{site.baseurl}})", "[home](../..)", 1},
     {"relative_url", "{{ \"/assets/map.png\" | relative_url }} {{ 'about/' | relative_url }}",
      "../../assets/map.png ../../about/", 2},
     {"absolute_url", "{{ '/feed.xml' | absolute_url }}", "https://bees.example/blog/feed.xml", 1},
-    {"an address with a scheme stays", "{{ 'https://x.example/a' | relative_url }}", "https://x.example/a", 1},
-    {"site.url and site.title, escaped", "{{ site.url }} {{ site.title }}", "https://bees.example Bees &amp; Co", 2},
-    {"the description and the author", "{{ site.description }}, {{ site.author.name }}, {{site.author}}",
+    {"an address with a scheme stays", "{{ 'https://x.example/a' | relative_url }}",
+     "https://x.example/a", 1},
+    {"site.url and site.title, escaped", "{{ site.url }} {{ site.title }}",
+     "https://bees.example Bees &amp; Co", 2},
+    {"the description and the author",
+     "{{ site.description }}, {{ site.author.name }}, {{site.author}}",
      "Notes, Ada &lt;a@x&gt;, Ada &lt;a@x&gt;", 3},
-    {"include of a file with no tags is taken in", "{% include note.html %}", "<p class=\"note\">Note</p>", 1},
+    {"include of a file with no tags is taken in", "{% include note.html %}",
+     "<p class=\"note\">Note</p>", 1},
     {"include of a missing file goes", "a{% include gone.html %}b", "ab", 1},
     {"the gist plugin's tag as a link", "{% gist parkr/931c1c8d %}",
      "[gist parkr/931c1c8d](https://gist.github.com/parkr/931c1c8d)", 1},
@@ -76,7 +83,8 @@ const RewriteCase LiquidCases[] = {
     {"kept in a fence as it is", "```\n{% for p in site.posts %}\n```\n",
      "```\n{% for p in site.posts %}\n```\n", 0},
     {"kept in a code span as it is", "use `{{ page.x }}` here", "use `{{ page.x }}` here", 0},
-    {"post_url of nothing is kept", "{% post_url 1999-01-01-gone %}", "`{% post_url 1999-01-01-gone %}`", 0},
+    {"post_url of nothing is kept", "{% post_url 1999-01-01-gone %}",
+     "`{% post_url 1999-01-01-gone %}`", 0},
     {"raw without its end is kept", "{% raw %}x", "`{% raw %}`x", 0},
     {"openings without a close are text", "{% x {{ y", "{% x {{ y", 0},
     {"a brace alone is text", "a { b } {", "a { b } {", 0},
@@ -115,30 +123,36 @@ const RewriteCase ShortcodeCases[] = {
     {"highlight becomes a fence",
      "{{< highlight go \"linenos=table\" >}}\nfmt.Println(1)\n{{< /highlight >}}\nafter\n",
      "```go\nfmt.Println(1)\n```\nafter\n", 1},
-    {"its percent form and a spaced close", "{{% highlight sh %}}\nls\n{{% / highlight %}}", "```sh\nls\n```", 1},
-    {"figure", "{{< figure src=\"/img/hive.jpg\" alt=\"A hive\" caption=\"Elm, in <em>May</em>\" >}}",
+    {"its percent form and a spaced close", "{{% highlight sh %}}\nls\n{{% / highlight %}}",
+     "```sh\nls\n```", 1},
+    {"figure",
+     "{{< figure src=\"/img/hive.jpg\" alt=\"A hive\" caption=\"Elm, in <em>May</em>\" >}}",
      "<figure><img src=\"/img/hive.jpg\" alt=\"A hive\"><figcaption><p>Elm, in <em>May</em></p>"
      "</figcaption></figure>",
      1},
     {"figure with a link, a title and escapes",
      "{{< figure src=\"a.jpg\" link=\"big.jpg\" title=\"Say \\\"hi\\\" <now>\" alt='x' >}}",
-     "<figure><a href=\"big.jpg\"><img src=\"a.jpg\" alt=\"'x'\"></a><figcaption><h4>Say &quot;hi&quot; "
+     "<figure><a href=\"big.jpg\"><img src=\"a.jpg\" alt=\"'x'\"></a><figcaption><h4>Say "
+     "&quot;hi&quot; "
      "&lt;now&gt;</h4></figcaption></figure>",
      1},
     {"a figure alone on its line ends its block before the text after it",
      "{{< figure src=\"a.jpg\" >}}\nText.\n", "<figure><img src=\"a.jpg\"></figure>\n\nText.\n", 1},
     {"youtube, by place or by name",
      "{{< youtube w7Ft2ymGmfc >}}\n\n{{< youtube id=\"abc\" title=\"Bees\" >}}",
-     "<div class=\"video\"><iframe src=\"https://www.youtube.com/embed/w7Ft2ymGmfc\" title=\"Video\" "
+     "<div class=\"video\"><iframe src=\"https://www.youtube.com/embed/w7Ft2ymGmfc\" "
+     "title=\"Video\" "
      "loading=\"lazy\" allowfullscreen></iframe></div>\n\n<div class=\"video\"><iframe "
      "src=\"https://www.youtube.com/embed/abc\" title=\"Bees\" loading=\"lazy\" allowfullscreen>"
      "</iframe></div>",
      2},
     {"vimeo", "{{< vimeo 146022717 >}}",
-     "<div class=\"video\"><iframe src=\"https://player.vimeo.com/video/146022717\" title=\"Video\" "
+     "<div class=\"video\"><iframe src=\"https://player.vimeo.com/video/146022717\" "
+     "title=\"Video\" "
      "loading=\"lazy\" allowfullscreen></iframe></div>",
      1},
-    {"ref and relref, with a heading", "[a]({{< ref \"posts/swarm.md#why\" >}}) [b]({{< relref \"/about\" >}})",
+    {"ref and relref, with a heading",
+     "[a]({{< ref \"posts/swarm.md#why\" >}}) [b]({{< relref \"/about\" >}})",
      "[a](../../posts/swarm/#why) [b](../../about/)", 2},
     {"ref by the file's name alone", "{{< relref \"swarm.md\" >}}", "../../posts/swarm/", 1},
     {"gist as a link", "{{< gist spf13 7896402 >}} {{< gist spf13 7896402 \"img.html\" >}}",
@@ -150,7 +164,8 @@ const RewriteCase ShortcodeCases[] = {
     {"an unknown shortcode is kept as code", "{{< tweet user=\"x\" id=\"1\" >}}",
      "`{{< tweet user=\"x\" id=\"1\" >}}`", 0},
     {"a ref to nothing is kept", "{{< ref \"gone.md\" >}}", "`{{< ref \"gone.md\" >}}`", 0},
-    {"highlight without its end is kept", "{{< highlight go >}}\nx", "`{{< highlight go >}}`\nx", 0},
+    {"highlight without its end is kept", "{{< highlight go >}}\nx", "`{{< highlight go >}}`\nx",
+     0},
     {"Go templates are no shortcodes", "{{ .Title }} {{<", "{{ .Title }} {{<", 0},
     {"a self-closing shortcode", "{{< youtube abc />}}",
      "<div class=\"video\"><iframe src=\"https://www.youtube.com/embed/abc\" title=\"Video\" "
@@ -169,9 +184,9 @@ TEST(RewriteShortcodes, Cases) {
 }
 
 TEST(RewriteShortcodes, NotesNameTheLine) {
-  const TagRewrite result =
-      RewriteShortcodes("x\n\n{{< tweet 1 >}}\n{{< highlight c >}}\n{{< instagram 2 >}}\n{{< /highlight >}}", 1,
-                        Context());
+  const TagRewrite result = RewriteShortcodes(
+      "x\n\n{{< tweet 1 >}}\n{{< highlight c >}}\n{{< instagram 2 >}}\n{{< /highlight >}}", 1,
+      Context());
   ASSERT_EQ(2u, result.Notes.size());
   EXPECT_EQ(3u, result.Notes[0].Line);
   EXPECT_EQ("{{< tweet 1 >}}", result.Notes[0].Tag);
