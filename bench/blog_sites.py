@@ -117,36 +117,38 @@ FOOTER = "</main>\n<footer><p>Velmora Beekeepers</p></footer>\n</body>\n</html>\
 # ---------------------------------------------------------------- the tools' sites
 
 # What W5 takes of examples/blog as it stands: the site's values, the
-# defaults of a post and the templates of a post and of the index.
-EXAMPLE_FILES = ("site.var", "defaults.var", "header.tpl", "footer.tpl", "post.tpl", "index.tpl")
+# defaults of a post, the templates of a post and of the index, and the
+# files that start a page of the index, add a post's item to it and end it.
+EXAMPLE_FILES = ("site.var", "defaults.var", "header.tpl", "footer.tpl", "post.tpl", "index.tpl",
+                 "start.var", "pagestart.var", "indexstart.var", "gather.var", "indexend.var")
 
 
 def prsloom_site(root, posts, source):
     """The blog of W5 made as examples/blog makes its posts and its index, in
-    one pass over the posts: the example's own files, and the example's line
-    that appends a post's item to the index."""
+    one pass over the posts: the example's own files, with the index on one
+    page."""
     example = os.path.join(REPO, "examples", "blog")
     site = os.path.join(root, "prsloom")
     os.makedirs(os.path.join(site, "out"))
     for name in EXAMPLE_FILES:
         shutil.copy(os.path.join(example, name), site)
-    # Only what the example does beyond this work is left out: its two passes
-    # (the second for the tags), its tag pages, feed and sitemap, and the
-    # highlighting of code, which no other side of W5 does. So the scripts,
-    # the gathering file and the converter's arguments are written here, and
-    # the rest follows the example as it changes.
-    with open(os.path.join(example, "gather.var")) as f:
-        append = [line for line in f if line.startswith("items:=")]
-    if not append:
-        raise SystemExit("examples/blog/gather.var no longer appends to items")
+    # Only what the example does beyond this work is left out: its pass per
+    # page of the index (here one page, so no pager), its tag pages, feed,
+    # sitemap and search, and the highlighting of code, which no other side
+    # of W5 does. So the scripts and the converter's arguments are written
+    # here, and the rest follows the example as it changes.
     _write(os.path.join(site, "all.mak"),
            "; examples/blog's posts and index, in one pass over the posts.\n"
-           "%site.var\n@post=posts.lst#post.mak\n~index.tpl>out/index.html\n")
+           "%site.var\n%w5start.var\n%start.var\n%indexstart.var\n"
+           "@each_post=posts.lst#post.mak\n"
+           "%site.var\n%w5start.var\n%indexend.var\n~index.tpl>out/index.html\n")
+    _write(os.path.join(site, "w5start.var"),
+           "; No tags' index, and the index's one page at the top.\ntaxonomy_link=tags.html\npage_root=\n")
     _write(os.path.join(site, "post.mak"),
            "; Run once per line of posts.lst: the post's page, and its item on the index.\n"
-           "%defaults.var\n%^post^\n%gather.var\n~post.tpl>out/^slug^.html\n")
-    _write(os.path.join(site, "gather.var"), "".join(append))
-    _write(os.path.join(site, "prsloom-md.args"), "posts\n--list\nposts.lst\n--no-highlight\n")
+           "%defaults.var\n%^each_post^\n%site.var\n%pagestart.var\n%gather.var\n~post.tpl>out/^path^\n")
+    _write(os.path.join(site, "pager.tpl"), "")
+    _write(os.path.join(site, "prsloom-md.args"), "posts\n--list\nposts.lst\n--pages\nout\n--no-highlight\n")
     _link_posts(posts, source, os.path.join(site, "posts"))
     _write_clean_script(site)
     return site
@@ -257,6 +259,13 @@ def jekyll_site(root, posts, source):
 INDEX_ITEM = re.compile(r'<time datetime="(\d{4}-\d\d-\d\d)[^"]*">[^<]*</time> <a href="(p\d{6})\.html"')
 
 
+def index_pages(out):
+    """The pages of the index in `out`, first to last: index.html, then
+    index-2.html, index-3.html and on where the index is cut into pages."""
+    more = [e.name for e in os.scandir(out) if re.fullmatch(r"index-\d+\.html", e.name)]
+    return ["index.html"] + sorted(more, key=lambda name: int(name[6:-5]))
+
+
 CODE_BLOCK = re.compile(r"<pre[^>]*>.*?</pre>", re.S)
 # What a highlighter leaves in a code block (spans for kinds of words, inline
 # colours) or around it (a wrapper of its own).
@@ -296,8 +305,10 @@ def check_blog(tool, out, posts, plain_code=True):
         fault = code_fault(page, p) if plain_code else None
         if fault:
             return "%s: page %s %s" % (tool, p.slug, fault)
-    with open(os.path.join(out, "index.html"), encoding="utf-8") as f:
-        items = INDEX_ITEM.findall(f.read())
+    items = []
+    for name in index_pages(out):
+        with open(os.path.join(out, name), encoding="utf-8") as f:
+            items += INDEX_ITEM.findall(f.read())
     if sorted(slug for _, slug in items) != [p.slug for p in posts]:
         return "%s: the index does not list every post once (%d items)" % (tool, len(items))
     dates = [date for date, _ in items]
