@@ -141,6 +141,13 @@ TEST_F(MdCache, OtherLanguageDefinitionsRenderTheCodeAgain) {
   EXPECT_EQ("6", RunForStats({}, other).substr(0, 1)) << "another folder";
   EXPECT_NE(std::string::npos, ReadBytes(Path("posts/p4.var")).find(keywordInt));
   EXPECT_EQ("0", RunForStats({}, other).substr(0, 1));
+  // The definitions that come with the program are an input too.
+  Put("shipped/yaml.lang", "keyword = \"key\"\n");
+  const std::string shipped = "PRSLOOM_MD_LANGUAGES=" + Path("shipped");
+  EXPECT_EQ("6", RunForStats({}, shipped).substr(0, 1)) << "the shipped folder named";
+  EXPECT_EQ("0", RunForStats({}, shipped).substr(0, 1));
+  Put("shipped/yaml.lang", "keyword = \"other\"\n");
+  EXPECT_EQ("6", RunForStats({}, shipped).substr(0, 1)) << "a shipped definition edited";
   // Without highlighting the definitions are no input.
   EXPECT_EQ("6", RunForStats({"--no-highlight"}, other).substr(0, 1));
   EXPECT_EQ("0", RunForStats({"--no-highlight"}, defs).substr(0, 1));
