@@ -761,6 +761,23 @@ case_import_hugo_builds_and_checks() {
   [ -f out/tags/c-plus-plus/index.html ] && [ -f out/categories/work/index.html ] || fail "$(find out -type f)"
 }
 
+# The manual's chapter "Moving a blog here" shows both imports as they run.
+case_manual_shows_both_imports() {
+  needs_md
+  local manual=$examples/../docs/manual.md
+  cp -r "$here/import/jekyll" hive-and-honey && cp -r "$here/import/hugo" orchard-log
+  local source
+  for source in hive-and-honey orchard-log; do
+    rm -rf blog
+    expect_status 0 prsloom-site import "$source" blog
+    mv out.log shown.log
+    (cd blog && prsloom-site build --clean && prsloom-site check) | sed 's/ in [0-9]* ms$/ in NN ms/' >>shown.log
+    while IFS= read -r line; do
+      sed 's/ in [0-9]* ms$/ in NN ms/' "$manual" | grep -qxF -- "$line" || fail "the manual does not show: $line"
+    done <shown.log
+  done
+}
+
 case_import_reports_what_it_cannot_read() {
   fixture hugo
   printf '+++\ntitle = "Broken\n+++\nBody {{< youtube x >}}\n' >hugo/content/posts/broken.md
