@@ -15,7 +15,9 @@ Workloads:
       through file references.
   W2  one big expansion: a 64 MB template with about 1.3 million references
       to 20 variables.
-  W3  output filters on a 64 MB page: /c2, /l, and both.
+  W3  output filters on a 64 MB page: /c2, /l, and both; and the peak
+      memory of one page of 1 GB (a 1 MB template taken in 1,024 times through
+      file references), unfiltered and with /c2 /l.
   W4  growth: time against pages, distinct variables, template size,
       nesting of file references and items appended to an index one by one
       (items:=^items^^item^), with the fitted exponent of each series.
@@ -551,6 +553,39 @@ def make_w3(base, size, seed, tools_wanted, prsloom, floors):
                               folder, os.path.join(folder, "out-python-%s.html" % mode)))
         cases[mode] = tools
     return cases, page
+
+
+def measure_big_page(base, seed, prsloom, pieces, targets):
+    """Peak memory of prsloom making one page of `pieces` MB, which a 1 MB
+    template taken in through a file reference `pieces` times makes."""
+    rnd = random.Random(seed)
+    folder = os.path.join(base, "w3-page-%d" % pieces)
+    shutil.rmtree(folder, ignore_errors=True)
+    part = make_html(rnd, 1 << 20)
+    write(os.path.join(folder, "part.tpl"), part)
+    write(os.path.join(folder, "page.tpl"), "~part~" * pieces)
+    write(os.path.join(folder, "site.var"), "part=part.tpl\n")
+    write(os.path.join(folder, "all.mak"), "%site.var\n~page.tpl>out.html\n")
+    print("\n## W3 peak memory of one page of %d MB" % pieces)
+    print("%-10s %9s %12s" % ("options", "peak MB", "page MB"))
+    for label, options in (("none", ""), ("/c2 /l", "/c2 /l")):
+        out = os.path.join(folder, "out.html")
+        if os.path.exists(out):
+            os.remove(out)
+        peak = peak_memory_of("'%s' %s > /dev/null" % (prsloom, options), folder)
+        size = os.path.getsize(out)
+        with open(out, "rb") as f:
+            head = f.read(len(part))
+        if not options and (size != pieces * len(part) or head != part):
+            sys.exit("the page of %d MB is not the template taken in %d times" % (pieces, pieces))
+        if options and (size == 0 or b"\n" in head or b"<DIV" in head):
+            sys.exit("the page of %d MB with %s is not filtered" % (pieces, options))
+        print("%-10s %9.1f %12.1f" % (label, peak, size / float(1 << 20)))
+        targets.append(("W3 peak memory of a %d MB page, options %s, at most 64 MB" % (pieces, label),
+                        peak, peak <= 64))
+        os.remove(out)
+    sys.stdout.flush()
+    shutil.rmtree(folder, ignore_errors=True)
 
 
 # ---------------------------------------------------------------- W4: growth
@@ -1170,10 +1205,10 @@ def main():
                                 tools, args, scratch, "w2", results, lambda: check_files(tools, expected))
         summary.append(summary_row("W2", tools, times))
         ratio = times["prsloom"]["median"] / times["floor"]["median"]
-        targets.append(("W2 within 1.3x of the strongest floor", ratio, ratio <= 1.3))
+        targets.append(("W2 within 1.2x of the strongest floor", ratio, ratio <= 1.2))
         ratio = measure_busy("W2 one big expansion", tools, args, scratch, "w2-busy", results,
                              lambda: check_files(tools, expected), busy)
-        targets.append(("W2 busy machine within 1.3x of the strongest floor", ratio, ratio <= 1.3))
+        targets.append(("W2 busy machine within 1.2x of the strongest floor", ratio, ratio <= 1.2))
         prsloom_tool = next(t for t in tools if t.name == "prsloom")
         held = file_mb(prsloom_tool.output, os.path.join(prsloom_tool.cwd, "big.tpl"))
         targets.append(("W2 peak memory within 1.2x of page plus template", memory["prsloom"] / held,
@@ -1194,13 +1229,14 @@ def main():
             targets.append(("W3 %s within 1.2x of the strongest floor" % mode, ratio, ratio <= 1.2))
             ratio = measure_busy("W3 output filter %s" % mode, tools, args, scratch, "w3-busy-" + mode,
                                  results, lambda: check_files(tools, expects[mode]), busy)
-            targets.append(("W3 %s busy machine within 1.3x of the strongest floor" % mode, ratio,
-                            ratio <= 1.3))
+            targets.append(("W3 %s busy machine within 1.2x of the strongest floor" % mode, ratio,
+                            ratio <= 1.2))
             prsloom_tool = next(t for t in tools if t.name == "prsloom")
             held = file_mb(prsloom_tool.output, os.path.join(prsloom_tool.cwd, "page.tpl"))
             targets.append(("W3 %s peak memory within 1.2x of page plus template" % mode,
                             memory["prsloom"] / held, memory["prsloom"] / held <= 1.2))
         shutil.rmtree(os.path.join(scratch, "w3-%d" % big), ignore_errors=True)
+        measure_big_page(scratch, args.seed, args.prsloom, 128 if args.quick else 1024, targets)
 
     if "W4" in only:
         var_counts = [10, 1000, 10000] if args.quick else [10, 1000, 100000]

@@ -151,18 +151,11 @@ void RestartFilter(PageFilter& filter, std::size_t from) {
 }
 
 void AppendFiltered(PageFilter& filter, std::string& text, const char* bytes, std::size_t size) {
+  // The bytes are copied whole and filtered in place, while the copy is still
+  // in the cache: a copy of the whole is the fastest way in.
   const std::size_t start = text.size();
-  if (filter.State.Level == 0) {
-    // Lowering alone: the plain runs are copied whole and the tag names
-    // lowered as they are copied, one pass as the copy alone would be.
-    text.resize(start + size);
-    FilterInto(filter.State, bytes, size, text.data() + start);
-  } else {
-    // Compression looks at every byte: it runs in place over the copy, which
-    // is still in the cache and which a copy of the whole makes fastest.
-    text.append(bytes, size);
-    text.resize(start + FilterInto(filter.State, text.data() + start, size, text.data() + start));
-  }
+  text.append(bytes, size);
+  text.resize(start + FilterInto(filter.State, text.data() + start, size, text.data() + start));
   filter.Done = text.size();
 }
 
