@@ -53,6 +53,19 @@ void DeliverFileBytes(PageBuffer& page, const ScratchFile& file, std::uint64_t l
   }
 }
 
+// While explanations are on: the warnings about the filtered piece `bytes`,
+// and where the next piece starts in the page's lines.
+void NoteFilteredPiece(PageBuffer& page, std::string_view bytes) {
+  NoteCompressedPage(*page.Name, bytes, page.LinesSent, page.LineBytesSent);
+  const std::size_t lastLf = bytes.rfind('\n');
+  if (lastLf == std::string_view::npos) {
+    page.LineBytesSent += bytes.size();
+  } else {
+    page.LinesSent += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    page.LineBytesSent = bytes.size() - lastLf - 1;
+  }
+}
+
 // Sends the first `upTo` bytes of the page's text, filtered or with the
 // holes among them in their places.
 void DeliverText(PageBuffer& page, std::size_t upTo, bool early) {
@@ -65,14 +78,7 @@ void DeliverText(PageBuffer& page, std::size_t upTo, bool early) {
       filter.Done = upTo;
     }
     const std::string_view bytes(text.data(), end);
-    NoteCompressedPage(*page.Name, bytes, page.LinesSent, page.LineBytesSent);
-    const std::size_t lastLf = bytes.rfind('\n');
-    if (lastLf == std::string_view::npos) {
-      page.LineBytesSent += end;
-    } else {
-      page.LinesSent += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-      page.LineBytesSent = end - lastLf - 1;
-    }
+    if (State.Explain) NoteFilteredPiece(page, bytes);
     Deliver(page, bytes, early);
     return;
   }

@@ -31,8 +31,8 @@ struct PageBuffer {
   bool Filtered = false;
   PageFilter Filter;         // when Filtered
   OpenFile* File = nullptr;  // the page's file; null: standard output
-  // The line ends among the filtered bytes sent, and the bytes sent since the
-  // last one, for the places that warnings name.
+  // While explanations are on: the line ends among the filtered bytes sent,
+  // and the bytes sent since the last one, for the places that warnings name.
   std::size_t LinesSent = 0;
   std::size_t LineBytesSent = 0;
   // For standard output, the pieces sent wait here, since the log goes there

@@ -14,6 +14,7 @@
 #include "pages/page_maker.h"
 #include "pages/template.h"
 #include "test_support.h"
+#include "text/console.h"
 #include "text/fatal_stop.h"
 #include "vars/var_table.h"
 
@@ -134,6 +135,27 @@ TEST_F(PageInPiecesTest, ThePageReadWhileItIsMadeIsEmpty) {
       ResetRunState();
       SetVar("self", "out.html");
       SetVar("other", "./out.html");
+    }
+  }
+}
+
+// The warning about a compressed <pre> names its line and column in the
+// whole page, whichever piece it falls in.
+TEST_F(PageInPiecesTest, APreInALaterPieceIsPlacedInTheWholePage) {
+  WriteFile("page.tpl", "<P>one</P>\r\n  <p>two</p> <pre>  x</pre>\r\n");
+  for (const std::size_t piece : {std::size_t{1} << 20, std::size_t{1}, std::size_t{5}}) {
+    for (const unsigned level : {1u, 2u}) {
+      SCOPED_TRACE("level " + std::to_string(level) + ", pieces of " + std::to_string(piece));
+      ResetRunState();
+      State.Explain = true;
+      State.PagePiece = piece;
+      State.CompressLevel = static_cast<unsigned char>(level);
+      std::string err;
+      CaptureErr(&err);
+      MakePage("page.tpl", "out.html");
+      CaptureErr(nullptr);
+      const std::string place = level == 1 ? "out.html:2:12: " : "out.html:1:23: ";
+      EXPECT_EQ(0u, err.find(place + "warning: /c" + std::to_string(level) + " squeezes")) << err;
     }
   }
 }
