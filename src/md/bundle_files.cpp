@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -84,6 +85,24 @@ bool IsBundlePost(const std::string& source) {
   return true;
 }
 
+// Writes the list of the copies beneath `pagesFd`, whole, by a rename.
+void WriteCopiedList(int pagesFd, const std::vector<std::string>& names, const std::string& shown) {
+  std::string text;
+  for (const std::string& name : names) text += name + "\n";
+  std::string temporary;
+  HeldFd out(MakeTemporaryFile(pagesFd, &temporary));
+  int error = out.Fd < 0 ? errno : WriteAllBytes(out.Fd, text);
+  if (error == 0 && close(out.Fd) != 0) error = errno;
+  if (out.Fd >= 0) out.Fd = -1;
+  if (error == 0 && renameat(pagesFd, temporary.c_str(), pagesFd, BundleFilesList) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    if (!temporary.empty()) unlinkat(pagesFd, temporary.c_str(), 0);
+    Stop("cannot write " + Printable(shown) + ": " + std::strerror(error));
+  }
+}
+
 void CopyBundleFiles(const std::vector<KeptPost>& posts, const MdOptions& options) {
   if (options.PagesDir.empty()) return;
   HeldFd pages;
@@ -114,6 +133,9 @@ void CopyBundleFiles(const std::vector<KeptPost>& posts, const MdOptions& option
       }
       const std::string to = pageFolder + entry.Path;
       const std::string from = bundle + "/" + entry.Path;
+      if (to.find_first_of("\r\n") != std::string::npos) {
+        Stop(Printable(from) + " cannot be copied: its name holds a line end");
+      }
       const auto [earlier, first] = copied.emplace(to, from);
       if (!first) {
         Stop(Printable(earlier->second) + " and " + Printable(from) + " would both be copied to " +
@@ -122,6 +144,20 @@ void CopyBundleFiles(const std::vector<KeptPost>& posts, const MdOptions& option
       CopyOne(bundleFd.Fd, entry.Path, pages.Fd, to, from, JoinPath(options.PagesDir, to));
     }
   }
+  const std::string shown = JoinPath(options.PagesDir, BundleFilesList);
+  if (copied.empty()) {
+    // No bundle now: a list of an earlier run would keep files that are gone.
+    HeldFd folder(open(options.PagesDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    if (folder.Fd >= 0 && unlinkat(folder.Fd, BundleFilesList, 0) != 0 && errno != ENOENT) {
+      Stop("cannot remove " + Printable(shown) + ": " + std::strerror(errno));
+    }
+    return;
+  }
+  std::vector<std::string> names;
+  names.reserve(copied.size());
+  for (const auto& entry : copied) names.push_back(entry.first);
+  std::sort(names.begin(), names.end());
+  WriteCopiedList(pages.Fd, names, shown);
 }
 
 }  // namespace prsloom

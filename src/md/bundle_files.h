@@ -11,6 +11,11 @@
 
 namespace prsloom {
 
+// The list of the files copied, one name below --pages a line, kept in that
+// folder under this name, so that prsloom-site's --clean knows them as made
+// by the build (site_watch/site_build.cpp reads it).
+constexpr const char* BundleFilesList = ".prsloom-md-bundle-files";
+
 // True when `source` is a page bundle's post: "index" with a Markdown
 // extension, in a folder of its own.
 bool IsBundlePost(const std::string& source);
@@ -21,8 +26,10 @@ bool IsBundlePost(const std::string& source);
 // bundle's. A file already there with the same bytes is left alone; any
 // other is replaced whole, by a new file renamed into place, never written
 // through a link or in place. Reads and writes by descriptors beneath the
-// two folders. Does nothing without --pages. Stops, naming both, when two
-// bundles would copy a file to one place, and for any failure.
+// two folders, then writes BundleFilesList (or removes it when there is
+// nothing to list). Does nothing without --pages. Stops, naming both, when
+// two bundles would copy a file to one place, for a name that holds a line
+// end, and for any failure.
 void CopyBundleFiles(const std::vector<KeptPost>& posts, const MdOptions& options);
 
 }  // namespace prsloom

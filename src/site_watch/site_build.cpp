@@ -70,6 +70,24 @@ std::string ConvertMarkdown(const SiteBuildSettings& settings, SiteInputs* input
   return std::string();
 }
 
+// The files that prsloom-md copied from page bundles next to their pages are
+// made by the build as much as the pages: it names them, one a line, in this
+// list in the output folder (md/bundle_files.h).
+void AddBundleFiles(int outFd, const std::string& outDir, std::set<std::string>* keep) {
+  HeldFd list(OpenBeneath(outFd, ".prsloom-md-bundle-files", BeneathHow{}));
+  if (list.Fd < 0) return;
+  std::string bytes;
+  char piece[4096];
+  ssize_t got = 0;
+  while ((got = read(list.Fd, piece, sizeof piece)) > 0) bytes.append(piece, static_cast<size_t>(got));
+  for (std::size_t start = 0; start < bytes.size();) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    if (end > start) keep->insert(NormalPath(outDir + "/" + bytes.substr(start, end - start)));
+    start = end + 1;
+  }
+}
+
 // Keeps the log of a good build for prsloom-site check; a failure to keep it
 // fails the build, which would otherwise leave check reading an older one.
 std::string RecordLog(const std::string& log) {
@@ -102,6 +120,7 @@ std::string TakeSiteSteps(const SiteBuildSettings& settings, int outFd, SiteInpu
   if (!copy.Error.empty()) return copy.Error;
   if (settings.Clean) {
     keep.insert(copy.Made.begin(), copy.Made.end());
+    AddBundleFiles(outFd, settings.OutDir, &keep);
     CleanResult clean = CleanOutput(outFd, settings.OutDir, keep, settings.DryRun);
     build->Cleaned = true;
     build->Removed.insert(build->Removed.end(), clean.Removed.begin(), clean.Removed.end());

@@ -83,6 +83,8 @@ TEST_F(MdPeers, ABundlesFilesAreCopiedNextToItsPage) {
   EXPECT_EQ("notes", Read("out/bees/more/notes.txt"));
   EXPECT_FALSE(Has("out/bees/.hidden"));
   EXPECT_FALSE(Has("out/bees/index.md"));
+  // Named for prsloom-site's --clean, which keeps them.
+  EXPECT_EQ("bees/bee.jpg\nbees/more/notes.txt\n", Read("out/.prsloom-md-bundle-files"));
   // A link where a copy goes is replaced, never written through.
   ASSERT_EQ(0, unlink((temp_.Path + "/out/bees/more/notes.txt").c_str()));
   ASSERT_EQ(0, symlink("../../../outside.txt", (temp_.Path + "/out/bees/more/notes.txt").c_str()));
@@ -92,6 +94,26 @@ TEST_F(MdPeers, ABundlesFilesAreCopiedNextToItsPage) {
   struct stat copy {};
   ASSERT_EQ(0, lstat((temp_.Path + "/out/bees/more/notes.txt").c_str(), &copy));
   EXPECT_TRUE(S_ISREG(copy.st_mode));
+}
+
+// The starter blog with a bundle: the site's --clean keeps what the bundle
+// brought, and takes it away once the bundle is gone.
+TEST_F(MdPeers, TheSitesCleanKeepsABundlesFiles) {
+  if (Md().Site.empty()) GTEST_SKIP() << "prsloom-site was left out (no gumbo)";
+  CopyTree(Md().Examples + "/blog", temp_.Path);
+  Put("posts/bees/index.md", "---\ntitle: Bees\ndate: 2024-01-01\n---\n![A bee](bee.jpg)\n");
+  Put("posts/bees/bee.jpg", "jpeg");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const RunResult built = RunSiteIn(temp_.Path, {"build", "--clean"});
+    ASSERT_TRUE(ExitedWith(built, 0)) << built.Err;
+    EXPECT_EQ("jpeg", Read("out/bee.jpg"));
+  }
+  ASSERT_EQ(0, unlink((temp_.Path + "/posts/bees/bee.jpg").c_str()));
+  ASSERT_EQ(0, unlink((temp_.Path + "/posts/bees/index.md").c_str()));
+  const RunResult built = RunSiteIn(temp_.Path, {"build", "--clean"});
+  ASSERT_TRUE(ExitedWith(built, 0)) << built.Err;
+  EXPECT_FALSE(Has("out/bee.jpg"));
 }
 
 TEST_F(MdPeers, TwoBundlesCopyingToOnePlaceAreAnError) {
