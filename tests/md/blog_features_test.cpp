@@ -312,7 +312,7 @@ TEST(BlogAddresses, AFolderThatIsALinkIsRefused) {
   ASSERT_EQ(0, ::symlink("../elsewhere", (temp.Path + "/out/away").c_str()));
   const RunResult run = RunMdIn(temp.Path, {"--list", "posts.lst", "--pages", "out", "a.md"});
   EXPECT_TRUE(ExitedWith(run, 1));
-  EXPECT_NE(std::string::npos, run.Err.find("out/away: is a link or no folder")) << run.Err;
+  EXPECT_NE(std::string::npos, run.Err.find("out/away/a: a part of it is a link or no folder")) << run.Err;
   EXPECT_FALSE(Exists(temp.Path + "/elsewhere/a"));
 }
 
