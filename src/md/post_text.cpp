@@ -102,6 +102,12 @@ void AddDateValues(const Post& post, const MdOptions& options, std::vector<VarLi
   PostDate updated;
   const bool changed = DateOf(post, "lastmod", updated) || DateOf(post, "last_modified_at", updated);
   values.push_back({"updated_iso", changed ? Rfc3339Text(updated) : ""});
+  // An Atom entry needs a date: the last change, else the date, else the epoch.
+  if (options.FeedContent != MdOptions::FeedMode::None) {
+    values.push_back({"feed_updated", changed ? Rfc3339Text(updated)
+                                      : dated ? Rfc3339Text(date)
+                                              : "1970-01-01T00:00:00Z"});
+  }
 }
 
 // The value of the line "summary=" among the lines of a variable file.

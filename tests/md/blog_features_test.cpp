@@ -350,8 +350,15 @@ TEST(FeedContent, FullOrSummary) {
                                    .find("$feed_content\r\n&lt;p&gt;First &amp;amp; second.&lt;/p&gt;\r\n$\r\n"));
   WriteBytes(temp.Path + "/a.md", "---\ntitle: A\nsummary: Mine <3\n---\nFirst & *second*.\n\nMore.\n");
   ASSERT_TRUE(ExitedWith(RunMdIn(temp.Path, {"--feed-content", "summary", "a.md"}), 0));
-  EXPECT_NE(std::string::npos, ReadBytes(temp.Path + "/a.var")
-                                   .find("$feed_content\r\n&lt;p&gt;Mine &amp;lt;3&lt;/p&gt;\r\n$\r\n"));
+  const std::string var = ReadBytes(temp.Path + "/a.var");
+  EXPECT_NE(std::string::npos, var.find("$feed_content\r\n&lt;p&gt;Mine &amp;lt;3&lt;/p&gt;\r\n$\r\n"));
+  // An entry's date: the last change, else the date, else the epoch, never empty.
+  EXPECT_NE(std::string::npos, var.find("\r\nfeed_updated=1970-01-01T00:00:00Z\r\n"));
+  WriteBytes(temp.Path + "/b.md", "---\ndate: 2026-01-02\nlastmod: 2026-02-03 10:00\n---\nB\n");
+  WriteBytes(temp.Path + "/c.md", "---\ndate: 2026-01-02\n---\nC\n");
+  ASSERT_TRUE(ExitedWith(RunMdIn(temp.Path, {"--feed-content", "full", "b.md", "c.md"}), 0));
+  EXPECT_NE(std::string::npos, ReadBytes(temp.Path + "/b.var").find("\r\nfeed_updated=2026-02-03T10:00:00Z\r\n"));
+  EXPECT_NE(std::string::npos, ReadBytes(temp.Path + "/c.var").find("\r\nfeed_updated=2026-01-02T00:00:00Z\r\n"));
 }
 
 // --math katex: one process renders every formula; one it refuses is named
