@@ -30,12 +30,19 @@ Workloads:
       size); a rebuild after one post is edited; and at the middle size the
       time from a saved post to its reloaded page in prsloom-serve, in
       Chromium (bench/serve_blog_reload.mjs).
+  W6  the full blog (bench/blog_full.py, bench/compare_w6.py): N generated
+      posts of 3 to 8 tags and 1 to 3 code blocks, built by the starter blog
+      of `prsloom-site new --blog` whole (highlighted code, the index ten
+      posts a page, a page and a feed per tag, the feed, the sitemap) beside
+      hugo with the same features, and the Markdown floor on one core and on
+      every core (a process per core, each page written once, then the index).
   W2 and W3 run again on a busy machine: before each run, another program
   takes and frees a few GB in small pieces (busy_memory).
 
-Usage: bench/compare.py [--quick] [--seed N] [--scratch DIR] [--only W1,W2,W3,W4,W5]
+Usage: bench/compare.py [--quick] [--seed N] [--scratch DIR] [--only W1,W2,W3,W4,W5,W6]
                         [--peers all|none|NAME,...] [--report FILE] [--plot FILE.png]
-                        [--md PRSLOOM-MD] [--serve PRSLOOM-SERVE]
+                        [--md PRSLOOM-MD] [--serve PRSLOOM-SERVE] [--site PRSLOOM-SITE]
+                        [--posts N,...] [--full-posts N,...]
 """
 
 import argparse
@@ -50,6 +57,7 @@ import sys
 import time
 
 import blog_sites
+import compare_w6
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PEER_DIR = os.path.join(REPO, "bench", "peers")
@@ -91,6 +99,10 @@ def install_missing(allow):
     missing = sorted({pkg for tool, pkg in PACKAGES.items() if not have(tool)})
     if not python_has_jinja2():
         missing.append("python3-jinja2")
+    # W6's plot, drawn by this Python or by Debian's.
+    if all(subprocess.run([python, "-c", "import matplotlib"], stderr=subprocess.DEVNULL).returncode != 0
+           for python in (sys.executable, "/usr/bin/python3") if os.access(python, os.X_OK)):
+        missing.append("python3-matplotlib")
     if not missing:
         return
     if not allow or os.geteuid() != 0:
@@ -1107,10 +1119,12 @@ def main():
     parser.add_argument("--serve", default=None, help="prsloom-serve (default: beside prsloom-md)")
     parser.add_argument("--eleventy-dir", default=os.path.join(REPO, "build", "peers", "eleventy"),
                         help="folder that npm installs eleventy into for W5")
-    parser.add_argument("--only", default="W1,W2,W3,W4,W5", help="comma-separated workloads")
+    parser.add_argument("--site", default=None, help="prsloom-site (default: beside prsloom-md)")
+    parser.add_argument("--only", default="W1,W2,W3,W4,W5,W6", help="comma-separated workloads")
     parser.add_argument("--runs", type=int, default=None, help="timed runs per tool")
     parser.add_argument("--pages", default=None, help="comma-separated page counts for W1")
     parser.add_argument("--posts", default=None, help="comma-separated post counts for W5")
+    parser.add_argument("--full-posts", default=None, help="comma-separated post counts for W6")
     parser.add_argument("--peers", default="all", help="'all', 'none' or comma-separated peer names")
     parser.add_argument("--report", default=None, help="also write the report to this file")
     parser.add_argument("--plot", default=None, help="PNG file for the plot")
@@ -1291,6 +1305,9 @@ def main():
                 print("# W5 at %d posts took %.0f s" % (count, time.monotonic() - started))
             w5_targets(args, runs, targets)
 
+    if "W6" in only:
+        compare_w6.run(sys.modules[__name__], args, wanted, scratch, results, targets, summary)
+
     if growth:
         print("\n## W4 growth: exponent of time against size, fitted over the series and over its last step")
         for name, points in growth.items():
@@ -1313,6 +1330,7 @@ def main():
         json.dump({"results": results, "growth": growth}, f, indent=1)
     if args.plot:
         plot(results, growth, args.plot)
+        compare_w6.plot_w6(results, os.path.join(os.path.dirname(os.path.abspath(args.plot)), "performance-w6.png"))
     missed = [what for what, _, ok in targets if not ok]
     return 1 if args.strict and missed else 0
 

@@ -3,13 +3,21 @@
    its front matter (title, date, tags) taken from its first lines, its
    Markdown rendered, and its page written in one call; then one index of
    every post, newest first.
-   Usage: floor_blog SLUG-LIST POSTS-FOLDER OUT-FOLDER HEADER FOOTER */
+   With --jobs N it is the parallel floor: N processes, each forked with its
+   own share of the posts (every N-th), write each page once and leave the
+   post's title and date in memory shared with the parent, which then writes
+   the index alone.
+   Usage: floor_blog [--jobs N] SLUG-LIST POSTS-FOLDER OUT-FOLDER HEADER FOOTER */
 #define _POSIX_C_SOURCE 200809L
+#define _DEFAULT_SOURCE
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "floor_io.h"
 
@@ -126,8 +134,14 @@ static int NewestFirst(const void* a, const void* b) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    fprintf(stderr, "usage: floor_blog SLUG-LIST POSTS-FOLDER OUT-FOLDER HEADER FOOTER\n");
+  long jobs = 1;
+  if (argc == 8 && strcmp(argv[1], "--jobs") == 0) {
+    jobs = strtol(argv[2], NULL, 10);
+    argv += 2;
+    argc -= 2;
+  }
+  if (argc != 6 || jobs < 1) {
+    fprintf(stderr, "usage: floor_blog [--jobs N] SLUG-LIST POSTS-FOLDER OUT-FOLDER HEADER FOOTER\n");
     return 2;
   }
   cmark_gfm_core_extensions_ensure_registered();
@@ -141,23 +155,36 @@ int main(int argc, char** argv) {
 
   size_t count = 0;
   for (size_t k = 0; k < listSize; ++k) count += list[k] == '\n';
-  Post* all = calloc(count + 1, sizeof(Post));
-  char* input = NULL;
-  size_t inputCapacity = 0;
-  Buffer page = {NULL, 0, 0};
+  /* Shared, so that the workers' titles and dates reach the parent. */
+  Post* all = mmap(NULL, (count + 1) * sizeof(Post), PROT_READ | PROT_WRITE,
+                   MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (all == MAP_FAILED) FloorFail("map", "the posts");
   size_t made = 0;
-  for (char* line = list; line < list + listSize && made < count;) {
+  for (char* line = list; line < list + listSize && made < count; ++made) {
     char* end = memchr(line, '\n', (size_t)(list + listSize - line));
     *end = '\0';
     all[made].Slug = line;
-    MakePage(argv[2], argv[3], &all[made], header, headerSize, footer, footerSize, &input,
-             &inputCapacity, &page);
-    ++made;
     line = end + 1;
   }
+  for (long worker = 0; worker < jobs; ++worker) {
+    const pid_t child = jobs == 1 ? 0 : fork();
+    if (child < 0) FloorFail("fork", "a worker");
+    if (child > 0) continue;
+    char* input = NULL;
+    size_t inputCapacity = 0;
+    Buffer page = {NULL, 0, 0};
+    for (size_t k = (size_t)worker; k < made; k += (size_t)jobs)
+      MakePage(argv[2], argv[3], &all[k], header, headerSize, footer, footerSize, &input,
+               &inputCapacity, &page);
+    if (jobs > 1) _exit(0);
+    free(input);
+    free(page.Bytes);
+  }
+  for (int status; jobs > 1 && wait(&status) > 0;)
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) FloorFail("run", "a worker");
 
+  Buffer page = {NULL, 0, 0};
   qsort(all, made, sizeof(Post), NewestFirst);
-  page.Size = 0;
   Append(&page, header, headerSize);
   AppendText(&page, "<h1>All posts</h1>\n<ul class=\"posts\">\n");
   for (size_t k = 0; k < made; ++k) {

@@ -65,6 +65,9 @@ done
 # The Markdown blog beside its floor, without peers, on two small sizes.
 python3 bench/compare.py --only W5 --posts 100,300 --peers none --no-install --runs 1 \
   --scratch "$work/compare"
+# The full starter blog, checked whole, beside the floors on one core and on all.
+python3 bench/compare.py --only W6 --full-posts 100 --peers none --no-install --runs 1 \
+  --scratch "$work/compare"
 # prsloom-md against cmark-gfm, on a small blog.
 python3 bench/md_compare.py --md "$build/prsloom-md" --prsloom "$build/prsloom" --posts 200 --runs 1
 echo "benchmarks built and run"
