@@ -213,11 +213,13 @@ std::optional<FrontField> FieldOf(const std::string& fileName, const FrontPlace&
   std::string shownKey = "\"";
   shownKey += Printable(flat.Key);
   shownKey += '"';
+  // Jekyll and Hugo take keys such as "og:image" that no template here can
+  // name: such a key is left out with a word, and the post still builds.
   if (!IsUsableKey(flat.Key)) {
-    StopAtLine(fileName, line,
-               shownKey +
-                   " cannot be a variable name (letters, digits, \"_\" and \"-\", "
-                   "starting with a letter or \"_\")");
+    warnings.push_back(Printable(fileName) + ":" + DecimalText(line) + ": warning: " + shownKey +
+                       " cannot be a variable name (letters, digits, \"_\" and \"-\", "
+                       "starting with a letter or \"_\"): it is left out");
+    return std::nullopt;
   }
   if (IsReservedKey(flat.Key)) {
     warnings.push_back(Printable(fileName) + ":" + DecimalText(line) + ": warning: " + shownKey +

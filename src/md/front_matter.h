@@ -36,10 +36,10 @@ bool IsReservedKey(std::string_view key);
 // Splits `text`, the contents of `fileName`. Keys are taken without regard to
 // ASCII case. Stops with "FILE:LINE:COLUMN: invalid FORM front matter: ..."
 // and the line the reader stopped at for front matter that does not read,
-// with "FILE:LINE: ..." for a key that cannot be a variable name or is given
-// twice, and for front matter without its closing line. A key that names a
-// value prsloom-md writes itself (a Hugo post's "toc: true") is left out with
-// a warning, so that the post builds as it does in the tool that wrote it.
+// with "FILE:LINE: ..." for a key given twice and for front matter without
+// its closing line. A key that cannot be a variable name ("og:image") or that
+// names a value prsloom-md writes itself (a Hugo post's "toc: true") is left
+// out with a warning, so that the post builds as in the tool that wrote it.
 SplitPost SplitFrontMatter(const std::string& fileName, std::string_view text);
 
 // The items of `field`: those of a list, or its value split at its commas;

@@ -114,10 +114,6 @@ const BadCase BadCases[] = {
     {"TOML too", "+++\na = 1\nb = \n+++\n", "p.md:3:"},
     {"JSON too", "{\n\"a\": 1,\n}\n", "p.md:3:1: invalid JSON front matter: "},
     {"a list at the top", "---\n- a\n---\n", "p.md:2:1: invalid YAML front matter: not a map"},
-    {"blank in a key", "---\nmy key: 1\n---\n", "p.md:2: \"my key\" cannot be a variable name"},
-    {"starts with a digit", "---\n1st: x\n---\n", "p.md:2: \"1st\" cannot be a variable name"},
-    {"a caret would open a reference", "---\na^b: x\n---\n", "p.md:2: \"a^b\" cannot be"},
-    {"empty key", "---\n\"\": x\n---\n", "p.md:2: \"\" cannot be a variable name"},
     {"twice, any case", "---\ntitle: a\nTITLE: b\n---\n", "p.md:3: \"TITLE\" is given twice"},
     {"a nested key that meets a flat one", "---\nimage_alt: a\nimage:\n  alt: b\n---\n",
      "p.md:4: \"image_alt\" is given twice"},
@@ -149,6 +145,20 @@ TEST(SplitFrontMatter, AKeyThatIsWrittenHereIsLeftOutWithAWarning) {
                 "p.md:4: warning: \"Body\" is a value that prsloom-md writes itself: the front "
                 "matter's is left out"}),
             post.Warnings);
+}
+
+TEST(SplitFrontMatter, KeysThatCannotBeVariablesAreLeftOutWithAWarning) {
+  const SplitPost post = SplitFrontMatter(
+      "p.md", "---\nmy key: 1\n1st: x\na^b: x\n\"\": x\nog:image: i.png\ntitle: T\n---\n");
+  ASSERT_EQ(1u, post.Fields.size());
+  EXPECT_EQ("title", post.Fields[0].Key);
+  std::string lines;
+  for (const std::string& warning : post.Warnings) lines += warning.substr(0, warning.find(" cannot")) + "\n";
+  EXPECT_EQ(
+      "p.md:2: warning: \"my key\"\np.md:3: warning: \"1st\"\np.md:4: warning: \"a^b\"\n"
+      "p.md:5: warning: \"\"\np.md:6: warning: \"og:image\"\n",
+      lines);
+  EXPECT_NE(std::string::npos, post.Warnings[0].find("cannot be a variable name")) << post.Warnings[0];
 }
 
 TEST(SplitFrontMatter, AReadErrorShowsTheLineItRead) {
