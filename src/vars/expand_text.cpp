@@ -13,6 +13,7 @@
 #include "pages/page_holes.h"
 #include "pages/template.h"
 #include "text/disk.h"
+#include "text/fatal_stop.h"
 #include "vars/var_table.h"
 
 namespace prsloom {
@@ -94,9 +95,45 @@ void AppendOwnBytes(Scan& scan, std::size_t start, std::size_t length) {
   CopyHoles(scan.Page, from, length);
 }
 
+// Sends what the page has made that no expansion under way will take back:
+// everything but the expansions of file names, which are cut out of the
+// page once they are complete. Remembered expansions of the bytes sent are
+// made again where they are met.
+void SendWhatIsDone(Scan& scan) {
+  PageBuffer& page = *scan.Page;
+  std::size_t keepFrom = OutAt(scan);
+  for (const Scan* s = &scan; s != nullptr && s->Page == &page; s = s->Outer) {
+    for (const ScanFrame& frame : s->Stack) {
+      if (frame.FileName && frame.OutStart < keepFrom) keepFrom = frame.OutStart;
+    }
+  }
+  SendPiece(page, keepFrom - page.Sent);
+  page.SendAt = page.Text.size() + State.PagePiece;
+}
+
+// Appends the bytes of `file`, a value kept in a scratch file, to the text
+// of a page that takes no holes, a piece at a time, sending what is done
+// between the pieces, so that the value is never in memory whole.
+void AppendSpilledInPieces(Scan& scan, const ScratchFile& file) {
+  const std::uint64_t size = file.Size();
+  for (std::uint64_t done = 0; done < size;) {
+    const std::uint64_t left = size - done;
+    const std::size_t want =
+        left < State.PagePiece ? static_cast<std::size_t>(left) : State.PagePiece;
+    const std::size_t start = scan.Out.size();
+    scan.Out.resize(start + want);
+    if (!file.ReadAt(done, scan.Out.data() + start, want))
+      throw FatalStop{UnreadableScratchReport()};
+    done += want;
+    if (scan.Out.size() >= scan.Page->SendAt) SendWhatIsDone(scan);
+  }
+}
+
 // Appends the value of `entry`, which is plain.
 void AppendPlainValue(Scan& scan, const VarEntry& entry) {
-  if (entry.Spilled != nullptr) {
+  if (entry.Spilled != nullptr && scan.Page != nullptr && !scan.Page->TakesHoles) {
+    AppendSpilledInPieces(scan, *entry.Spilled);
+  } else if (entry.Spilled != nullptr) {
     AppendSpilledValue(scan.Out, scan.Page, entry);
   } else {
     AppendBytes(scan.Out, entry.Value.data(), entry.Value.size());
@@ -255,22 +292,6 @@ bool ExpandPlainRefs(Scan& scan, ScanFrame& frame) {
     if (end == size || end != frame.Caret || bytes[end] != '^') return true;
     at = end;
   }
-}
-
-// Sends what the page has made that no expansion under way will take back:
-// everything but the expansions of file names, which are cut out of the
-// page once they are complete. Remembered expansions of the bytes sent are
-// made again where they are met.
-void SendWhatIsDone(Scan& scan) {
-  PageBuffer& page = *scan.Page;
-  std::size_t keepFrom = OutAt(scan);
-  for (const Scan* s = &scan; s != nullptr && s->Page == &page; s = s->Outer) {
-    for (const ScanFrame& frame : s->Stack) {
-      if (frame.FileName && frame.OutStart < keepFrom) keepFrom = frame.OutStart;
-    }
-  }
-  SendPiece(page, keepFrom - page.Sent);
-  page.SendAt = page.Text.size() + State.PagePiece;
 }
 
 }  // namespace
