@@ -116,6 +116,18 @@ if(GUMBO_FOUND)
     message(STATUS "prsloom-site check --external is left out: libcurl was not found "
                    "(Debian: apt-get install libcurl4-openssl-dev)")
   endif()
+  # build --images resizes with libvips; without it that option is refused
+  # and its tests say skipped.
+  pkg_check_modules(VIPS QUIET IMPORTED_TARGET vips>=8.10)
+  target_sources(prsloom_site PRIVATE src/site/image_step.cpp)
+  if(VIPS_FOUND)
+    target_sources(prsloom_site PRIVATE src/site/image_resize.cpp)
+    target_link_libraries(prsloom_site PRIVATE PkgConfig::VIPS)
+  else()
+    target_sources(prsloom_site PRIVATE src/site/image_resize_none.cpp)
+    message(STATUS "prsloom-site build --images is left out: libvips was not found "
+                   "(Debian: apt-get install libvips-dev)")
+  endif()
   add_executable(prsloom-site src/site/main.cpp)
   target_link_libraries(prsloom-site PRIVATE prsloom_site)
 else()

@@ -34,6 +34,7 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
     src/md/md_inputs.cpp
     src/md/post_store.cpp
     src/md/post_text.cpp
+    src/md/image_sizes.cpp
     src/md/write_plan.cpp
     src/md/md_program.cpp
     src/md/highlight_style.cpp

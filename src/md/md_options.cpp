@@ -48,6 +48,8 @@ const char* const MdHelpText =
     "                     path, link and root, and aliases: get redirect pages\n"
     "  --paginate N       cut the list and every term's list into pages of N\n"
     "  --search-index FILE  write FILE, the listed posts as JSON for a search page\n"
+    "  --image-sizes FILE   give each image of FILE, the list that prsloom-site build\n"
+    "                       --images keeps, a srcset, its width and height\n"
     "  --math MODE        off (default); tex: $...$ and $$...$$ kept as TeX in\n"
     "                     math spans; katex: rendered by KaTeX (node and katex)\n"
     "  --feed-content full|summary  a post's \"feed_content\", escaped for a feed\n"
@@ -177,6 +179,9 @@ MdOptions ParseOptionList(const std::vector<std::string>& args) {
     } else if (arg == "--search-index") {
       options.SearchIndex = OptionValue(args, i);
       if (options.SearchIndex.empty()) Stop("--search-index needs a file name");
+    } else if (arg == "--image-sizes") {
+      options.ImageSizes = OptionValue(args, i);
+      if (options.ImageSizes.empty()) Stop("--image-sizes needs a file name");
     } else if (arg == "--math") {
       const std::string& mode = OptionValue(args, i);
       if (mode == "off") {

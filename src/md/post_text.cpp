@@ -4,6 +4,7 @@
 #include <climits>
 #include <unordered_map>
 
+#include "md/image_sizes.h"
 #include "md/katex_render.h"
 #include "md/leftover_tags.h"
 #include "md/markdown.h"
@@ -182,6 +183,8 @@ RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions
     rendered.Toc = RestoreMathHtml(rendered.Toc, math, render);
     rendered.Summary = RestoreMathText(rendered.Summary, math);
   }
+  if (!options.ImageSizes.empty())
+    rendered.Html = AddImageSizes(rendered.Html, ImageSizesFrom(options.ImageSizes));
   std::vector<VarLine> blocks = {{"toc", rendered.Toc}, {"body", rendered.Html}};
   if (options.FeedContent == MdOptions::FeedMode::Full) {
     blocks.push_back({"feed_content", EscapeHtml(rendered.Html)});

@@ -8,6 +8,7 @@
 
 #include "md/bundle_files.h"
 #include "md/highlight.h"
+#include "md/image_sizes.h"
 #include "md/katex_render.h"
 #include "md/markdown.h"
 #include "md/md_disk.h"
@@ -305,6 +306,9 @@ std::uint64_t RenderFingerprint(const MdOptions& options) {
   std::string text = std::string(MdVersion) + "\n" + MarkdownLibraryVersion() + "\n" +
                      HighlighterVersion() + "\n" + MarkdownOptionsText(options.Markdown) + "\n" +
                      math;
+  // The images' sizes go into each body that shows one.
+  if (!options.ImageSizes.empty())
+    text += "\nimages " + ImageSizesText(ImageSizesFrom(options.ImageSizes));
   if (options.Markdown.Highlight) {
     // Other language definitions colour the same code otherwise. Read once a
     // process: the run takes the print more than once.

@@ -13,12 +13,15 @@
 
 #include "base/confined_tree.h"
 #include "serve/serve_options.h"
+#include "site/image_resize.h"
+#include "site/image_step.h"
 #include "site/site_check.h"
 #include "site/site_import.h"
 #include "site/site_new.h"
 #include "site_watch/child_process.h"
 #include "site_watch/companion_options.h"
 #include "site_watch/site_build.h"
+#include "site_watch/site_files.h"
 
 namespace prsloom {
 namespace {
@@ -40,6 +43,9 @@ constexpr const char* Usage =
     "      --clean          remove the files of the output folder that the build did\n"
     "                       not make; --dry-run lists them instead\n"
     "      --verbose        show prsloom's log\n"
+    "      --images WIDTHS  make copies of the PNG, JPEG and WebP files of the static\n"
+    "                       folder this many pixels wide (480,960), and in WebP,\n"
+    "                       once each; prsloom-md gives their images a srcset\n"
     "  check              report broken local links, missing anchors, template tags\n"
     "                     left in pages and pages written twice in the built output;\n"
     "                     --out DIR as for build\n"
@@ -69,6 +75,7 @@ struct Options {
   bool Orphans = false;
   bool External = false;
   bool Offline = false;
+  std::string Images;  // --images: the widths, as given
   std::vector<std::string> Operands;     // new's folder
   std::vector<std::string> PrsloomArgs;  // after "--"
 };
@@ -79,6 +86,7 @@ std::string ParseOptions(const std::string& verb, const std::vector<std::string>
   for (size_t at = 0; at < args.size(); ++at) {
     const std::string& arg = args[at];
     std::string why;
+    bool missing = false;
     if (arg == "--") {
       options->PrsloomArgs.assign(args.begin() + static_cast<long>(at) + 1, args.end());
       break;
@@ -89,6 +97,11 @@ std::string ParseOptions(const std::string& verb, const std::vector<std::string>
       options->Blog = true;
     } else if (verb == "build" && arg == "--dry-run") {
       options->DryRun = true;
+    } else if (verb == "build" && OptionValue(args, &at, "--images", &options->Images, &missing)) {
+      if (missing) return "--images needs widths, such as 480,960";
+      std::vector<int> widths;
+      why = ParseImageWidths(options->Images, &widths);
+      if (!why.empty()) return why;
     } else if (verb == "build" && (arg == "--verbose" || arg == "-v")) {
       options->Verbose = true;
     } else if (verb == "check" && arg == "--orphans") {
@@ -149,6 +162,29 @@ int RunBuild(const Options& options) {
   settings.Explain = true;
   ApplySiteSteps(options.Common, &settings);
   settings.DryRun = options.DryRun;
+  if (!options.Images.empty()) {
+    if (!ImagesBuilt()) {
+      Complain("--images is left out: prsloom-site was built without libvips");
+      return 1;
+    }
+    std::vector<int> widths;
+    ParseImageWidths(options.Images, &widths);
+    settings.EarlyStep = [widths, &settings](int outFd, SiteBuild* build) {
+      const StaticFiles found = ListStaticFiles(settings.StaticDir);
+      if (!found.Error.empty()) return found.Error;
+      ImageStep step =
+          MakeImageCopies(settings.StaticDir, found.Files, outFd, settings.OutDir, widths);
+      for (const std::string& warning : step.Warnings) Complain(warning);
+      build->KeptFiles = std::move(step.Files);
+      build->EarlyLine = "images: copies of " + std::to_string(step.Made) + " made, " +
+                         std::to_string(step.Unchanged) + " unchanged" +
+                         (step.Warnings.empty() ? std::string()
+                                                : ", " + std::to_string(step.Warnings.size()) +
+                                                      " left without (see above)");
+      return step.Error;
+    };
+    settings.MarkdownArgs = {"--image-sizes", settings.OutDir + "/" + ImageListFile};
+  }
   SiteInputs inputs;
   SiteBuild build = BuildSite(settings, &inputs);
   for (const std::string& line : StepLines(settings, build)) Say(line);

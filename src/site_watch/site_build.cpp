@@ -63,7 +63,9 @@ std::string ConvertMarkdown(const SiteBuildSettings& settings, SiteInputs* input
   inputs->MarkdownInputs = SplitLines(listing.Out);
 
   child.EchoOut = settings.EchoLog;
-  ChildResult convert = RunChild(settings.Markdown, {argsRef}, child);
+  std::vector<std::string> args = settings.MarkdownArgs;
+  args.push_back(argsRef);
+  ChildResult convert = RunChild(settings.Markdown, args, child);
   if (!convert.Started) return CannotRun(settings.Markdown, convert);
   if (convert.Status != 0) return MarkdownFailure("prsloom-md", convert);
   if (!convert.Err.empty()) WriteLine(STDERR_FILENO, TrimEnd(convert.Err));
@@ -120,6 +122,7 @@ std::string TakeSiteSteps(const SiteBuildSettings& settings, int outFd, SiteInpu
   if (!copy.Error.empty()) return copy.Error;
   if (settings.Clean) {
     keep.insert(copy.Made.begin(), copy.Made.end());
+    keep.insert(build->KeptFiles.begin(), build->KeptFiles.end());
     AddBundleFiles(outFd, settings.OutDir, &keep);
     CleanResult clean = CleanOutput(outFd, settings.OutDir, keep, settings.DryRun);
     build->Cleaned = true;
@@ -158,6 +161,10 @@ SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
   if (!settings.OutDir.empty()) {
     build.Report = PrepareOutput(settings, &outFd, &build);
     if (!build.Report.empty()) return build;
+    if (settings.EarlyStep) {
+      build.Report = settings.EarlyStep(outFd.Fd, &build);
+      if (!build.Report.empty()) return build;
+    }
   }
   clock_gettime(CLOCK_REALTIME, &build.MarkdownStarted);
   build.PrsloomStarted = build.MarkdownStarted;
@@ -205,6 +212,7 @@ SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
 
 std::vector<std::string> StepLines(const SiteBuildSettings& settings, const SiteBuild& build) {
   std::vector<std::string> lines;
+  if (!build.EarlyLine.empty()) lines.push_back(build.EarlyLine);
   if (build.MarkdownRan) lines.push_back("markdown: prsloom-md @" + std::string(MarkdownArgsFile));
   if (build.PrsloomRan && build.Status == 0)
     lines.push_back("prsloom: " + Counted(build.Pages.size(), "page", "pages") + " made");

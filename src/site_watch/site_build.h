@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,8 @@ inline constexpr const char* MarkdownArgsFile = "prsloom-md.args";
 
 // The log of the last good build of a whole site, which prsloom-site check reads.
 inline constexpr const char* SiteLogFile = ".prsloom-site.log";
+
+struct SiteBuild;
 
 struct SiteBuildSettings {
   std::string Prsloom;            // the program to run, from FindProgram
@@ -41,6 +44,12 @@ struct SiteBuildSettings {
   bool Clean = false;
   bool DryRun = false;
   bool OutLink = false;
+  // A step of the whole site taken before prsloom-md, with the output folder
+  // held open (prsloom-site's images): it sets the build's EarlyLine and
+  // KeptFiles and returns "" or the report of a failure. MarkdownArgs go
+  // before prsloom-md's own arguments when it converts.
+  std::function<std::string(int outFd, SiteBuild* build)> EarlyStep;
+  std::vector<std::string> MarkdownArgs;
 };
 
 // What the builds so far have named: the inputs of the last run of prsloom
@@ -71,6 +80,8 @@ struct SiteBuild {
   bool Cleaned = false;              // the clean step ran
   bool DryRun = false;               // the clean only listed what it would remove
   std::vector<std::string> Removed;  // what the clean removed, or would remove on a dry run
+  std::string EarlyLine;                // the line of the EarlyStep, when it took one
+  std::vector<std::string> KeptFiles;  // normal paths that the EarlyStep made, kept by the clean
 };
 
 // Runs one build and updates `inputs`. Never stops the companion: every

@@ -1,0 +1,305 @@
+// Every copy and the list are written through folder descriptors beneath the
+// output folder held open (base/confined_tree.h).
+#include "site/image_step.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "base/confined_tree.h"
+#include "site/image_resize.h"
+#include "site_watch/site_files.h"
+
+namespace prsloom {
+namespace {
+
+// The largest source read: bigger ones are a warning rather than held whole.
+constexpr off_t MaxImageBytes = off_t{256} << 20;
+
+struct Source {
+  long long Size = 0;
+  long long Changed = 0;  // nanoseconds
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::pair<int, int>> Copies;  // width and height below the source's
+};
+
+std::string SuffixOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string suffix = path.substr(dot);
+  for (char& c : suffix) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return suffix;
+}
+
+bool IsImageSuffix(const std::string& suffix) {
+  return suffix == ".png" || suffix == ".jpg" || suffix == ".jpeg" || suffix == ".webp";
+}
+
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string LeafOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Below(const std::string& top, const std::string& path) {
+  return top == "." ? path : top + "/" + path;
+}
+
+std::string WidthsText(const std::vector<int>& widths) {
+  std::string text;
+  for (int width : widths) text += (text.empty() ? "" : ",") + std::to_string(width);
+  return text;
+}
+
+bool ReadNumber(const std::string& text, long long* number) {
+  if (text.empty() || text.size() > 19) return false;
+  long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  *number = value;
+  return true;
+}
+
+std::vector<std::string> Split(const std::string& text, char by) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t end; (end = text.find(by, start)) != std::string::npos; start = end + 1)
+    parts.push_back(text.substr(start, end - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// The list that an earlier build left, when it was made for the same widths;
+// a line that does not read is left out, so its image is made again.
+std::map<std::string, Source> ReadList(int outFd, const std::vector<int>& widths) {
+  std::map<std::string, Source> sources;
+  HeldFd list(OpenBeneath(outFd, ImageListFile, BeneathHow{}));
+  if (list.Fd < 0) return sources;
+  std::string bytes;
+  char piece[8192];
+  ssize_t got = 0;
+  while ((got = read(list.Fd, piece, sizeof piece)) > 0)
+    bytes.append(piece, static_cast<size_t>(got));
+  std::vector<std::string> lines = Split(bytes, '\n');
+  if (lines.empty() || lines[0] != ImageListHead + WidthsText(widths)) return sources;
+  for (size_t at = 1; at < lines.size(); ++at) {
+    std::vector<std::string> fields = Split(lines[at], '\t');
+    if (fields.size() != 6) continue;
+    Source source;
+    long long width = 0, height = 0;
+    if (!ReadNumber(fields[1], &source.Size) || !ReadNumber(fields[2], &source.Changed) ||
+        !ReadNumber(fields[3], &width) || !ReadNumber(fields[4], &height))
+      continue;
+    source.Width = static_cast<int>(width);
+    source.Height = static_cast<int>(height);
+    bool good = true;
+    if (!fields[5].empty()) {
+      for (const std::string& copy : Split(fields[5], ',')) {
+        const size_t x = copy.find('x');
+        long long w = 0, h = 0;
+        good = good && x != std::string::npos && ReadNumber(copy.substr(0, x), &w) &&
+               ReadNumber(copy.substr(x + 1), &h);
+        source.Copies.emplace_back(static_cast<int>(w), static_cast<int>(h));
+      }
+    }
+    if (good) sources[fields[0]] = std::move(source);
+  }
+  return sources;
+}
+
+// The names of every copy of `path`, made or to be made.
+std::vector<std::string> CopyNames(const std::string& path, const Source& source) {
+  std::vector<std::string> names;
+  const bool webp = SuffixOf(path) == ".webp";
+  for (const auto& [width, height] : source.Copies) {
+    names.push_back(ImageCopyName(path, width, false));
+    if (!webp) names.push_back(ImageCopyName(path, width, true));
+  }
+  if (!webp) names.push_back(ImageCopyName(path, source.Width, true));
+  return names;
+}
+
+bool RegularFileAt(int outFd, const std::string& path) {
+  HeldFd fd(OpenBeneath(outFd, path, BeneathHow{O_RDONLY | O_NONBLOCK, 0, false}));
+  struct stat info;
+  return fd.Fd >= 0 && fstat(fd.Fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Writes `bytes` at `path` below the output folder: to a temporary name in its
+// folder, then renamed into place. Returns "" or why not.
+std::string WriteBeneath(int outFd, const std::string& path, const std::string& bytes) {
+  HeldFd folder(OpenFolderMaking(outFd, ParentOf(path)));
+  if (folder.Fd < 0) return strerror(errno);
+  std::string temporary;
+  int fd = MakeTemporaryFile(folder.Fd, &temporary);
+  if (fd < 0) return strerror(errno);
+  int error = WriteAllBytes(fd, bytes);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && renameat(folder.Fd, temporary.c_str(), folder.Fd, LeafOf(path).c_str()) != 0)
+    error = errno;
+  if (error != 0) {
+    unlinkat(folder.Fd, temporary.c_str(), 0);
+    return error == EISDIR || error == ENOTEMPTY || error == EEXIST ? "a folder is in the way"
+                                                                    : strerror(error);
+  }
+  return std::string();
+}
+
+// Opens the source at `name` and takes its size and time of change; returns
+// "" or why not.
+std::string OpenSource(const std::string& name, HeldFd* fd, Source* source) {
+  *fd = HeldFd(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat info;
+  if (fd->Fd < 0 || fstat(fd->Fd, &info) != 0) return strerror(errno);
+  if (!S_ISREG(info.st_mode)) return "not a file";
+  source->Size = static_cast<long long>(info.st_size);
+  source->Changed =
+      static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+  return std::string();
+}
+
+// The bytes of the source open at `fd`; returns "" or why not.
+std::string ReadSource(int fd, const Source& source, std::string* bytes) {
+  if (source.Size > MaxImageBytes) return "larger than 256 MiB, more than is read";
+  char piece[65536];
+  ssize_t got = 0;
+  while ((got = read(fd, piece, sizeof piece)) > 0) bytes->append(piece, static_cast<size_t>(got));
+  return got < 0 ? strerror(errno) : std::string();
+}
+
+bool SameStamp(const Source& one, const Source& other) {
+  return one.Size == other.Size && one.Changed == other.Changed;
+}
+
+}  // namespace
+
+std::string ParseImageWidths(const std::string& text, std::vector<int>* widths) {
+  widths->clear();
+  for (const std::string& part : Split(text, ',')) {
+    long long width = 0;
+    if (!ReadNumber(part, &width) || width < 1 || width > 10000)
+      return "--images takes widths in pixels from 1 to 10000 joined by \",\", such as 480,960";
+    widths->push_back(static_cast<int>(width));
+  }
+  std::sort(widths->begin(), widths->end());
+  widths->erase(std::unique(widths->begin(), widths->end()), widths->end());
+  return std::string();
+}
+
+std::string ImageCopyName(const std::string& path, int width, bool webp) {
+  const std::string suffix = SuffixOf(path);
+  const std::string stem = path.substr(0, path.size() - suffix.size());
+  return stem + "-" + std::to_string(width) + "w" +
+         (webp ? std::string(".webp") : path.substr(stem.size()));
+}
+
+ImageStep MakeImageCopies(const std::string& staticDir, const std::vector<std::string>& files,
+                          int outFd, const std::string& outDir, const std::vector<int>& widths) {
+  ImageStep step;
+  const std::string top = NormalPath(staticDir);
+  std::set<std::string> staticPaths;  // below the output folder
+  std::vector<std::string> images;
+  for (const std::string& file : files) {
+    if (!PathWithin(file, top) || file == top) continue;
+    const std::string below = top == "." ? file : file.substr(top.size() + 1);
+    staticPaths.insert(below);
+    if (IsImageSuffix(SuffixOf(below))) images.push_back(below);
+  }
+  const std::map<std::string, Source> before = ReadList(outFd, widths);
+  std::map<std::string, Source> now;
+  std::set<std::string> copyNames;
+  for (const std::string& path : images) {
+    const std::string name = Below(staticDir, path);
+    if (path.find_first_of("\t\r\n") != std::string::npos) {
+      step.Warnings.push_back(name +
+                              ": no copies of an image whose name holds a tab or a line end");
+      continue;
+    }
+    Source source;
+    HeldFd fd;
+    std::string why = OpenSource(name, &fd, &source);
+    const auto kept = before.find(path);
+    if (why.empty() && kept != before.end() && SameStamp(kept->second, source)) {
+      const std::vector<std::string> names = CopyNames(path, kept->second);
+      if (std::all_of(names.begin(), names.end(),
+                      [&](const std::string& copy) { return RegularFileAt(outFd, copy); })) {
+        now[path] = kept->second;
+        copyNames.insert(names.begin(), names.end());
+        ++step.Unchanged;
+        continue;
+      }
+    }
+    std::string bytes;
+    if (why.empty()) why = ReadSource(fd.Fd, source, &bytes);
+    ResizedImage resized;
+    if (why.empty()) {
+      resized = ResizeImage(bytes, SuffixOf(path), widths);
+      if (!resized.Ok) why = resized.Error;
+    }
+    if (!why.empty()) {
+      step.Warnings.push_back(name + ": warning: no copies of this image: " + why);
+      continue;
+    }
+    source.Width = resized.Width;
+    source.Height = resized.Height;
+    for (const ImageCopy& copy : resized.Copies) {
+      if (copy.Width != resized.Width) source.Copies.emplace_back(copy.Width, copy.Height);
+    }
+    const std::vector<std::string> names = CopyNames(path, source);
+    const auto clash = std::find_if(names.begin(), names.end(), [&](const std::string& copy) {
+      return staticPaths.count(copy) != 0 || copyNames.count(copy) != 0;
+    });
+    if (clash != names.end()) {
+      step.Warnings.push_back(name + ": warning: no copies of this image: its copy " + *clash +
+                              " would take the place of another file");
+      continue;
+    }
+    std::string failed;
+    for (const ImageCopy& copy : resized.Copies) {
+      for (bool webp : {false, true}) {
+        const std::string& data = webp ? copy.Webp : copy.Same;
+        if (data.empty()) continue;
+        const std::string target = ImageCopyName(path, copy.Width, webp);
+        why = WriteBeneath(outFd, target, data);
+        if (!why.empty() && failed.empty()) failed = Below(outDir, target) + ": " + why;
+      }
+    }
+    if (!failed.empty()) {
+      step.Error += (step.Error.empty() ? "" : "\n") + failed;
+      continue;
+    }
+    now[path] = source;
+    copyNames.insert(names.begin(), names.end());
+    ++step.Made;
+  }
+  std::string list = ImageListHead + WidthsText(widths) + "\n";
+  for (const auto& [path, source] : now) {
+    std::string copies;
+    for (const auto& [width, height] : source.Copies)
+      copies += (copies.empty() ? "" : ",") + std::to_string(width) + "x" + std::to_string(height);
+    list += path + "\t" + std::to_string(source.Size) + "\t" + std::to_string(source.Changed) +
+            "\t" + std::to_string(source.Width) + "\t" + std::to_string(source.Height) + "\t" +
+            copies + "\n";
+  }
+  const std::string why = WriteBeneath(outFd, ImageListFile, list);
+  if (!why.empty())
+    step.Error += (step.Error.empty() ? "" : "\n") + Below(outDir, ImageListFile) + ": " + why;
+  for (const std::string& copy : copyNames) step.Files.push_back(NormalPath(Below(outDir, copy)));
+  return step;
+}
+
+}  // namespace prsloom

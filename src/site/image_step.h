@@ -1,0 +1,51 @@
+// The image step of prsloom-site build (--images WIDTHS): resized copies of
+// the PNG, JPEG and WebP files of the static folder, written beside where
+// their sources are copied in the output folder, and a list of them that
+// prsloom-md reads to give each Markdown image a srcset. A source's copies are
+// made again only when its size or time of change differs from the list's.
+#ifndef PRSLOOM_SITE_IMAGE_STEP_H_
+#define PRSLOOM_SITE_IMAGE_STEP_H_
+
+#include <string>
+#include <vector>
+
+namespace prsloom {
+
+// The list of copies, in the output folder. Its first line names its form
+// and the widths asked; then one line for each source with copies:
+//   PATH TAB SIZE TAB CHANGED TAB WIDTH TAB HEIGHT TAB COPIES
+// PATH below the output folder, SIZE in bytes and CHANGED in nanoseconds of
+// the source, WIDTH and HEIGHT its pixels, COPIES the copies' "WxH" joined by
+// ",". A copy of PATH "a/b.png" at 480 pixels is "a/b-480w.png" and
+// "a/b-480w.webp"; a source that is not WebP also has "a/b-WIDTHw.webp".
+inline constexpr const char* ImageListFile = ".prsloom-site-images";
+inline constexpr const char* ImageListHead = "prsloom-site images 1 widths ";
+
+// Reads "480,960" into widths, in increasing order, each once; returns "" or
+// why the text is not such a list (each width 1 to 10000).
+std::string ParseImageWidths(const std::string& text, std::vector<int>* widths);
+
+// The name of the copy of `path` (below the output folder) `width` pixels
+// wide, in its own format or in WebP.
+std::string ImageCopyName(const std::string& path, int width, bool webp);
+
+struct ImageStep {
+  int Made = 0;                       // sources whose copies were made by this build
+  int Unchanged = 0;                  // sources whose copies were in place
+  std::vector<std::string> Files;     // the normal path of every copy, for the clean
+  std::vector<std::string> Warnings;  // one line for each image left without copies
+  std::string Error;                  // "" unless a copy or the list could not be written
+};
+
+// Makes the copies of the images among `files` (from ListStaticFiles of
+// `staticDir`) in the output folder open at `outFd` and named `outDir`, every
+// copy and the list written to a temporary name beneath it and renamed into
+// place, never through a link. An image that cannot be read or is broken is
+// a warning and gets no copies; a copy whose name is a static file's is one
+// too.
+ImageStep MakeImageCopies(const std::string& staticDir, const std::vector<std::string>& files,
+                          int outFd, const std::string& outDir, const std::vector<int>& widths);
+
+}  // namespace prsloom
+
+#endif  // PRSLOOM_SITE_IMAGE_STEP_H_
