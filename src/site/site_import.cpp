@@ -40,6 +40,21 @@ std::string Plural(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The slug that prsloom-md gives the page of `target`: its own "slug:", else
+// its file name without the ending, a bundle's "index" named by its folder.
+std::string PageSlugOf(const std::string& target, const std::string& slugKey) {
+  if (!slugKey.empty()) return slugKey;
+  const size_t slash = target.rfind('/');
+  std::string stem = target.substr(slash == std::string::npos ? 0 : slash + 1);
+  stem = stem.substr(0, stem.rfind('.'));
+  if (stem == "index" && slash != std::string::npos) {
+    const size_t up = target.rfind('/', slash - 1);
+    stem = target.substr(up == std::string::npos ? 0 : up + 1,
+                         slash - (up == std::string::npos ? 0 : up + 1));
+  }
+  return stem;
+}
+
 }  // namespace
 
 ImportResult ImportSite(const std::string& source, const std::string& folder) {
@@ -201,9 +216,11 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
         continue;
       }
       pageVars.push_back(VarNameOf(doc.Target));
-      // The source's own about page takes the place of the starter's.
+      // The source's own about page takes the place of the starter's, also
+      // where it would only share its slug (about/index.md).
       if (VarNameOf(doc.Target) == "pages/about.var" ||
-          FileOfAddress(doc.NewAddress) == "about.html") {
+          FileOfAddress(doc.NewAddress) == "about.html" ||
+          PageSlugOf(doc.Target, doc.Facts.SlugKey) == "about") {
         aboutImported = true;
         aboutAddress = doc.NewAddress;
       }

@@ -761,6 +761,25 @@ case_import_hugo_builds_and_checks() {
   [ -f out/tags/c-plus-plus/index.html ] && [ -f out/categories/work/index.html ] || fail "$(find out -type f)"
 }
 
+# An about page in a folder of its own (about/index.md, a bundle in Hugo)
+# takes the place of the starter's about page, which has its slug.
+case_import_about_in_a_folder_builds_and_checks() {
+  needs_md
+  local source page words
+  for source in 'jekyll:about.md:Two hives' 'hugo:content/about.md:We grow apples'; do
+    IFS=: read -r source page words <<<"$source"
+    rm -rf "$source" blog && fixture "$source"
+    mkdir "$source/${page%.md}" && mv "$source/$page" "$source/${page%.md}/index.md"
+    sed -i '/^permalink:/d' "$source/${page%.md}/index.md"
+    grep -rl "link about.md" "$source" | xargs -r sed -i "s|link about.md|link about/index.md|"
+    expect_status 0 prsloom-site import "$source" blog
+    (cd blog && prsloom-site build --clean >../out.log 2>&1) || fail "$source: $(cat out.log)"
+    (cd blog && prsloom-site check >../out.log 2>&1) || fail "$source: $(cat out.log)"
+    grep -q "$words" blog/out/about/index.html || fail "$source: $(cat blog/out/about/index.html)"
+    [ ! -e blog/pages/about.md ] || fail "$source: the starter's about page stayed beside the imported one"
+  done
+}
+
 # The manual's chapter "Moving a blog here" shows both imports as they run.
 case_manual_shows_both_imports() {
   needs_md
