@@ -14,9 +14,11 @@ ensure_packages libcmark-gfm-dev libcmark-gfm-extensions-dev libsource-highlight
 ensure_packages libfyaml-dev libtomlplusplus-dev nlohmann-json3-dev
 # The CSV reader of data files.
 ensure_packages libcsv-dev
+# The image library of prsloom-site build --images.
+ensure_packages libvips-dev
 
 targets=(expand_text line_reader output_filters run_program md_roundtrip site_scan tag_rewrite serve_request
-         yaml_reader toml_reader json_reader math_spans csv_reader)
+         yaml_reader toml_reader json_reader math_spans csv_reader image_resize)
 seconds=${PRSLOOM_FUZZ_SECONDS:-60}
 
 cmake --workflow --preset fuzz

@@ -82,7 +82,7 @@ bool Encode(VipsImage* image, std::string_view suffix, std::string* bytes, std::
 bool ImagesBuilt() { return true; }
 
 ResizedImage ResizeImage(std::string_view bytes, std::string_view suffix,
-                         const std::vector<int>& widths) {
+                         const std::vector<int>& widths, long long maxPixels) {
   ResizedImage result;
   const char* loader = LoaderFor(suffix);
   if (loader == nullptr) {
@@ -114,7 +114,7 @@ ResizedImage ResizeImage(std::string_view bytes, std::string_view suffix,
   result.Width = vips_image_get_width(header.Image);
   result.Height = vips_image_get_height(header.Image);
   if (result.Width <= 0 || result.Height <= 0 ||
-      static_cast<long long>(result.Width) * result.Height > MaxImagePixels) {
+      static_cast<long long>(result.Width) * result.Height > maxPixels) {
     result.Error = "the image is " + std::to_string(result.Width) + "x" +
                    std::to_string(result.Height) + " pixels, more than is read";
     return result;

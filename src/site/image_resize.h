@@ -38,10 +38,10 @@ bool ImagesBuilt();
 // ".jpg", ".jpeg" or ".webp"), and makes a copy `width` pixels wide, its
 // height in proportion, for each width of `widths` below the source's (see
 // ImageCopy for the WebP of the source's own width). A file
-// that is not an image of that format, or is larger than MaxImagePixels, is
+// that is not an image of that format, or is larger than `maxPixels`, is
 // not Ok; nothing here ends the process.
 ResizedImage ResizeImage(std::string_view bytes, std::string_view suffix,
-                         const std::vector<int>& widths);
+                         const std::vector<int>& widths, long long maxPixels = MaxImagePixels);
 
 // An image `width` by `height` of a colour gradient in the format of `suffix`,
 // as the tests and the fuzz seeds make their images; "" when it cannot.

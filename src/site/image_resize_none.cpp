@@ -5,7 +5,7 @@ namespace prsloom {
 
 bool ImagesBuilt() { return false; }
 
-ResizedImage ResizeImage(std::string_view, std::string_view, const std::vector<int>&) {
+ResizedImage ResizeImage(std::string_view, std::string_view, const std::vector<int>&, long long) {
   ResizedImage none;
   none.Error = "prsloom-site was built without libvips";
   return none;
