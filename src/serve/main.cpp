@@ -10,7 +10,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
-#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -27,8 +26,8 @@
 #include "serve/site_handler.h"
 #include "site_watch/child_process.h"
 #include "site_watch/companion_options.h"
-#include "site_watch/file_watch.h"
 #include "site_watch/log_inputs.h"
+#include "site_watch/rebuild_loop.h"
 #include "site_watch/site_build.h"
 #include "site_watch/stop_signals.h"
 
@@ -60,11 +59,6 @@ void RaiseOpenFileLimit() {
 void Say(const std::string& text) { WriteLine(STDOUT_FILENO, "prsloom-serve: " + text); }
 void Complain(const std::string& text) { WriteLine(STDERR_FILENO, "prsloom-serve: " + text); }
 
-void ReportFailure(const SiteBuild& build) {
-  Complain("the build failed:");
-  WriteLine(STDERR_FILENO, build.Report);
-}
-
 // The host part of the URLs: a wildcard address is reached through loopback.
 std::string UrlHost(const std::string& bind) {
   if (bind == "0.0.0.0") return "127.0.0.1";
@@ -84,56 +78,6 @@ void OpenInBrowser(const std::string& url) {
     return;
   }
   std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-}
-
-// Waits for the stop when there is nothing to watch.
-void WaitForStop() {
-  char byte;
-  while (StopSignal() == 0) {
-    fd_set fds;
-    FD_ZERO(&fds);
-    FD_SET(StopWakeFd(), &fds);
-    select(StopWakeFd() + 1, &fds, nullptr, nullptr, nullptr);
-    [[maybe_unused]] ssize_t ignored = read(StopWakeFd(), &byte, 1);
-  }
-}
-
-// Builds again after every change and tells the open pages, until a signal
-// comes; returns the exit status (1 when the system refused to watch).
-int RebuildOnChange(const SiteBuildSettings& settings, SiteInputs* inputs, SiteBuild* build,
-                    LiveState* live, bool quiet) {
-  bool announced = false;
-  while (StopSignal() == 0) {
-    WatchSet watch = WatchSetOf(*inputs);
-    if (watch.Files.empty()) {
-      Complain("the run named no input file to watch; serving without rebuilding");
-      WaitForStop();
-      return 0;
-    }
-    if (!announced && !quiet)
-      Say("watching " + std::to_string(watch.Files.size()) + " files; Ctrl-C ends");
-    announced = true;
-    // A change made while the site was built, or before the folders are
-    // watched, needs no event.
-    WaitResult wait = WaitForChange(watch, StopWakeFd(), SettleMs, MaxSettleMs,
-                                    [&] { return ChangedDuringBuild(*inputs, *build); });
-    if (!wait.Error.empty()) {
-      Complain(wait.Error);
-      return 1;
-    }
-    if (wait.Changed.empty()) return 0;
-    const std::string changed = wait.Changed;
-    auto clock = std::chrono::steady_clock::now();
-    *build = BuildSite(settings, inputs);
-    if (StopSignal() != 0) return 0;
-    PublishBuild(live, build->Ok, build->Report);
-    if (build->Ok)
-      Say(changed + " changed; built again in " + std::to_string(MillisecondsSince(clock)) +
-          " ms; the open pages reload");
-    else
-      ReportFailure(*build);
-  }
-  return 0;
 }
 
 int Serve(const ServeOptions& options, const std::string& root) {
@@ -163,12 +107,22 @@ int Serve(const ServeOptions& options, const std::string& root) {
     Complain("warning: listening on " + options.Bind +
              ", so other machines may reach this server and every file under " + root);
 
-  SiteBuildSettings settings;
-  settings.Prsloom = FindProgram("PRSLOOM", "prsloom");
-  settings.Markdown = FindProgram("PRSLOOM_MD", "prsloom-md");
-  settings.Args = options.PrsloomArgs;
+  SiteBuildSettings settings = RebuildSettings(options.Common, options.PrsloomArgs);
+  // The first line of the output is the page's URL: the log is not shown,
+  // and a failure shows its line and explanation.
+  settings.EchoLog = false;
   settings.Explain = true;
-  ApplySiteSteps(options.Common, &settings);
+  RebuildLoop loop;
+  loop.Program = "prsloom-serve";
+  loop.Quiet = options.Common.Quiet;
+  loop.SettleMs = SettleMs;
+  loop.MaxSettleMs = MaxSettleMs;
+  loop.Built = [&](const SiteBuild& build, const std::string& changed, long long ms) {
+    PublishBuild(&live, build.Ok, build.Report);
+    if (build.Ok)
+      Say(changed + " changed; built again in " + std::to_string(ms) +
+          " ms; the open pages reload");
+  };
   SiteInputs inputs;
   SiteBuild build = BuildSite(settings, &inputs);
   PublishBuild(&live, build.Ok, build.Report);
@@ -180,10 +134,10 @@ int Serve(const ServeOptions& options, const std::string& root) {
   }
   std::string url = PageUrl(UrlHost(options.Bind), ServicePort(service), root, first);
   WriteLine(STDOUT_FILENO, url);
-  if (!build.Ok) ReportFailure(build);
+  ReportBuild(loop, settings, build);
   if (!options.Open.empty()) OpenInBrowser(url);
 
-  int status = RebuildOnChange(settings, &inputs, &build, &live, options.Common.Quiet);
+  int status = WatchAndRebuild(loop, settings, &inputs, &build);
   StopLive(&live);
   StopChildren();
   StopHttpService(service);

@@ -27,43 +27,31 @@ bool IsUnreserved(unsigned char c) {
 }  // namespace
 
 std::string ParseServeOptions(const std::vector<std::string>& args, ServeOptions* options) {
-  size_t at = 0;
-  for (; at < args.size(); ++at) {
+  OwnOption own = [options](const std::vector<std::string>& line, size_t* at, std::string* why) {
     std::string value;
     bool missing = false;
-    if (args[at] == "--") {
-      ++at;
-      break;
-    }
-    std::string why;
-    if (TakeCompanionOption(args, &at, &options->Common, &why)) {
-      if (!why.empty()) return why;
-    } else if (args[at] == "--dotfiles") {
+    if (line[*at] == "--dotfiles") {
       options->Dotfiles = true;
-    } else if (OptionValue(args, &at, "--port", &value, &missing)) {
+    } else if (OptionValue(line, at, "--port", &value, &missing)) {
       if (missing || !ParsePort(value, &options->Port))
-        return "--port needs a number from 0 (any free port) to 65535";
-    } else if (OptionValue(args, &at, "--root", &value, &missing)) {
-      if (missing || value.empty()) return "--root needs a folder";
+        *why = "--port needs a number from 0 (any free port) to 65535";
+    } else if (OptionValue(line, at, "--root", &value, &missing)) {
+      if (missing || value.empty()) *why = "--root needs a folder";
       options->Root = value;
       options->RootGiven = true;
-    } else if (OptionValue(args, &at, "--open", &value, &missing)) {
-      if (missing || value.empty()) return "--open needs a page";
+    } else if (OptionValue(line, at, "--open", &value, &missing)) {
+      if (missing || value.empty()) *why = "--open needs a page";
       options->Open = value;
-    } else if (OptionValue(args, &at, "--bind", &value, &missing)) {
-      if (missing || value.empty()) return "--bind needs an address";
+    } else if (OptionValue(line, at, "--bind", &value, &missing)) {
+      if (missing || value.empty()) *why = "--bind needs an address";
       options->Bind = value;
       options->BindGiven = true;
-    } else if (!args[at].empty() && args[at][0] == '-') {
-      // prsloom's own options ("-c1") go after "--", so that a misspelt one
-      // of ours is never handed on to the build.
-      return "unknown option \"" + args[at] + "\"; prsloom's options go after \"--\"";
     } else {
-      break;
+      return false;
     }
-  }
-  options->PrsloomArgs.assign(args.begin() + static_cast<long>(at), args.end());
-  return std::string();
+    return true;
+  };
+  return ParseCompanionLine(args, &options->Common, own, &options->PrsloomArgs);
 }
 
 bool IsLoopback(const std::string& address) {

@@ -1,5 +1,5 @@
-// The command line of prsloom-serve: its own options first, then prsloom's
-// arguments, passed on as given.
+// The command line of prsloom-serve: its own options, and prsloom's
+// arguments passed on as given.
 #ifndef PRSLOOM_SERVE_SERVE_OPTIONS_H_
 #define PRSLOOM_SERVE_SERVE_OPTIONS_H_
 
@@ -26,10 +26,8 @@ struct ServeOptions {
   std::vector<std::string> PrsloomArgs;
 };
 
-// Parses the arguments (without the program's name). Options end at "--" or at
-// the first argument that does not begin with "-", where prsloom's arguments
-// begin; any other argument that begins with "-" is refused. Returns "" or the
-// reason it failed.
+// Parses the arguments (without the program's name) by the companions' one
+// rule (ParseCompanionLine). Returns "" or the reason it failed.
 std::string ParseServeOptions(const std::vector<std::string>& args, ServeOptions* options);
 
 // True for an address that only this machine reaches (127.0.0.0/8, ::1, localhost).

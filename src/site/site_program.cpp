@@ -62,9 +62,10 @@ constexpr const char* Usage =
 void Say(const std::string& text) { WriteLine(STDOUT_FILENO, text); }
 void Complain(const std::string& text) { WriteLine(STDERR_FILENO, std::string(Me) + ": " + text); }
 
+// A usage error: status 2, as for every companion.
 int Refuse(const std::string& why) {
   Complain(why + " (see prsloom-site --help)");
-  return 1;
+  return 2;
 }
 
 struct Options {

@@ -52,6 +52,26 @@ bool TakeCompanionOption(const std::vector<std::string>& args, size_t* at,
   return true;
 }
 
+std::string ParseCompanionLine(const std::vector<std::string>& args, CompanionOptions* options,
+                               const OwnOption& own, std::vector<std::string>* prsloomArgs) {
+  for (size_t at = 0; at < args.size(); ++at) {
+    const std::string& arg = args[at];
+    if (arg == "--") {
+      prsloomArgs->insert(prsloomArgs->end(), args.begin() + static_cast<long>(at) + 1, args.end());
+      break;
+    }
+    std::string why;
+    if (TakeCompanionOption(args, &at, options, &why) || (own && own(args, &at, &why))) {
+      if (!why.empty()) return why;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return "unknown option \"" + arg + "\"; prsloom's options go after \"--\"";
+    } else {
+      prsloomArgs->push_back(arg);
+    }
+  }
+  return std::string();
+}
+
 void ApplySiteSteps(const CompanionOptions& options, SiteBuildSettings* settings) {
   settings->OutDir = options.OutDir;
   settings->StaticDir = options.StaticDir;

@@ -4,6 +4,7 @@
 #ifndef PRSLOOM_SITE_WATCH_COMPANION_OPTIONS_H_
 #define PRSLOOM_SITE_WATCH_COMPANION_OPTIONS_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,19 @@ bool OptionValue(const std::vector<std::string>& args, size_t* at, std::string_v
 // false for any other argument. `*why` is set when its value is missing.
 bool TakeCompanionOption(const std::vector<std::string>& args, size_t* at,
                          CompanionOptions* options, std::string* why);
+
+// Takes args[*at] when it is one of a program's own options (moving past its
+// value) and returns true, setting `*why` when the value is wrong.
+using OwnOption =
+    std::function<bool(const std::vector<std::string>& args, size_t* at, std::string* why)>;
+
+// The one rule of every companion's command line: its options (the common
+// ones and `own`) wherever they stand, prsloom's other arguments (/c1, a
+// script's name) in their order, and everything after "--" handed on to
+// prsloom as given. Any other argument that begins with "-" is refused, so
+// that a misspelt option never reaches the build. Returns "" or why not.
+std::string ParseCompanionLine(const std::vector<std::string>& args, CompanionOptions* options,
+                               const OwnOption& own, std::vector<std::string>* prsloomArgs);
 
 // The site steps of `options` in the build settings.
 void ApplySiteSteps(const CompanionOptions& options, SiteBuildSettings* settings);

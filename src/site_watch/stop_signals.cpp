@@ -19,7 +19,7 @@ bool endAtSecond = false;
 
 void OnStopSignal(int signal) {
   StopChildren();
-  if (signalCount.fetch_add(1) >= 1 && endAtSecond) _exit(0);
+  if (signalCount.fetch_add(1) >= 1 && endAtSecond) _exit(128 + signal);
   int none = 0;
   firstSignal.compare_exchange_strong(none, signal);
   char byte = 1;

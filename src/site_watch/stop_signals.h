@@ -6,7 +6,8 @@
 namespace prsloom {
 
 // Installs the handlers; false when the system refuses. With
-// `secondEndsAtOnce`, a second signal ends the process at once with status 0.
+// `secondEndsAtOnce`, a second signal ends the process at once with status
+// 128+N, N being that signal.
 bool InstallStopSignals(bool secondEndsAtOnce);
 
 // A descriptor that becomes readable once a stop signal has come.

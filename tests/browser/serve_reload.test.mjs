@@ -119,7 +119,7 @@ try {
   const unexpected = server
     .errors()
     .split('\n')
-    .filter((line) => line.trim() !== '' && line !== 'prsloom-serve: the build failed:')
+    .filter((line) => line.trim() !== '' && !/^prsloom-serve: prsloom ended with status \d+$/.test(line))
     .filter((line) => !overlayText.includes(line.trim()));
   if (unexpected.length > 0) fail(`standard error: ${server.errors()}`);
 } catch (error) {
@@ -129,7 +129,8 @@ try {
   const ended = new Promise((resolve) => server.child.on('exit', (code) => resolve(code)));
   server.child.kill('SIGTERM');
   const code = await Promise.race([ended, new Promise((r) => setTimeout(() => r('none'), 10000))]);
-  if (code !== 0) fail(`prsloom-serve ended with ${code} after SIGTERM`);
+  // 128 + 15, as a shell reports a SIGTERM.
+  if (code !== 143) fail(`prsloom-serve ended with ${code} after SIGTERM`);
   fs.rmSync(work, { recursive: true, force: true });
 }
 fs.writeFileSync(path.join(outDir, 'serve-browser.json'), JSON.stringify(figures, null, 2) + '\n');

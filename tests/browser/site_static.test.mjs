@@ -83,7 +83,7 @@ try {
   const ended = new Promise((resolve) => server.on('exit', (code) => resolve(code)));
   process.kill(-server.pid, 'SIGTERM');
   const code = await Promise.race([ended, new Promise((r) => setTimeout(() => r('none'), 10000))]);
-  if (code !== 0) fail(`prsloom-site serve ended with ${code} after SIGTERM`);
+  if (code !== 143) fail(`prsloom-site serve ended with ${code} after SIGTERM`);
   fs.rmSync(work, { recursive: true, force: true });
 }
 if (process.exitCode !== 1) console.log('an edit in static/ reached the open page');

@@ -9,7 +9,7 @@
 # a folder swapped for a link during requests, a thousand reload streams)
 # that must not stop, hold or mislead it, nor get a byte from outside the
 # root; a rebuild that reaches an event stream; a second server on the same
-# port; and SIGTERM, which ends it with status 0. Exit 77 (skipped) without
+# port; and SIGTERM, which ends it with status 143. Exit 77 (skipped) without
 # curl or python3, except in CI (CI=true).
 set -eu
 program=$(realpath "$1") serve=$(realpath "$2") example=$(realpath "$3")
@@ -197,7 +197,7 @@ set -e
 check "a port in use: status" 1 "$second"
 check "a port in use: the message" 1 "$(grep -c "port $port .*--port" "$work/second.err" || true)"
 
-# SIGTERM ends the server with status 0, an open event stream with it.
+# SIGTERM ends the server with status 143 (128 + 15), an open event stream with it.
 open_stream after=999 /dev/null
 kill -TERM "$server"
 set +e
@@ -207,7 +207,7 @@ status=$?
 wait "$reader"
 set -e
 server= reader=
-check "SIGTERM: exit status" 0 "$status"
+check "SIGTERM: exit status" 143 "$status"
 
 # Two signals: the second ends it at once.
 PRSLOOM=$program "$serve" --port 0 /c1 >"$work/third.out" 2>&1 &
@@ -219,7 +219,7 @@ timeout 60 tail --pid="$third" -f /dev/null
 wait "$third"
 status=$?
 set -e
-check "two signals: exit status" 0 "$status"
+check "two signals: exit status" 130 "$status"
 check "nothing on standard error" "" "$(cat "$work/err.log")"
 if [ "$failures" -ne 0 ]; then
   echo "--- server output:"; cat "$work/out.log"

@@ -549,6 +549,72 @@ case_serve_shows_the_output_folder_and_refuses_unknown_options() {
 PATHS
 }
 
+# The companions that build and rebuild behave alike. A dash option that is
+# not theirs is refused with status 2 wherever it stands, before anything
+# starts (prsloom's own options go after "--"); a run that names no input to
+# watch ends with 1 and says so; SIGTERM ends each with 143 (128 + 15); and
+# each prints the same step lines.
+case_companions_alike_on_options_signals_and_nothing_to_watch() {
+  needs_tool "prsloom-serve" test -x "$bin/prsloom-serve"
+  small_site '~page.tpl>out/index.html'
+  local line status
+  while read -r line; do
+    expect_status 2 timeout 10 $line
+    grep -q 'unknown option' err.log || fail "$line: $(cat err.log)"
+    [ ! -e .prsloom-site.log ] && [ ! -e out/index.html ] || fail "$line built the site"
+  done <<'LINES'
+prsloom-watch --bogus
+prsloom-watch /c1 --bogus
+prsloom-watch all.mak -c1
+prsloom-serve --port 0 /c1 --bogus
+prsloom-site watch /c1 -c1
+prsloom-site serve --port 0 all.mak --prot 0
+prsloom-site build --bogus
+prsloom-site check --bogus
+prsloom-site new fresh --bogus
+LINES
+  [ ! -e fresh ] || fail "new made its folder past an unknown option"
+  expect_status 2 prsloom-site frobnicate
+  # Nothing to watch: a prsloom whose log names no file.
+  mkdir ../bare && cd ../bare
+  printf '#!/bin/sh\nexit 0\n' >quiet-prsloom && chmod +x quiet-prsloom
+  while read -r line; do
+    PRSLOOM=$PWD/quiet-prsloom expect_status 1 timeout 20 $line </dev/null
+    grep -q ': the run named no input file to watch$' err.log || fail "$line: $(cat err.log)"
+  done <<'LINES'
+prsloom-watch
+prsloom-serve --port 0
+prsloom-site watch
+prsloom-site serve --port 0
+LINES
+  cd ../site
+  local first=
+  while read -r line; do
+    rm -rf out .prsloom-site.log && mkdir out
+    PRSLOOM=$bin/prsloom setsid $line >run.log 2>run.err </dev/null &
+    watcher=$!
+    local tries=0
+    until grep -q '^prsloom-[a-z]*: watching [0-9]* files; Ctrl-C ends$' run.log; do
+      tries=$((tries + 1)); [ $tries -lt 1200 ] || fail "$line: $(cat run.log run.err)"; sleep 0.05
+    done
+    kill -TERM -- "-$watcher"
+    status=0
+    wait "$watcher" || status=$?
+    watcher=
+    [ "$status" = 143 ] || fail "$line ended with $status after SIGTERM: $(cat run.err)"
+    local steps
+    steps=$(sed -n 's/^prsloom-\(watch\|serve\): //p' run.log)
+    [ -n "$first" ] || first=$steps
+    [ "$steps" = "$first" ] || fail "$line printed other lines: $steps; not $first"
+  done <<'LINES'
+prsloom-watch --out out
+prsloom-serve --out out --port 0
+prsloom-site watch
+prsloom-site serve --port 0
+LINES
+  grep -q '^prsloom: 1 pages\? made$' <<<"$first" || fail "no step lines: $first"
+}
+
 case_watch_copies_a_changed_static_file() {
   small_site '~page.tpl>out/index.html'
   printf 'first' >static/app.js
@@ -695,7 +761,7 @@ case_import_needs_a_new_folder_and_writes_nothing_through_links() {
   expect_status 1 prsloom-site import jekyll fresh
   grep -q 'jekyll/_config.yml:2:' err.log || fail "$(cat err.log)"
   [ ! -e fresh ] || fail "a failed import made its folder"
-  expect_status 1 prsloom-site import jekyll
+  expect_status 2 prsloom-site import jekyll
   grep -q 'import needs the site' err.log || fail "$(cat err.log)"
 }
 

@@ -12,17 +12,17 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-TEST(ParseServeOptions, OwnOptionsFirstThenPrsloomsArguments) {
+TEST(ParseServeOptions, OwnOptionsWhereverTheyStandAndPrsloomsArgumentsInOrder) {
   ServeOptions options;
-  EXPECT_EQ("", ParseServeOptions({"--port", "9000", "--root=site", "--bind", "0.0.0.0",
-                                   "--dotfiles", "/c1", "--port", "a.mak"},
+  EXPECT_EQ("", ParseServeOptions({"--port", "9000", "--root=site", "/c1", "--bind", "0.0.0.0",
+                                   "a.mak", "--dotfiles", "--port", "9001", "--", "--port", "x"},
                                   &options));
   EXPECT_TRUE(options.Dotfiles);
-  EXPECT_EQ(9000, options.Port);
+  EXPECT_EQ(9001, options.Port);
   EXPECT_EQ("site", options.Root);
   EXPECT_EQ("0.0.0.0", options.Bind);
   EXPECT_TRUE(options.BindGiven);
-  EXPECT_EQ((Args{"/c1", "--port", "a.mak"}), options.PrsloomArgs);
+  EXPECT_EQ((Args{"/c1", "a.mak", "--port", "x"}), options.PrsloomArgs);
 
   ServeOptions defaults;
   EXPECT_EQ("", ParseServeOptions({"--", "--open", "x"}, &defaults));
@@ -33,18 +33,18 @@ TEST(ParseServeOptions, OwnOptionsFirstThenPrsloomsArguments) {
   EXPECT_EQ((Args{"--open", "x"}), defaults.PrsloomArgs);
 }
 
-TEST(ParseServeOptions, TheCompanionsOptionsComeBeforePrsloomsArguments) {
+TEST(ParseServeOptions, TheCompanionsOptionsToo) {
   ServeOptions options;
-  EXPECT_EQ("", ParseServeOptions({"--quiet", "--static", "files", "--clean", "-h", "--version",
-                                   "/c1", "--quiet"},
-                                  &options));
+  EXPECT_EQ("",
+            ParseServeOptions({"--static", "files", "--clean", "-h", "--version", "/c1", "--quiet"},
+                              &options));
   EXPECT_TRUE(options.Common.Quiet);
   EXPECT_TRUE(options.Common.Help);
   EXPECT_TRUE(options.Common.Version);
   EXPECT_TRUE(options.Common.Clean);
   EXPECT_EQ("files", options.Common.StaticDir);
   EXPECT_EQ("out", options.Common.OutDir);  // the steps of a site need an output folder
-  EXPECT_EQ((Args{"/c1", "--quiet"}), options.PrsloomArgs);
+  EXPECT_EQ((Args{"/c1"}), options.PrsloomArgs);
 
   ServeOptions plain;
   EXPECT_EQ("", ParseServeOptions({"--out=site"}, &plain));
@@ -52,11 +52,12 @@ TEST(ParseServeOptions, TheCompanionsOptionsComeBeforePrsloomsArguments) {
   EXPECT_FALSE(plain.Common.Clean);
 }
 
-// A misspelt option is never handed on to prsloom: prsloom's own options go
-// after "--", and its other arguments after the server's options.
+// A misspelt option is never handed on to prsloom, wherever it stands:
+// prsloom's own options go after "--".
 TEST(ParseServeOptions, UnknownOptionsAreRefused) {
   for (const Args& args : {Args{"--bogus"}, Args{"--prot", "0"}, Args{"--port", "0", "-c1"},
-                           Args{"-"}, Args{"--quiet", "--root=x", "--dotfile"}}) {
+                           Args{"-"}, Args{"--quiet", "--root=x", "--dotfile"},
+                           Args{"/c1", "--bogus"}, Args{"all.mak", "/c1", "-c1"}}) {
     ServeOptions options;
     SCOPED_TRACE(args.back());
     EXPECT_NE(std::string::npos, ParseServeOptions(args, &options).find("unknown option"));
@@ -68,10 +69,9 @@ TEST(ParseServeOptions, UnknownOptionsAreRefused) {
 }
 
 TEST(ParseServeOptions, BadValuesAreRefused) {
-  for (const Args& args :
-       {Args{"--port"}, Args{"--port", "65536"}, Args{"--port", "-1"}, Args{"--port=8x"},
-        Args{"--port="}, Args{"--root", ""}, Args{"--open"}, Args{"--bind="}, Args{"--out"},
-        Args{"--static="}}) {
+  for (const Args& args : {Args{"--port"}, Args{"--port", "65536"}, Args{"--port", "-1"},
+                           Args{"--port=8x"}, Args{"--port="}, Args{"--root", ""}, Args{"--open"},
+                           Args{"--bind="}, Args{"--out"}, Args{"--static="}}) {
     ServeOptions options;
     SCOPED_TRACE(args[0]);
     EXPECT_NE("", ParseServeOptions(args, &options));
