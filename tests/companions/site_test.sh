@@ -302,6 +302,15 @@ case_any_legal_name_works() {
   [ -f "out/a
 b.html" ] && [ ! -e out/stale.html ] || fail "$(cat out.log)"
   grep -q '^prsloom: 2 pages made$' out.log || fail "$(cat out.log)"
+  # A stale file whose name holds a line end is named on one line.
+  printf 'stale' >"out/c
+d.html"
+  expect_status 0 prsloom-site build --clean --dry-run
+  grep -qx 'clean: would remove out/c<0x0A>d.html' out.log || fail "$(cat out.log)"
+  expect_status 0 prsloom-site build --clean
+  grep -qx 'clean: removed out/c<0x0A>d.html' out.log || fail "$(cat out.log)"
+  [ ! -e "out/c
+d.html" ] || fail "the stale file was kept"
   printf '~page.tpl>out/^crlf^.html\r\n' >>all.mak
   printf 'stale' >out/stale.html
   expect_status 1 prsloom-site build --clean
