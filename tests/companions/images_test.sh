@@ -105,16 +105,17 @@ case_broken_images_are_warnings() {
   [ -f out/img/comb-480w.jpg ] || fail "the good image has no copy"
 }
 
+# A usage error: status 2, before anything starts.
 case_widths_refused_before_anything_starts() {
   blog_with_images
   for widths in 0 abc 480, 10001; do
-    expect_status 1 prsloom-site build --images "$widths"
+    expect_status 2 prsloom-site build --images "$widths"
     grep -q '^prsloom-site: --images takes widths' err.log || fail "$widths: $(cat err.log)"
     [ -z "$(ls out)" ] || fail "--images $widths built: $(ls out)"
   done
-  expect_status 1 prsloom-site build --images
+  expect_status 2 prsloom-site build --images
   grep -q '^prsloom-site: --images needs widths' err.log || fail "$(cat err.log)"
-  expect_status 1 prsloom-site check --images 480
+  expect_status 2 prsloom-site check --images 480
 }
 
 "case_$case_name"
