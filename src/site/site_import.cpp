@@ -228,6 +228,9 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
     if (!doc.Facts.Categories.empty() && doc.Kind != DocKind::Page) anyCategory = true;
   }
   if (site.Kind == SourceKind::Jekyll && anyCategory) taxonomies.push_back("categories");
+  // The starter's about page follows the blog's addresses, as its links must.
+  if (!aboutImported && !plan.Pattern.empty() && plan.Pattern.back() == '/')
+    aboutAddress = "about/";
 
   // The starter blog around them.
   for (const StarterFile& file : StarterFiles(true)) {

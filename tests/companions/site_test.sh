@@ -855,6 +855,23 @@ case_import_about_in_a_folder_builds_and_checks() {
   done
 }
 
+# A site without an about page gets the starter's, at the address that the
+# blog's pretty addresses give it, and every link to it holds.
+case_import_pretty_without_about_builds_and_checks() {
+  needs_md
+  fixture jekyll
+  rm jekyll/about.md
+  sed -i 's|^permalink: .*|permalink: pretty|; s|the \[about page\]({% link about.md %})|the about page|' \
+    jekyll/_config.yml jekyll/_posts/2025-01-29-first-frost.markdown
+  expect_status 0 prsloom-site import jekyll blog
+  cd blog
+  expect_status 0 prsloom-site build --clean
+  expect_status 0 prsloom-site check
+  grep -q '^checked: [0-9]* pages, [0-9]* local links, no error$' out.log || fail "$(cat out.log)"
+  grep -qF '<a href="about/">About</a>' out/index.html || fail "$(cat out/index.html)"
+  grep -qF '<loc>https://hive.example/about/</loc>' out/sitemap.xml || fail "$(cat out/sitemap.xml)"
+}
+
 # The manual's chapter "Moving a blog here" shows both imports as they run.
 case_manual_shows_both_imports() {
   needs_md
