@@ -409,7 +409,8 @@ CheckReport CheckSite(const CheckSettings& settings) {
       line.append(":").append(std::to_string(finding.Line));
       line.append(":").append(std::to_string(finding.Column));
     }
-    report.Errors.push_back(line + ": error: " + finding.Message);
+    // One line each, whatever bytes the names hold.
+    report.Errors.push_back(ShownName(line + ": error: " + finding.Message));
   }
   report.Pages = static_cast<int>(checker.Pages.size());
   report.Links = checker.Links;

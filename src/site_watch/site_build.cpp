@@ -152,25 +152,6 @@ std::string Counted(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// A file's name as a report line shows it: a control byte as <0xNN>, so that
-// a name holding a line end stays on its one line.
-std::string ShownName(const std::string& name) {
-  static const char Hex[] = "0123456789ABCDEF";
-  std::string shown;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      shown += "<0x";
-      shown += Hex[byte >> 4];
-      shown += Hex[byte & 15];
-      shown += '>';
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 }  // namespace
 
 SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
@@ -227,6 +208,23 @@ SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
     build.Ok = build.Report.empty();
   }
   return build;
+}
+
+std::string ShownName(const std::string& name) {
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += "<0x";
+      shown += Hex[byte >> 4];
+      shown += Hex[byte & 15];
+      shown += '>';
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 std::vector<std::string> StepLines(const SiteBuildSettings& settings, const SiteBuild& build) {

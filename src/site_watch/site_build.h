@@ -97,6 +97,10 @@ WatchSet WatchSetOf(const SiteInputs& inputs);
 // so that the files prsloom-md writes for prsloom start no build.
 std::string ChangedDuringBuild(const SiteInputs& inputs, const SiteBuild& build);
 
+// A file's name as a report line shows it: a control byte as <0xNN>, so that
+// a name holding a line end stays on its one line.
+std::string ShownName(const std::string& name);
+
 // The line for each step that the build took ("prsloom: 7 pages made", ...),
 // in order, and the summary with the time the build took.
 std::vector<std::string> StepLines(const SiteBuildSettings& settings, const SiteBuild& build);

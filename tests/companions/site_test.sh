@@ -401,6 +401,13 @@ prsloom-site: 10 errors in 3 pages, 11 local links' err.log
   # Without --orphans a page that nothing links to is no error.
   expect_status 1 prsloom-site check
   grep -q lonely err.log && fail "an orphan was reported without --orphans" || true
+  # A page whose name holds a line end, or a link to such a name, is named on one line.
+  printf '<a href="nope.html">n</a><a href="c%%0Ad.html">c</a>' >"out/x
+y.html"
+  expect_status 1 prsloom-site check
+  grep -qxF 'out/x<0x0A>y.html:1:10: error: "nope.html" names no file of the output (out/nope.html)' err.log &&
+    grep -qxF 'out/x<0x0A>y.html:1:35: error: "c%0Ad.html" names no file of the output (out/c<0x0A>d.html)' err.log ||
+    fail "$(cat err.log)"
 }
 
 # Links read as a browser reads them, a redirect page followed, and template
