@@ -76,7 +76,7 @@ skipped=(
   Hostile.LongVariableChainNeedsNoDeepStack Hostile.HugeLinesAndPages
   Hostile.CompressionOfBlanksWithoutEnd Hostile.MegabyteNames
   Hostile.AMillionVariablesEachReferencedOnce Hostile.AListOfAHundredThousandEmptyLines
-  Hostile.EveryByteValueIsData Hostile.TwentyFiveDoublingsSucceed Hostile.FortyDoublingsRunOutOfMemory
+  Hostile.EveryByteValueIsData Hostile.TwentyFiveDoublingsSucceed Hostile.FortyDoublingsStopWhereThePageCannotBeWritten
 )
 filter="$suites-$(IFS=:; echo "${skipped[*]}")"
 echo "prsloom.exe under wine: $suites, less ${#skipped[@]} tests that cannot run under wine"
