@@ -6,10 +6,6 @@ namespace prsloom {
 
 namespace {
 
-bool EndsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 std::string RootOf(std::string_view path) {
   std::string root;
   for (const char c : path) {
@@ -70,7 +66,7 @@ Address AddressOfPath(std::string path, bool pretty) {
   Address address;
   address.Root = RootOf(path);
   address.Link = path;
-  if (pretty && (path == "index.html" || EndsWith(path, "/index.html"))) {
+  if (pretty && (path == "index.html" || path.ends_with("/index.html"))) {
     address.Link.resize(path.size() - 10);
   }
   address.Path = std::move(path);
@@ -139,7 +135,8 @@ std::optional<Address> AliasAddressOf(std::string_view alias, std::string& error
 Address ListPageAddress(const Address& first, std::size_t number, bool pretty) {
   const std::string k = std::to_string(number);
   if (pretty) {
-    const std::string folder = first.Path.substr(0, first.Path.size() - (EndsWith(first.Path, "index.html") ? 10 : 0));
+    const std::string folder =
+        first.Path.substr(0, first.Path.size() - (first.Path.ends_with("index.html") ? 10 : 0));
     return AddressOfPath(folder + "page/" + k + "/index.html", true);
   }
   const std::size_t dot = first.Path.rfind('.');
@@ -151,8 +148,9 @@ Address ListPageAddress(const Address& first, std::size_t number, bool pretty) {
 }
 
 std::string SingularOf(std::string_view key) {
-  if (EndsWith(key, "ies") && key.size() > 3) return std::string(key.substr(0, key.size() - 3)) + "y";
-  if (EndsWith(key, "s") && !EndsWith(key, "ss") && key.size() > 1) {
+  if (key.ends_with("ies") && key.size() > 3)
+    return std::string(key.substr(0, key.size() - 3)) + "y";
+  if (key.ends_with("s") && !key.ends_with("ss") && key.size() > 1) {
     return std::string(key.substr(0, key.size() - 1));
   }
   return std::string(key);

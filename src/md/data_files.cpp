@@ -70,7 +70,7 @@ DataOptions ParseDataOptions(const std::vector<std::string>& args) {
   return options;
 }
 
-bool EndsWith(std::string_view text, std::string_view tail) {
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() &&
          EqualIgnoringAsciiCase(text.substr(text.size() - tail.size()), tail);
 }
@@ -88,13 +88,13 @@ DocNode ReadDataFile(const std::string& file) {
   DocNode root;
   DocError error;
   bool read = false;
-  if (EndsWith(file, ".json")) {
+  if (EndsWithIgnoringAsciiCase(file, ".json")) {
     read = ReadJson(text, root, error);
-  } else if (EndsWith(file, ".yaml") || EndsWith(file, ".yml")) {
+  } else if (EndsWithIgnoringAsciiCase(file, ".yaml") || EndsWithIgnoringAsciiCase(file, ".yml")) {
     read = ReadYaml(text, root, error);
-  } else if (EndsWith(file, ".toml")) {
+  } else if (EndsWithIgnoringAsciiCase(file, ".toml")) {
     read = ReadToml(text, root, error);
-  } else if (EndsWith(file, ".csv")) {
+  } else if (EndsWithIgnoringAsciiCase(file, ".csv")) {
     read = ReadCsv(text, root, error);
   } else {
     Stop(Printable(file) + ": not a data file: .json, .yaml, .yml, .toml or .csv");

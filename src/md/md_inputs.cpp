@@ -11,10 +11,6 @@ namespace prsloom {
 
 namespace {
 
-bool EndsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 bool EqualsLower(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -69,7 +65,7 @@ void CollectFolder(const std::string& folder, bool top, Found& found) {
                !EqualsLower(entry.substr(0, entry.size() - MarkdownExtensionSize(entry)),
                             "_index")) {
       found.Posts.push_back(name);
-    } else if (!EndsWith(entry, ".var")) {
+    } else if (!entry.ends_with(".var")) {
       found.Others.push_back(std::move(name));
     }
   });

@@ -11,10 +11,6 @@ namespace {
 
 constexpr std::size_t HeaderReadLimit = 4096;
 
-bool EndsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 }  // namespace
 
 std::string SourceOfVarFile(const std::string& name) {
@@ -28,7 +24,7 @@ std::string SourceOfVarFile(const std::string& name) {
   const std::string_view head = std::string_view(empty).substr(0, empty.find(';', 1));
   const std::string_view tail = std::string_view(empty).substr(head.size());
   if (line.size() <= head.size() + tail.size() || line.substr(0, head.size()) != head ||
-      !EndsWith(line, tail)) {
+      !line.ends_with(tail)) {
     return {};
   }
   const std::string_view source = line.substr(head.size(), line.size() - head.size() - tail.size());
@@ -54,7 +50,7 @@ void VisitOwnVarFiles(const std::string& folder, bool recursive,
         folder.empty() || folder.back() == '/' ? folder + entry : folder + "/" + entry;
     if (kind == PathKind::Folder && recursive) {
       VisitOwnVarFiles(name, true, passOver, visit);
-    } else if (kind == PathKind::File && EndsWith(entry, ".var") && !passOver(name)) {
+    } else if (kind == PathKind::File && entry.ends_with(".var") && !passOver(name)) {
       std::string source = SourceOfVarFile(name);
       if (!source.empty()) visit({name, std::move(source)});
     }

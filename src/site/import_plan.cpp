@@ -5,10 +5,6 @@
 namespace prsloom {
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view head) {
-  return text.substr(0, head.size()) == head;
-}
-
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 std::string FolderOf(const std::string& path) {
@@ -163,8 +159,8 @@ void Settle(Sorter* sorter, ImportDoc doc) {
 bool StartsWithFrontMatter(Sorter* sorter, const std::string& path) {
   std::string head;
   if (!ReadBeneath(sorter->Source, path, &head, 5).empty()) return false;
-  return StartsWith(head, "---\n") || StartsWith(head, "---\r") ||
-         StartsWith(head, "\xEF\xBB\xBF--");
+  return head.starts_with("---\n") || head.starts_with("---\r") ||
+         head.starts_with("\xEF\xBB\xBF--");
 }
 
 void SortJekyllFile(Sorter* sorter, const std::string& path) {
@@ -215,11 +211,11 @@ void SortJekyllFile(Sorter* sorter, const std::string& path) {
     return Leave(sorter, path, "Sass: the blog has its own style sheet, style.tpl");
   if (first == "_data") return Leave(sorter, path, "a data file: no template reads it here");
   if (first == "_plugins") return Leave(sorter, path, "a plugin: Ruby code does not run here");
-  if (StartsWith(first, "_config")) return;
+  if (first.starts_with("_config")) return;
   if (first[0] == '_')
     return Leave(sorter, path, "Jekyll makes no page of a name beginning with \"_\"");
   if (first == "Gemfile" || first == "Gemfile.lock" || first == "vendor" ||
-      StartsWith(BaseName(path), "."))
+      BaseName(path).starts_with("."))
     return Leave(sorter, path, "not part of the pages Jekyll writes");
   if (!StartsWithFrontMatter(sorter, path)) {
     sorter->Statics.push_back(path);
@@ -243,7 +239,7 @@ void SortHugoFile(Sorter* sorter, const std::string& path) {
   const std::string first = path.substr(0, path.find('/'));
   const std::string rest =
       path.size() > first.size() ? path.substr(first.size() + 1) : std::string();
-  if (StartsWith(BaseName(path), ".")) return Leave(sorter, path, "a hidden file");
+  if (BaseName(path).starts_with(".")) return Leave(sorter, path, "a hidden file");
   if (first == "static") {
     sorter->Statics.push_back(path);
     return;
@@ -266,7 +262,7 @@ void SortHugoFile(Sorter* sorter, const std::string& path) {
       return Leave(sorter, path, "a list page: the blog makes its own index and term pages");
     const std::string& main = sorter->Plan->Site.MainSection;
     const bool bundle = StemOf(base) == "index";
-    const bool post = StartsWith(rest, main + "/");
+    const bool post = rest.starts_with(main + "/");
     ImportDoc doc;
     if (!ReadDoc(sorter, path, post ? DocKind::Post : DocKind::Page,
                  post ? "posts/" + rest.substr(main.size() + 1) : "pages/" + rest, &doc))
@@ -399,7 +395,7 @@ ImportPlan PlanImport(const SourceSite& given, const std::vector<std::string>& f
     std::map<std::string, int> pages;
     for (const std::string& path : files) {
       const size_t slash = path.find('/', 8);
-      if (StartsWith(path, "content/") && slash != std::string::npos && IsMarkdownName(path) &&
+      if (path.starts_with("content/") && slash != std::string::npos && IsMarkdownName(path) &&
           StemOf(path) != "_index")
         ++pages[path.substr(8, slash - 8)];
     }
@@ -427,7 +423,7 @@ ImportPlan PlanImport(const SourceSite& given, const std::vector<std::string>& f
     sorter.Made.insert(pretty ? "categories/index.html" : "categories.html");
   if (site.Kind == SourceKind::Hugo) {
     for (const std::string& path : files) {
-      if (!StartsWith(path, "content/") || !IsMarkdownName(path)) continue;
+      if (!path.starts_with("content/") || !IsMarkdownName(path)) continue;
       if (StemOf(path) == "index") sorter.Bundles.insert(FolderOf(path.substr(8)));
       ++sorter.BaseNames[BaseName(path)];
     }
@@ -443,7 +439,7 @@ ImportPlan PlanImport(const SourceSite& given, const std::vector<std::string>& f
   for (const std::string& path : sorter.Statics) {
     std::string served = path;
     std::string target;
-    if (site.Kind == SourceKind::Hugo && StartsWith(path, "static/")) {
+    if (site.Kind == SourceKind::Hugo && path.starts_with("static/")) {
       served = path.substr(7);
       target = path;
     } else if (site.Kind == SourceKind::Hugo) {

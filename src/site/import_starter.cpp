@@ -3,10 +3,6 @@
 namespace prsloom {
 namespace {
 
-bool EndsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 // A site value as a line of a variable file can hold it: one line, HTML
 // escaped, with no byte that prsloom would read as a reference.
 std::string VarValue(std::string_view text) {
@@ -89,7 +85,7 @@ std::string SiteVar(std::string_view starter, const ImportPlan& plan) {
       if (bare.rfind(std::string(value.first) + "=", 0) == 0)
         line = value.first + ("=" + VarValue(value.second));
     }
-    if (bare.rfind("tags_link=", 0) == 0 && EndsWith(plan.Pattern, "/")) line = "tags_link=tags/";
+    if (bare.rfind("tags_link=", 0) == 0 && plan.Pattern.ends_with("/")) line = "tags_link=tags/";
     if (cr && (line.empty() || line.back() != '\r')) line += '\r';
   }
   return JoinLines(lines);

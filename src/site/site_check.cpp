@@ -73,11 +73,7 @@ struct Checker {
   std::map<std::string, std::vector<Finding>> ExternalPlaces;
 };
 
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-bool IsHtml(std::string_view name) { return EndsWith(name, ".html") || EndsWith(name, ".htm"); }
+bool IsHtml(std::string_view name) { return name.ends_with(".html") || name.ends_with(".htm"); }
 
 // Lists the output folder by folder, so that one that cannot be read is
 // named and the others are still listed.
@@ -388,7 +384,7 @@ CheckReport CheckSite(const CheckSettings& settings) {
   Checker checker{settings, ListOutput(settings.OutDir), {}, {}, {}, {}, 0, {}, {}};
   for (const std::string& name : checker.Out.Files) {
     if (IsHtml(name)) CheckPage(&checker, name);
-    if (EndsWith(name, ".css")) CheckStyleSheet(&checker, name);
+    if (name.ends_with(".css")) CheckStyleSheet(&checker, name);
   }
   CheckFragments(&checker);
   for (const auto& [folder, why] : checker.Out.Unreadable)

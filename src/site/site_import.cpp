@@ -32,10 +32,6 @@ constexpr ConfigFile ConfigFiles[] = {
     {"config.yaml", SourceKind::Hugo},   {"config.json", SourceKind::Hugo},
 };
 
-bool EndsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 std::string Plural(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -84,8 +80,8 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
   DocError error;
   const std::string configName = std::string(config->Name);
   if (why.empty()) {
-    const bool read = EndsWith(configName, ".toml")   ? ReadToml(bytes, tree, error)
-                      : EndsWith(configName, ".json") ? ReadJson(bytes, tree, error)
+    const bool read = configName.ends_with(".toml")   ? ReadToml(bytes, tree, error)
+                      : configName.ends_with(".json") ? ReadJson(bytes, tree, error)
                                                       : ReadYaml(bytes, tree, error);
     if (!read)
       why = source + "/" + configName + ":" + std::to_string(error.Line) + ":" +
@@ -248,7 +244,7 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
       text = AllMak(starterAll, pageVars, !aboutImported);
       // Hugo's feed is index.xml; the blog's is feed.xml.
       if (site.Kind == SourceKind::Hugo) text = AddFeedCopy(text, "index.xml");
-    } else if (EndsWith(path, ".tpl") && aboutAddress != "about.html") {
+    } else if (path.ends_with(".tpl") && aboutAddress != "about.html") {
       for (size_t at = 0; (at = text.find("about.html", at)) != std::string::npos;
            at += aboutAddress.size())
         text.replace(at, 10, aboutAddress);

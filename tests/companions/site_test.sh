@@ -611,7 +611,7 @@ LINES
     watcher=$!
     local tries=0
     until grep -q '^prsloom-[a-z]*: watching [0-9]* files; Ctrl-C ends$' run.log; do
-      tries=$((tries + 1)); [ $tries -lt 1200 ] || fail "$line: $(cat run.log run.err)"; sleep 0.05
+      tries=$((tries + 1)); [ $tries -lt 400 ] || fail "$line: $(cat run.log run.err)"; sleep 0.05
     done
     kill -TERM -- "-$watcher"
     status=0
