@@ -5,6 +5,6 @@
   <link href="^site_url^feed.xml" rel="self"/>
   <link href="^site_url^"/>
   <id>^site_url^</id>
-  <updated>^updated^</updated>
+  <updated>^feed.updated^</updated>
   <author><name>^site_author^</name></author>
-^entries^</feed>
+^feed.entries^</feed>

@@ -1,6 +1,6 @@
 ~header~
     <h1>All posts</h1>
 ^notice^    <ul class="posts">
-^items^    </ul>
+^list.items^    </ul>
 ~pager~
 ~footer~

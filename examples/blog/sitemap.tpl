@@ -4,4 +4,4 @@
   <url><loc>^site_url^about.html</loc></url>
   <url><loc>^site_url^^tags_link^</loc></url>
   <url><loc>^site_url^search.html</loc></url>
-^urls^</urlset>
+^sitemap.urls^</urlset>

@@ -4,6 +4,6 @@
   <link href="^site_url^^term_feed_link^" rel="self"/>
   <link href="^site_url^^term_link^"/>
   <id>^site_url^^term_feed_link^</id>
-  <updated>^updated^</updated>
+  <updated>^feed.updated^</updated>
   <author><name>^site_author^</name></author>
-^entries^</feed>
+^feed.entries^</feed>

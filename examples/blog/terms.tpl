@@ -1,5 +1,5 @@
 ~header~
     <h1>^taxonomy_title^</h1>
     <ul class="tags">
-^termitems^    </ul>
+^terms.items^    </ul>
 ~footer~

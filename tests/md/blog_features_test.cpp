@@ -60,6 +60,8 @@ class BlogFeatures : public testing::Test {
       text += std::string("categories: [") + (i % 2 ? "field" : "workshop") + "]\n";
       if (i == 3) text += "aliases: [/old/note-3/]\n";
       if (i == 4) text += "author: A Guest\nsite_author: Not The Blog\nlink: /elsewhere/\n";
+      // Names that the templates could use for what they fill in as they go.
+      if (i == 4) text += "updated: 2026-04-01\nentries: x\nitems: x\nurls: x\nfeed_once: x\n";
       text += "---\n";
       text += i == 2 ? MathBody : "Note " + std::to_string(i) + " on brood and frames.\n";
       WriteBytes(site_ + "/posts/note-" + TwoDigits(i) + ".md", text);
@@ -225,6 +227,11 @@ TEST_F(BlogFeatures, OldAddressesTermsAndSiteValuesStayApart) {
     EXPECT_NE(std::string::npos, Page(name).find("<p>Velmora Beekeepers · ")) << name;
   }
   EXPECT_EQ(std::string::npos, Page("feed.xml").find("Not The Blog"));
+  // Nor do the keys named like the values the templates fill in as they go.
+  EXPECT_EQ(std::string::npos, Page("feed.xml").find("<updated></updated>"));
+  const std::string sitemap = Page("sitemap.xml");
+  for (int i = 1; i <= 25; ++i)
+    EXPECT_NE(std::string::npos, sitemap.find("/2026/03/note-" + TwoDigits(i) + "/</loc>")) << i;
   // A post's own "link" is named, and its page keeps the address the run gave.
   EXPECT_NE(std::string::npos,
             md_.Err.find("prsloom-md: posts/note-04.md:8: warning: \"link\" is written by prsloom-md"))
