@@ -218,6 +218,9 @@ def count_output(tool, out, posts):
 
 def check_full_blog(tool, out, posts):
     """None when `tool` made the whole blog of `posts`, else what is wrong."""
+    for needed in (out, os.path.join(out, "feed.xml" if tool != "hugo" else "index.xml")):
+        if not os.path.exists(needed):
+            return "%s: no %s" % (tool, needed)
     got = count_output(tool, out, posts)
     tags = len({t for p in posts for t in p.tags})
     want = {"posts": len(posts), "tags": tags, "tag feeds": tags, "feed entries": len(posts),

@@ -6,6 +6,7 @@ against posts."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -49,6 +50,20 @@ def make_w6(lib, base, count, seed, wanted, programs):
     return tools, posts
 
 
+def run_checked(tool, seconds):
+    """Runs `tool` once; its finished process, or None when it takes longer than `seconds`."""
+    subprocess.run(["bash", "-c", tool.prepare()], check=True)
+    child = subprocess.Popen(["bash", "-c", tool.command], cwd=tool.cwd, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, start_new_session=True)
+    try:
+        _, err = child.communicate(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        os.killpg(child.pid, signal.SIGKILL)  # the shell and the tool it started
+        child.communicate()
+        return None
+    return subprocess.CompletedProcess(child.args, child.returncode, None, err)
+
+
 def check_w6(tools, posts):
     for tool in tools:
         if tool.floor or tool.variant:
@@ -67,12 +82,15 @@ def measure_w6(lib, count, tools, posts, args, scratch, results):
     for tool in tools:
         if lib.is_peer(tool):
             started = time.monotonic()
-            if not lib.run_within(tool, 900):
+            ended = run_checked(tool, 900)
+            if ended is None:
                 print("# %s took over 15 minutes at %d posts: left out" % (tool.name, count))
                 continue
-            if blog_full.check_full_blog(tool.name, tool.output, posts) and count >= 100000:
-                print("# %s did not finish the blog of %d posts within %d GB (%.0f s): left out" % (
-                    tool.name, count, HUGO_LIMIT_KB >> 20, time.monotonic() - started))
+            if ended.returncode != 0 and count >= 100000:
+                print("# %s did not finish the blog of %d posts within %d GB of address space (status %d "
+                      "after %.0f s: %s): left out" % (
+                          tool.name, count, HUGO_LIMIT_KB >> 20, ended.returncode, time.monotonic() - started,
+                          ended.stderr.decode(errors="replace").strip().splitlines()[:1]))
                 continue
         else:
             lib.run_once(tool)
@@ -95,7 +113,9 @@ def measure_w6(lib, count, tools, posts, args, scratch, results):
     return times, memory
 
 
-def w6_targets(runs, targets):
+def w6_targets(runs, targets, wanted):
+    if "hugo" not in wanted:
+        return  # the targets are taken against hugo alone
     for n, (times, memory) in sorted(runs.items()):
         if "hugo" not in times:
             targets.append(("W6 N=%d at most 0.3x hugo (hugo did not finish: not measured)" % n, float("nan"),
@@ -172,7 +192,7 @@ def run(lib, args, wanted, scratch, results, targets, summary):
         shutil.rmtree(os.path.join(scratch, "w6-%d" % count), ignore_errors=True)
         print("# W6 at %d posts took %.0f s" % (count, time.monotonic() - started))
         sys.stdout.flush()
-    w6_targets(runs, targets)
+    w6_targets(runs, targets, wanted)
 
 
 if __name__ == "__main__":
