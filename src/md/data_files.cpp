@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/ascii_text.h"
 #include "formats/flatten.h"
 #include "formats/json_reader.h"
 #include "formats/toml_reader.h"

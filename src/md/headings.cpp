@@ -68,14 +68,6 @@ std::size_t EmojiLength(std::string_view text) {
 
 }  // namespace
 
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 std::string SlugOf(std::string_view text) {
   std::string slug;
   for (std::size_t i = 0; i < text.size();) {

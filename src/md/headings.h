@@ -11,9 +11,6 @@
 
 namespace prsloom {
 
-// `text` with its ASCII letters lowered, for names compared without regard to case.
-std::string LowerAscii(std::string_view text);
-
 // `text` lowered (ASCII letters), blanks made "-", and punctuation dropped:
 // ASCII other than letters, digits, "-" and "_", and the common Unicode
 // punctuation (general punctuation such as dashes and curly quotes, and the

@@ -15,6 +15,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/ascii_text.h"
 #include "md/headings.h"
 #include "md/md_disk.h"
 #include "md/shipped_languages.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "base/ascii_text.h"
 #include "md/addresses.h"
 #include "md/headings.h"
 #include "md/pagination.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "serve/ascii_case.h"
+#include "base/ascii_text.h"
 
 namespace prsloom {
 namespace {
@@ -56,7 +56,7 @@ RangeAnswer ParseRanges(std::string_view header, uint64_t size, std::vector<Byte
   ranges->clear();
   size_t equals = header.find('=');
   if (equals == std::string_view::npos ||
-      !SameIgnoringAsciiCase(TrimBlanks(header.substr(0, equals)), "bytes"))
+      !EqualIgnoringAsciiCase(TrimBlanks(header.substr(0, equals)), "bytes"))
     return RangeAnswer::Whole;
   std::string_view set = header.substr(equals + 1);
   size_t items = 0;

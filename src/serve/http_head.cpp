@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "serve/ascii_case.h"
+#include "base/ascii_text.h"
 
 namespace prsloom {
 namespace {
@@ -86,9 +86,9 @@ bool CheckHead(std::string_view head, std::string* rewritten, std::string* range
       if (!IsNameByte(static_cast<unsigned char>(c))) return false;
     std::string_view value = line.substr(colon + 1);
     if (!IsTextLine(value)) return false;
-    if (SameIgnoringAsciiCase(name, "Host")) ++hosts;
-    if (SameIgnoringAsciiCase(name, "Content-Length") && !SameLengths(value, &length)) return false;
-    if (SameIgnoringAsciiCase(name, "Range")) {
+    if (EqualIgnoringAsciiCase(name, "Host")) ++hosts;
+    if (EqualIgnoringAsciiCase(name, "Content-Length") && !SameLengths(value, &length)) return false;
+    if (EqualIgnoringAsciiCase(name, "Range")) {
       if (!range->empty()) *range += ',';
       *range += value;
       continue;

@@ -32,7 +32,7 @@
 #include <string_view>
 #include <thread>
 
-#include "serve/ascii_case.h"
+#include "base/ascii_text.h"
 #include "serve/body_plan.h"
 #include "serve/client_socket.h"
 #include "serve/connection_threads.h"

@@ -2,7 +2,7 @@
 
 #include <arpa/inet.h>
 
-#include "serve/ascii_case.h"
+#include "base/ascii_text.h"
 
 namespace prsloom {
 namespace {

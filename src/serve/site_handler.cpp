@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "serve/ascii_case.h"
+#include "base/ascii_text.h"
 #include "serve/byte_ranges.h"
 #include "serve/confinement.h"
 #include "serve/http_dates.h"
@@ -276,7 +276,7 @@ std::string ContentTypeOf(std::string_view name) {
   size_t dot = leaf.rfind('.');
   if (dot != std::string_view::npos) {
     for (const TypeEntry& entry : ContentTypes)
-      if (SameIgnoringAsciiCase(leaf.substr(dot), entry.Ending)) return std::string(entry.Type);
+      if (EqualIgnoringAsciiCase(leaf.substr(dot), entry.Ending)) return std::string(entry.Type);
   }
   return "application/octet-stream";
 }
@@ -325,7 +325,7 @@ HttpResponse AnswerRequest(const HttpRequest& request, const SiteConfig& site, u
 
 std::string HeaderValue(const HttpRequest& request, std::string_view name) {
   for (const auto& [key, value] : request.Headers)
-    if (SameIgnoringAsciiCase(key, name)) return value;
+    if (EqualIgnoringAsciiCase(key, name)) return value;
   return std::string();
 }
 

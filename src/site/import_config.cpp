@@ -1,16 +1,9 @@
 #include "site/import_config.h"
 
+#include "base/ascii_text.h"
+
 namespace prsloom {
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool SameKey(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 // An author written as a name or as a map with a name.
 std::string AuthorOf(const DocNode* author) {
@@ -55,7 +48,7 @@ void NoteUnused(const DocNode& config, std::initializer_list<std::string_view> k
 const DocNode* Member(const DocNode& node, std::string_view key) {
   if (node.Type != DocNode::Kind::Map) return nullptr;
   for (const auto& member : node.Members)
-    if (SameKey(member.first, key)) return &member.second;
+    if (EqualIgnoringAsciiCase(member.first, key)) return &member.second;
   return nullptr;
 }
 
@@ -65,7 +58,7 @@ std::string MemberText(const DocNode& node, std::string_view key) {
 }
 
 bool IsTrue(std::string_view text) {
-  return SameKey(text, "true") || SameKey(text, "yes") || SameKey(text, "on");
+  return EqualIgnoringAsciiCase(text, "true") || EqualIgnoringAsciiCase(text, "yes") || EqualIgnoringAsciiCase(text, "on");
 }
 
 SourceSite JekyllSite(const DocNode& config) {
