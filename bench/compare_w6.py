@@ -123,8 +123,9 @@ def w6_targets(runs, targets, wanted):
             continue
         ratio = times["hugo"]["ours"] / times["hugo"]["median"]
         targets.append(("W6 N=%d at most 0.3x hugo" % n, ratio, ratio <= 0.3))
-        share = memory["prsloom"] / memory["hugo"]
-        targets.append(("W6 N=%d peak memory at most 1/50 of hugo's" % n, share, share <= 1 / 50.0))
+        # In fiftieths of hugo's, so that the table's two decimals show it.
+        share = 50 * memory["prsloom"] / memory["hugo"]
+        targets.append(("W6 N=%d peak memory at most 1/50 of hugo's (x50)" % n, share, share <= 1))
 
 
 def plot_w6(results, target):
