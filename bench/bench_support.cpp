@@ -4,7 +4,7 @@
 #include <fstream>
 #include <random>
 
-#include "log/run_state.h"
+#include "text/run_state.h"
 #include "vars/var_table.h"
 
 namespace prsloom {

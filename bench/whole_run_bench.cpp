@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "bench_support.h"
-#include "log/run_state.h"
+#include "text/run_state.h"
 #include "run/program.h"
 #include "text/console.h"
 

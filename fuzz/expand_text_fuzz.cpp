@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "log/run_state.h"
+#include "text/run_state.h"
 #include "text/console.h"
 #include "text/fatal_stop.h"
 #include "text/string_ops.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "log/run_state.h"
+#include "text/run_state.h"
 #include "md/front_matter.h"
 #include "md/markdown.h"
 #include "md/md_program.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "log/run_state.h"
+#include "text/run_state.h"
 #include "run/program.h"
 #include "text/console.h"
 #include "text/disk.h"

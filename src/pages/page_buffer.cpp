@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "log/progress_log.h"
-#include "log/run_state.h"
+#include "text/progress_log.h"
+#include "text/run_state.h"
 #include "text/console.h"
 #include "text/fatal_stop.h"
 

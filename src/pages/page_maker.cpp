@@ -1,7 +1,7 @@
 #include "pages/page_maker.h"
 
-#include "log/progress_log.h"
-#include "log/run_state.h"
+#include "text/progress_log.h"
+#include "text/run_state.h"
 #include "pages/page_buffer.h"
 #include "pages/template.h"
 #include "text/console.h"

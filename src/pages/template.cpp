@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "log/progress_log.h"
-#include "log/run_state.h"
+#include "text/progress_log.h"
+#include "text/run_state.h"
 #include "pages/output_filters.h"
 #include "pages/page_buffer.h"
 #include "pages/page_holes.h"

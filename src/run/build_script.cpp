@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "log/progress_log.h"
+#include "text/progress_log.h"
 #include "pages/page_maker.h"
 #include "run/listing.h"
 #include "text/line_reader.h"

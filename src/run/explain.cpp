@@ -1,7 +1,7 @@
 #include "run/explain.h"
 
-#include "log/explanation.h"
-#include "log/run_state.h"
+#include "text/explanation.h"
+#include "text/run_state.h"
 #include "run/explain_parts.h"
 
 namespace prsloom {

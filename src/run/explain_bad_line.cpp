@@ -1,6 +1,6 @@
 // Explains a line of a build script or variable file that is no line form.
-#include "log/explanation.h"
-#include "log/run_state.h"
+#include "text/explanation.h"
+#include "text/run_state.h"
 #include "run/explain_parts.h"
 #include "text/string_ops.h"
 

@@ -1,7 +1,7 @@
 // Explains a file that is not found, with who asked for it: the directive
 // line or the file reference, and the names near it.
-#include "log/explanation.h"
-#include "log/run_state.h"
+#include "text/explanation.h"
+#include "text/run_state.h"
 #include "run/explain_parts.h"
 #include "text/disk.h"
 #include "text/string_ops.h"

@@ -1,6 +1,6 @@
 // Names near a name that was not found: the same but for letter case,
 // blanks or a byte-order mark at an end, a final dot, or a small misspelling.
-#include "log/explanation.h"
+#include "text/explanation.h"
 #include "run/explain_parts.h"
 #include "text/string_ops.h"
 #include "text/visible_text.h"

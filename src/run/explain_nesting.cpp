@@ -1,7 +1,7 @@
 // Explains operations nested past the limit: the chain that repeats.
-#include "log/explanation.h"
-#include "log/progress_log.h"
-#include "log/run_state.h"
+#include "text/explanation.h"
+#include "text/progress_log.h"
+#include "text/run_state.h"
 #include "run/explain_parts.h"
 #include "text/string_ops.h"
 

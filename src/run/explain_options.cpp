@@ -1,7 +1,7 @@
 // Explains the options of the command line: an unknown one, a refused
 // compression setting.
-#include "log/explanation.h"
-#include "log/run_state.h"
+#include "text/explanation.h"
+#include "text/run_state.h"
 #include "run/explain.h"
 #include "run/explain_parts.h"
 #include "text/string_ops.h"

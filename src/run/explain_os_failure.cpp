@@ -1,8 +1,8 @@
 // Explains a failure that the operating system reported: what the run was
 // doing then, and who asked for it.
-#include "log/explanation.h"
-#include "log/progress_log.h"
-#include "log/run_state.h"
+#include "text/explanation.h"
+#include "text/progress_log.h"
+#include "text/run_state.h"
 #include "run/explain_parts.h"
 #include "text/disk.h"
 #include "text/string_ops.h"

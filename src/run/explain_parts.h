@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "log/explanation.h"
-#include "log/run_state.h"
+#include "text/explanation.h"
+#include "text/run_state.h"
 
 namespace prsloom {
 

@@ -1,7 +1,7 @@
 // Places of references: in the text of a file, in the value of a variable,
 // and the chain of references that led to a stop.
-#include "log/explanation.h"
-#include "log/run_state.h"
+#include "text/explanation.h"
+#include "text/run_state.h"
 #include "run/explain_parts.h"
 #include "text/string_ops.h"
 #include "text/visible_text.h"

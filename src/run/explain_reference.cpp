@@ -1,7 +1,7 @@
 // Explains a reference that failed: an undeclared variable, a "^" without
 // its partner, a value that refers to itself.
-#include "log/explanation.h"
-#include "log/run_state.h"
+#include "text/explanation.h"
+#include "text/run_state.h"
 #include "run/explain_parts.h"
 #include "text/disk.h"
 #include "text/string_ops.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "log/progress_log.h"
+#include "text/progress_log.h"
 #include "run/build_script.h"
 #include "text/line_reader.h"
 #include "text/string_ops.h"

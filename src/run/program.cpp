@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "log/progress_log.h"
-#include "log/run_state.h"
-#include "log/stop_record.h"
+#include "text/progress_log.h"
+#include "text/run_state.h"
+#include "text/stop_record.h"
 #include "run/build_script.h"
 #include "run/explain.h"
 #include "text/console.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "log/progress_log.h"
-#include "log/run_state.h"
-#include "log/scan_stack.h"
+#include "text/progress_log.h"
+#include "text/run_state.h"
+#include "text/scan_stack.h"
 #include "pages/output_filters.h"
 #include "pages/page_buffer.h"
 #include "pages/page_holes.h"

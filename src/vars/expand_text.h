@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "log/run_state.h"
+#include "text/run_state.h"
 
 namespace prsloom {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "log/progress_log.h"
-#include "log/run_state.h"
+#include "text/progress_log.h"
+#include "text/run_state.h"
 #include "text/line_reader.h"
 #include "text/string_ops.h"
 #include "vars/expand_text.h"

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "log/run_state.h"
+#include "text/run_state.h"
 #include "text/disk.h"
 #include "text/fatal_stop.h"
 

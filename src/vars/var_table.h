@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "log/var_entry.h"
+#include "text/var_entry.h"
 
 namespace prsloom {
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "log/run_state.h"
+#include "text/run_state.h"
 #include "pages/page_maker.h"
 #include "text/console.h"
 #include "text/disk.h"

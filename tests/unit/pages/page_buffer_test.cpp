@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "log/run_state.h"
+#include "text/run_state.h"
 #include "pages/output_filters.h"
 #include "pages/page_maker.h"
 #include "pages/template.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "log/run_state.h"
+#include "text/run_state.h"
 #include "pages/output_filters.h"
 #include "pages/page_maker.h"
 #include "test_support.h"

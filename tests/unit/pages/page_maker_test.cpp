@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <string>
 
-#include "log/run_state.h"
+#include "text/run_state.h"
 #include "pages/output_filters.h"
 #include "pages/template.h"
 #include "test_support.h"

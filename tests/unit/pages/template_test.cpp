@@ -12,7 +12,7 @@
 #include <chrono>
 #include <string>
 
-#include "log/run_state.h"
+#include "text/run_state.h"
 #include "run/program.h"
 #include "test_support.h"
 #include "text/disk.h"

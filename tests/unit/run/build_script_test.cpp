@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "log/run_state.h"
+#include "text/run_state.h"
 #include "test_support.h"
 #include "text/disk.h"
 #include "text/fatal_stop.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "log/run_state.h"
+#include "text/run_state.h"
 #include "run/build_script.h"
 #include "test_support.h"
 #include "text/fatal_stop.h"

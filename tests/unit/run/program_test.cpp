@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "log/run_state.h"
+#include "text/run_state.h"
 #include "test_support.h"
 
 namespace prsloom {

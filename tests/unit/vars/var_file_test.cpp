@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "log/run_state.h"
+#include "text/run_state.h"
 #include "test_support.h"
 #include "text/fatal_stop.h"
 #include "vars/expand_text.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "log/run_state.h"
+#include "text/run_state.h"
 #include "test_support.h"
 
 namespace prsloom {

@@ -1,8 +1,8 @@
 // Warnings on standard error, while explanations are on, about the silent
 // traps of a file: a byte-order mark, UTF-16, CR line ends, an empty last
 // list entry, blanks around a name, <pre> squeezed by compression.
-#ifndef PRSLOOM_LOG_FILE_WARNINGS_H_
-#define PRSLOOM_LOG_FILE_WARNINGS_H_
+#ifndef PRSLOOM_TEXT_FILE_WARNINGS_H_
+#define PRSLOOM_TEXT_FILE_WARNINGS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -29,4 +29,4 @@ void WarnAboutCompressedPre(const std::string& page, std::string_view text, std:
 
 }  // namespace prsloom
 
-#endif  // PRSLOOM_LOG_FILE_WARNINGS_H_
+#endif  // PRSLOOM_TEXT_FILE_WARNINGS_H_

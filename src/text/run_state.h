@@ -1,7 +1,7 @@
 // The process-wide state of a run: the variable table, the nesting depth, the
 // count of scripts run and the output options. Its one instance is `State`.
-#ifndef PRSLOOM_LOG_RUN_STATE_H_
-#define PRSLOOM_LOG_RUN_STATE_H_
+#ifndef PRSLOOM_TEXT_RUN_STATE_H_
+#define PRSLOOM_TEXT_RUN_STATE_H_
 
 #include <array>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "log/var_entry.h"
+#include "text/var_entry.h"
 
 namespace prsloom {
 
@@ -94,4 +94,4 @@ void ResetRunState();
 
 }  // namespace prsloom
 
-#endif  // PRSLOOM_LOG_RUN_STATE_H_
+#endif  // PRSLOOM_TEXT_RUN_STATE_H_

@@ -1,12 +1,12 @@
 // The progress log: indented lines ended by CR LF, the frame that every nested
 // operation follows, and the fatal stop.
-#ifndef PRSLOOM_LOG_PROGRESS_LOG_H_
-#define PRSLOOM_LOG_PROGRESS_LOG_H_
+#ifndef PRSLOOM_TEXT_PROGRESS_LOG_H_
+#define PRSLOOM_TEXT_PROGRESS_LOG_H_
 
 #include <string>
 #include <string_view>
 
-#include "log/run_state.h"
+#include "text/run_state.h"
 #include "text/line_reader.h"
 
 namespace prsloom {
@@ -93,4 +93,4 @@ void EndOperation();
 
 }  // namespace prsloom
 
-#endif  // PRSLOOM_LOG_PROGRESS_LOG_H_
+#endif  // PRSLOOM_TEXT_PROGRESS_LOG_H_

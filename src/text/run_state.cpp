@@ -1,4 +1,4 @@
-#include "log/run_state.h"
+#include "text/run_state.h"
 
 #include "text/kept_inputs.h"
 

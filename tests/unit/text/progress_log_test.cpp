@@ -1,12 +1,12 @@
 // The progress log: indentation by depth, the operation frame, the nesting
 // limit and the fatal stop.
-#include "log/progress_log.h"
+#include "text/progress_log.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "log/run_state.h"
+#include "text/run_state.h"
 #include "test_support.h"
 #include "text/fatal_stop.h"
 

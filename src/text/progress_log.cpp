@@ -1,8 +1,8 @@
-#include "log/progress_log.h"
+#include "text/progress_log.h"
 
-#include "log/file_warnings.h"
-#include "log/run_state.h"
-#include "log/stop_record.h"
+#include "text/file_warnings.h"
+#include "text/run_state.h"
+#include "text/stop_record.h"
 #include "text/console.h"
 #include "text/disk.h"
 #include "text/fatal_stop.h"

@@ -1,11 +1,11 @@
 // What stopped the run and where, recorded in RunState::Stop while the
 // operations and expansions that led there are still under way.
-#ifndef PRSLOOM_LOG_STOP_RECORD_H_
-#define PRSLOOM_LOG_STOP_RECORD_H_
+#ifndef PRSLOOM_TEXT_STOP_RECORD_H_
+#define PRSLOOM_TEXT_STOP_RECORD_H_
 
 #include <string_view>
 
-#include "log/run_state.h"
+#include "text/run_state.h"
 
 namespace prsloom {
 
@@ -15,4 +15,4 @@ void RecordStop(StopKind kind, std::string_view subject);
 
 }  // namespace prsloom
 
-#endif  // PRSLOOM_LOG_STOP_RECORD_H_
+#endif  // PRSLOOM_TEXT_STOP_RECORD_H_

@@ -1,4 +1,4 @@
-#include "log/explanation.h"
+#include "text/explanation.h"
 
 #include <algorithm>
 #include <vector>

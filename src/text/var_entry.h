@@ -1,7 +1,7 @@
 // The entries of the variable table as RunState holds them, and the index
 // that finds them; vars/var_table.h has the routines that change them.
-#ifndef PRSLOOM_LOG_VAR_ENTRY_H_
-#define PRSLOOM_LOG_VAR_ENTRY_H_
+#ifndef PRSLOOM_TEXT_VAR_ENTRY_H_
+#define PRSLOOM_TEXT_VAR_ENTRY_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -77,4 +77,4 @@ void RenumberVars();
 
 }  // namespace prsloom
 
-#endif  // PRSLOOM_LOG_VAR_ENTRY_H_
+#endif  // PRSLOOM_TEXT_VAR_ENTRY_H_

@@ -1,15 +1,15 @@
 // How explanations on standard error are written: FILE:LINE:COLUMN: error:
 // ... with indented notes and the line quoted under a caret; and the places
 // they point at, from what RunState recorded. Columns count bytes from 1.
-#ifndef PRSLOOM_LOG_EXPLANATION_H_
-#define PRSLOOM_LOG_EXPLANATION_H_
+#ifndef PRSLOOM_TEXT_EXPLANATION_H_
+#define PRSLOOM_TEXT_EXPLANATION_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "log/run_state.h"
+#include "text/run_state.h"
 
 namespace prsloom {
 
@@ -67,4 +67,4 @@ const OperationPlace* OperationAt(int depth);
 
 }  // namespace prsloom
 
-#endif  // PRSLOOM_LOG_EXPLANATION_H_
+#endif  // PRSLOOM_TEXT_EXPLANATION_H_

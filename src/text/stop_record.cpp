@@ -1,10 +1,10 @@
-#include "log/stop_record.h"
+#include "text/stop_record.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "log/progress_log.h"
-#include "log/scan_stack.h"
+#include "text/progress_log.h"
+#include "text/scan_stack.h"
 
 namespace prsloom {
 

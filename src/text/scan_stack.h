@@ -1,7 +1,7 @@
 // The expansions under way, as RunState points at them: each scan with its
 // stack of texts. vars/expand_text.cpp runs them; a stop records them.
-#ifndef PRSLOOM_LOG_SCAN_STACK_H_
-#define PRSLOOM_LOG_SCAN_STACK_H_
+#ifndef PRSLOOM_TEXT_SCAN_STACK_H_
+#define PRSLOOM_TEXT_SCAN_STACK_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -48,4 +48,4 @@ struct Scan {
 
 }  // namespace prsloom
 
-#endif  // PRSLOOM_LOG_SCAN_STACK_H_
+#endif  // PRSLOOM_TEXT_SCAN_STACK_H_

@@ -1,10 +1,10 @@
-#include "log/file_warnings.h"
+#include "text/file_warnings.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "log/explanation.h"
-#include "log/run_state.h"
+#include "text/explanation.h"
+#include "text/run_state.h"
 #include "text/disk.h"
 #include "text/line_reader.h"
 #include "text/string_ops.h"
