@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,8 +36,8 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool After(const timespec& a, const timespec& b) {
-  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
 }
 
 // The name that an event in `folder` on `leaf` stands for, or "".
@@ -116,10 +117,32 @@ void AddWatchedFolder(WatchSet* watch, const std::string& folder) {
   watch->AnyFileFolders.insert(key);
 }
 
+timespec FileClockNow() {
+  // The kernel stamps a file from its coarse clock of real time.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now;
+}
+
+timespec NextFileClockTick() {
+  // A file may also be given the finer clock's time, which runs ahead of the
+  // coarse one by up to a tick: wait until the coarse clock is past it.
+  timespec start{};
+  clock_gettime(CLOCK_REALTIME, &start);
+  timespec now = FileClockNow();
+  // A tick is a few milliseconds; the bound only guards a clock set back.
+  for (int i = 0; i < 1000 && !Before(start, now); ++i) {
+    const timespec pause{0, 500 * 1000};
+    nanosleep(&pause, nullptr);
+    now = FileClockNow();
+  }
+  return now;
+}
+
 std::string ChangedSince(const WatchSet& watch, const timespec& since) {
   for (const auto& [path, name] : watch.Files) {
     struct stat info;
-    if (stat(name.c_str(), &info) == 0 && After(info.st_mtim, since)) return name;
+    if (stat(name.c_str(), &info) == 0 && !Before(info.st_mtim, since)) return name;
   }
   return std::string();
 }

@@ -35,8 +35,24 @@ void AddWatchedFileAndSiblings(WatchSet* watch, const std::string& name);
 // new, changed or removed entry counts as a change; nothing when it is no folder.
 void AddWatchedFolder(WatchSet* watch, const std::string& folder);
 
-// Returns the first watched file whose modification time is after `since`,
-// or "" when there is none: a change made while the run read it.
+// The file clock: the time that a file written now is given at the least. It
+// moves in ticks of a few milliseconds, so a file written just after a
+// reading of a finer clock may carry a time before that reading; the stamps
+// that ChangedSince compares with come from this clock instead. (A file may
+// also be given the finer time, which is never before this clock's.)
+timespec FileClockNow();
+
+// Waits until the file clock has passed the present time of the finer clock
+// and returns its reading: a file written before the call then counts as
+// older than the stamp, and one written after it as changed since. A build
+// takes its stamps so, at the cost of a few milliseconds each.
+timespec NextFileClockTick();
+
+// Returns the first watched file whose modification time is not before
+// `since` (a reading of FileClockNow), or "" when there is none: a change
+// made while the run read it. A write in the stamp's own tick counts, so no
+// save made after the stamp is lost; one made just before it in that tick
+// costs at most one build more.
 std::string ChangedSince(const WatchSet& watch, const timespec& since);
 
 struct WaitResult {

@@ -101,7 +101,7 @@ std::string RecordLog(const std::string& log) {
 // the report of a failure. `outFd` is the output folder, held since the build began.
 std::string TakeSiteSteps(const SiteBuildSettings& settings, int outFd, SiteInputs* inputs,
                           SiteBuild* build) {
-  clock_gettime(CLOCK_REALTIME, &build->StaticStarted);
+  build->StaticStarted = NextFileClockTick();
   StaticFiles found = ListStaticFiles(settings.StaticDir);
   inputs->StaticFiles = found.Files;
   inputs->StaticFolders = found.Folders;
@@ -166,7 +166,7 @@ SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
       if (!build.Report.empty()) return build;
     }
   }
-  clock_gettime(CLOCK_REALTIME, &build.MarkdownStarted);
+  build.MarkdownStarted = NextFileClockTick();
   build.PrsloomStarted = build.MarkdownStarted;
   inputs->MarkdownUsed = FileExists(MarkdownArgsFile);
   if (inputs->MarkdownUsed) {
@@ -174,7 +174,9 @@ SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
     if (!build.Report.empty()) return build;
     build.MarkdownRan = true;
   }
-  clock_gettime(CLOCK_REALTIME, &build.PrsloomStarted);
+  // The files prsloom-md wrote are older than the stamp, so they start no
+  // build of their own.
+  if (build.MarkdownRan) build.PrsloomStarted = NextFileClockTick();
   ChildSettings child;
   child.EchoOut = settings.EchoLog;
   child.CaptureErr = settings.Explain;

@@ -78,12 +78,30 @@ TEST_F(WatchTest, ANewPostBesideAWatchedOneIsSeen) {
 }
 
 TEST_F(WatchTest, ChangedSinceNamesAFileWrittenDuringTheRun) {
-  timespec before{};
-  clock_gettime(CLOCK_REALTIME, &before);
+  const timespec before = NextFileClockTick();  // the files of SetUp are older
   EXPECT_EQ("", ChangedSince(watch_, before));
   std::this_thread::sleep_for(milliseconds(20));
   WriteFile("sub dir/page.tpl", "during");
   EXPECT_EQ("sub dir/page.tpl", ChangedSince(watch_, before));
+}
+
+// The file clock moves in ticks: a file written right after a stamp of a
+// finer clock can carry a time before it, and such a save was lost. Every
+// write made right after a build's stamp counts, however soon it comes; and a
+// file written before the next tick's stamp does not.
+TEST_F(WatchTest, EveryWriteRightAfterTheStampIsSeen) {
+  WatchSet one;
+  AddWatchedFile(&one, "top.mak");
+  for (int i = 0; i < 2000; ++i) {
+    const timespec stamp = FileClockNow();
+    WriteFile("top.mak", std::to_string(i));
+    ASSERT_EQ("top.mak", ChangedSince(one, stamp)) << "write " << i;
+  }
+  for (int i = 0; i < 20; ++i) {
+    WriteFile("top.mak", "before");
+    const timespec stamp = NextFileClockTick();
+    ASSERT_EQ("", ChangedSince(one, stamp)) << "write " << i;
+  }
 }
 
 // A save that lands after the look for changes made during the build but
