@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "base/confined_tree.h"
+#include "base/shown_text.h"
 #include "md/md_disk.h"
 #include "md/md_inputs.h"
 #include "md/post_address.h"
@@ -29,7 +30,7 @@ bool IsHiddenPath(const std::string& path) {
 }
 
 [[noreturn]] void StopCopy(const std::string& from, const std::string& to, int error) {
-  Stop("cannot copy " + Printable(from) + " to " + Printable(to) + ": " + std::strerror(error));
+  Stop("cannot copy " + ShownName(from) + " to " + ShownName(to) + ": " + std::strerror(error));
 }
 
 // Copies `fromPath` beneath `fromFd` to `toPath` beneath `toFd`, unless the
@@ -99,7 +100,7 @@ void WriteCopiedList(int pagesFd, const std::vector<std::string>& names, const s
   }
   if (error != 0) {
     if (!temporary.empty()) unlinkat(pagesFd, temporary.c_str(), 0);
-    Stop("cannot write " + Printable(shown) + ": " + std::strerror(error));
+    Stop("cannot write " + ShownName(shown) + ": " + std::strerror(error));
   }
 }
 
@@ -115,13 +116,13 @@ void CopyBundleFiles(const std::vector<KeptPost>& posts, const MdOptions& option
       pages =
           HeldFd(open(options.PagesDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
       if (pages.Fd < 0) {
-        Stop("cannot open the folder " + Printable(options.PagesDir) + ": " + std::strerror(errno));
+        Stop("cannot open the folder " + ShownName(options.PagesDir) + ": " + std::strerror(errno));
       }
     }
     const std::string bundle = source.substr(0, source.rfind('/'));
     HeldFd bundleFd(open(bundle.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (bundleFd.Fd < 0) {
-      Stop("cannot open the folder " + Printable(bundle) + ": " + std::strerror(errno));
+      Stop("cannot open the folder " + ShownName(bundle) + ": " + std::strerror(errno));
     }
     const TreeListing listing = ListTree(bundleFd.Fd, bundle, false);
     if (!listing.Errors.empty()) Stop(listing.Errors.front());
@@ -134,12 +135,12 @@ void CopyBundleFiles(const std::vector<KeptPost>& posts, const MdOptions& option
       const std::string to = pageFolder + entry.Path;
       const std::string from = bundle + "/" + entry.Path;
       if (to.find_first_of("\r\n") != std::string::npos) {
-        Stop(Printable(from) + " cannot be copied: its name holds a line end");
+        Stop(ShownName(from) + " cannot be copied: its name holds a line end");
       }
       const auto [earlier, first] = copied.emplace(to, from);
       if (!first) {
-        Stop(Printable(earlier->second) + " and " + Printable(from) + " would both be copied to " +
-             Printable(JoinPath(options.PagesDir, to)));
+        Stop(ShownName(earlier->second) + " and " + ShownName(from) + " would both be copied to " +
+             ShownName(JoinPath(options.PagesDir, to)));
       }
       CopyOne(bundleFd.Fd, entry.Path, pages.Fd, to, from, JoinPath(options.PagesDir, to));
     }
@@ -149,7 +150,7 @@ void CopyBundleFiles(const std::vector<KeptPost>& posts, const MdOptions& option
     // No bundle now: a list of an earlier run would keep files that are gone.
     HeldFd folder(open(options.PagesDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
     if (folder.Fd >= 0 && unlinkat(folder.Fd, BundleFilesList, 0) != 0 && errno != ENOENT) {
-      Stop("cannot remove " + Printable(shown) + ": " + std::strerror(errno));
+      Stop("cannot remove " + ShownName(shown) + ": " + std::strerror(errno));
     }
     return;
   }

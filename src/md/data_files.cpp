@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "base/ascii_text.h"
+#include "base/shown_text.h"
 #include "formats/flatten.h"
 #include "formats/json_reader.h"
 #include "formats/toml_reader.h"
@@ -44,7 +45,7 @@ DataOptions ParseDataOptions(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) Stop(Printable(arg) + " needs a value (see prsloom-md data --help)");
+      if (i + 1 >= args.size()) Stop(ShownName(arg) + " needs a value (see prsloom-md data --help)");
       return args[++i];
     };
     if (optionsDone || arg.empty() || arg[0] != '-') {
@@ -60,7 +61,7 @@ DataOptions ParseDataOptions(const std::vector<std::string>& args) {
     } else if (arg == "--help" || arg == "-h") {
       options.Help = true;
     } else {
-      Stop("data: unknown option " + Printable(arg) + " (see prsloom-md data --help)");
+      Stop("data: unknown option " + ShownName(arg) + " (see prsloom-md data --help)");
     }
   }
   if (options.Help) return options;
@@ -78,7 +79,7 @@ bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view tail) {
 
 [[noreturn]] void StopAt(const std::string& file, unsigned long line, unsigned long column,
                          const std::string& why) {
-  std::string report = Printable(file);
+  std::string report = ShownName(file);
   if (line != 0) report += ":" + DecimalText(line);
   if (line != 0 && column != 0) report += ":" + DecimalText(column);
   throw FatalStop{report + ": " + why};
@@ -98,7 +99,7 @@ DocNode ReadDataFile(const std::string& file) {
   } else if (EndsWithIgnoringAsciiCase(file, ".csv")) {
     read = ReadCsv(text, root, error);
   } else {
-    Stop(Printable(file) + ": not a data file: .json, .yaml, .yml, .toml or .csv");
+    Stop(ShownName(file) + ": not a data file: .json, .yaml, .yml, .toml or .csv");
   }
   if (!read) StopAt(file, error.Line, error.Column, error.Message);
   return root;
@@ -184,8 +185,8 @@ void RunDataCommand(const std::vector<std::string>& args) {
   for (const std::string& file : options.Files) {
     const DocNode root = ReadDataFile(file);
     if (!stems.insert(StemOfFile(file)).second) {
-      Stop(Printable(file) + ": another data file of the run has the name " +
-           Printable(StemOfFile(file)) + ", and so its variable files");
+      Stop(ShownName(file) + ": another data file of the run has the name " +
+           ShownName(StemOfFile(file)) + ", and so its variable files");
     }
     std::size_t number = 0;
     for (const DocNode* node : ItemsOfRoot(root)) {
@@ -206,7 +207,7 @@ void RunDataCommand(const std::vector<std::string>& args) {
       }
       for (const FlatValue& value : item.Values) {
         if (!IsUsableKey(value.Key) || value.Key == "item_number") {
-          StopAt(file, value.Line, value.Column, "\"" + Printable(value.Key) + "\" is no name a template can use");
+          StopAt(file, value.Line, value.Column, "\"" + ShownName(value.Key) + "\" is no name a template can use");
         }
         const std::string written = ProtectValue(options.RawValues ? value.Value : EscapeHtml(value.Value));
         if (written.size() > static_cast<std::size_t>(MaxFieldLen)) {

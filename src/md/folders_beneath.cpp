@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/confined_tree.h"
+#include "base/shown_text.h"
 #include "md/md_options.h"
 #include "text/string_ops.h"
 
@@ -16,7 +17,7 @@ namespace prsloom {
 namespace {
 
 [[noreturn]] void StopAt(const std::string& folder, const std::string& why) {
-  Stop(Printable(folder) + ": " + why);
+  Stop(ShownName(folder) + ": " + why);
 }
 
 [[noreturn]] void StopForErrno(const std::string& folder, int error) {

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/shown_text.h"
 #include "formats/flatten.h"
 #include "formats/json_reader.h"
 #include "formats/toml_reader.h"
@@ -40,7 +41,7 @@ std::string_view Unquote(std::string_view value) {
 
 [[noreturn]] void StopAtLine(const std::string& fileName, unsigned long lineNumber,
                              std::string_view what) {
-  std::string report = Printable(fileName) + ":" + DecimalText(lineNumber) + ": ";
+  std::string report = ShownName(fileName) + ":" + DecimalText(lineNumber) + ": ";
   report += what;
   throw FatalStop{report};
 }
@@ -184,7 +185,7 @@ const char* FormName(FrontForm form) {
 [[noreturn]] void StopAtParseError(const std::string& fileName, const FrontPlace& place,
                                    const DocError& error) {
   const unsigned long line = error.Line == 0 ? place.FirstLine : place.FirstLine + error.Line - 1;
-  std::string report = Printable(fileName) + ":" + DecimalText(line);
+  std::string report = ShownName(fileName) + ":" + DecimalText(line);
   if (error.Column != 0) report += ":" + DecimalText(error.Column);
   report += ": invalid ";
   report += FormName(place.Form);
@@ -197,7 +198,7 @@ const char* FormName(FrontForm form) {
     std::string_view read = LineAt(place.Text, at).Bytes;
     constexpr std::size_t Shown = 60;
     const bool cut = read.size() > Shown;
-    std::string shown = Printable(read.substr(0, Shown));
+    std::string shown = ShownName(read.substr(0, Shown));
     report += " (the line reads \"" + shown + (cut ? "..." : "") + "\")";
   }
   throw FatalStop{report};
@@ -211,18 +212,18 @@ std::optional<FrontField> FieldOf(const std::string& fileName, const FrontPlace&
   const unsigned long line = flat.Line == 0 ? place.FirstLine : place.FirstLine + flat.Line - 1;
   // Appended piece by piece: g++ 12 at -O3 warns wrongly about "\"" + text.
   std::string shownKey = "\"";
-  shownKey += Printable(flat.Key);
+  shownKey += ShownName(flat.Key);
   shownKey += '"';
   // Jekyll and Hugo take keys such as "og:image" that no template here can
   // name: such a key is left out with a word, and the post still builds.
   if (!IsUsableKey(flat.Key)) {
-    warnings.push_back(Printable(fileName) + ":" + DecimalText(line) + ": warning: " + shownKey +
+    warnings.push_back(ShownName(fileName) + ":" + DecimalText(line) + ": warning: " + shownKey +
                        " cannot be a variable name (letters, digits, \"_\" and \"-\", "
                        "starting with a letter or \"_\"): it is left out");
     return std::nullopt;
   }
   if (IsReservedKey(flat.Key)) {
-    warnings.push_back(Printable(fileName) + ":" + DecimalText(line) + ": warning: " + shownKey +
+    warnings.push_back(ShownName(fileName) + ":" + DecimalText(line) + ": warning: " + shownKey +
                        " is a value that prsloom-md writes itself: the front matter's is left out");
     return std::nullopt;
   }

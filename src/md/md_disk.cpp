@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/shown_text.h"
 #include "text/fatal_stop.h"
 #include "text/string_ops.h"
 
@@ -25,7 +26,7 @@ namespace {
   std::string report = "prsloom-md: cannot ";
   report += what;
   report += " ";
-  report += Printable(name);
+  report += ShownName(name);
   report += ": ";
   report += std::strerror(error);
   throw FatalStop{report};

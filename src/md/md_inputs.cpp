@@ -3,6 +3,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/shown_text.h"
 #include "md/md_disk.h"
 #include "md/post_date.h"
 #include "text/string_ops.h"
@@ -95,9 +96,9 @@ NameList CollectInputs(const std::vector<std::string>& inputs, std::vector<std::
         files.push_back(input);
         break;
       case PathKind::Missing:
-        Stop(Printable(input) + ": no such file or folder");
+        Stop(ShownName(input) + ": no such file or folder");
       case PathKind::Other:
-        Stop(Printable(input) + ": not a file or folder");
+        Stop(ShownName(input) + ": not a file or folder");
     }
   }
   if (inputs.size() > 1) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/shown_text.h"
 #include "md/front_matter.h"
 #include "md/md_disk.h"
 #include "md/parallel_posts.h"
@@ -100,7 +101,7 @@ std::vector<std::string> ExpandResponseFiles(const std::vector<std::string>& arg
 }
 
 const std::string& OptionValue(const std::vector<std::string>& args, std::size_t& i) {
-  if (i + 1 >= args.size()) Stop(Printable(args[i]) + " needs a value (see prsloom-md --help)");
+  if (i + 1 >= args.size()) Stop(ShownName(args[i]) + " needs a value (see prsloom-md --help)");
   return args[++i];
 }
 
@@ -117,7 +118,7 @@ std::size_t WholeNumberOf(const std::string& text, std::string_view option, std:
     number = number * 10 + static_cast<std::size_t>(c - '0');
   }
   if (number == 0 || number > most) {
-    Stop(std::string(option) + " " + Printable(text) + ": not a number of " + std::string(what) +
+    Stop(std::string(option) + " " + ShownName(text) + ": not a number of " + std::string(what) +
          " from 1 to " + DecimalText(most));
   }
   return number;
@@ -130,7 +131,7 @@ void ParseTocLevels(const std::string& text, MarkdownOptions& markdown) {
   const int lowest = text.empty() ? 0 : text[0] - '0';
   const int highest = range ? text[2] - '0' : lowest;
   if ((!one && !range) || lowest < 1 || highest > 6 || lowest > highest) {
-    Stop("--toc-levels " + Printable(text) + ": not N or N-M with levels from 1 to 6");
+    Stop("--toc-levels " + ShownName(text) + ": not N or N-M with levels from 1 to 6");
   }
   markdown.TocLowest = lowest;
   markdown.TocHighest = highest;
@@ -152,7 +153,7 @@ MdOptions ParseOptionList(const std::vector<std::string>& args) {
     } else if (arg == "--sort") {
       options.SortKey = OptionValue(args, i);
       if (!IsUsableKey(options.SortKey)) {
-        Stop("--sort " + Printable(options.SortKey) + ": not a front-matter key");
+        Stop("--sort " + ShownName(options.SortKey) + ": not a front-matter key");
       }
     } else if (arg == "--memory") {
       options.Markdown.Budget = WholeNumberOf(OptionValue(args, i), "--memory", "MiB", 1000000)
@@ -166,7 +167,7 @@ MdOptions ParseOptionList(const std::vector<std::string>& args) {
     } else if (arg == "--taxonomy") {
       options.Taxonomies.push_back(OptionValue(args, i));
       if (!IsUsableKey(options.Taxonomies.back())) {
-        Stop("--taxonomy " + Printable(options.Taxonomies.back()) + ": not a front-matter key");
+        Stop("--taxonomy " + ShownName(options.Taxonomies.back()) + ": not a front-matter key");
       }
     } else if (arg == "--permalink") {
       options.Permalink = OptionValue(args, i);
@@ -191,7 +192,7 @@ MdOptions ParseOptionList(const std::vector<std::string>& args) {
       } else if (mode == "katex") {
         options.Math = MdOptions::MathMode::Katex;
       } else {
-        Stop("--math " + Printable(mode) + ": not off, tex or katex");
+        Stop("--math " + ShownName(mode) + ": not off, tex or katex");
       }
     } else if (arg == "--feed-content") {
       const std::string& mode = OptionValue(args, i);
@@ -200,7 +201,7 @@ MdOptions ParseOptionList(const std::vector<std::string>& args) {
       } else if (mode == "summary") {
         options.FeedContent = MdOptions::FeedMode::Summary;
       } else {
-        Stop("--feed-content " + Printable(mode) + ": not full or summary");
+        Stop("--feed-content " + ShownName(mode) + ": not full or summary");
       }
     } else if (arg == "--toc-levels") {
       ParseTocLevels(OptionValue(args, i), options.Markdown);
@@ -235,7 +236,7 @@ MdOptions ParseOptionList(const std::vector<std::string>& args) {
     } else if (arg == "--version") {
       options.Version = true;
     } else {
-      Stop("unknown option " + Printable(arg) + " (see prsloom-md --help)");
+      Stop("unknown option " + ShownName(arg) + " (see prsloom-md --help)");
     }
   }
   if (!options.Taxonomies.empty() && options.ListFile.empty()) {

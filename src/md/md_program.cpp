@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/shown_text.h"
 #include "md/data_files.h"
 #include "md/highlight.h"
 #include "md/katex_render.h"
@@ -27,7 +28,7 @@ std::string NamesInOneLine(const std::vector<std::string>& names, std::size_t mo
   std::string line;
   for (std::size_t i = 0; i < names.size() && i < most; ++i) {
     if (i > 0) line += ", ";
-    line += Printable(names[i]);
+    line += ShownName(names[i]);
   }
   if (names.size() > most) line += " and " + DecimalText(names.size() - most) + " more";
   return line;

@@ -1,5 +1,6 @@
 #include "md/post_address.h"
 
+#include "base/shown_text.h"
 #include "md/front_matter.h"
 #include "md/post_date.h"
 #include "text/console.h"
@@ -61,7 +62,7 @@ PostPlace PlaceOfPost(const Post& post, const MdOptions& options) {
   // The run writes these three itself: a post's own is named, not used.
   for (const char* key : {"path", "link", "root"}) {
     if (const FrontField* field = FindField(post, key)) {
-      WriteErr("prsloom-md: " + Printable(post.Source) + ":" + DecimalText(field->Line) +
+      WriteErr("prsloom-md: " + ShownName(post.Source) + ":" + DecimalText(field->Line) +
                ": warning: \"" + field->Key +
                "\" is written by prsloom-md for the page's address: this value is left out");
     }
@@ -71,7 +72,7 @@ PostPlace PlaceOfPost(const Post& post, const MdOptions& options) {
   std::optional<Address> where = AddressOf(pattern, values, error);
   if (!where) {
     if (hasOwn) StopAtField(post, *own, error);
-    Stop(Printable(post.Source) + ": " + error + " (see --permalink)");
+    Stop(ShownName(post.Source) + ": " + error + " (see --permalink)");
   }
   place.Where = std::move(*where);
   for (const char* key : {"aliases", "redirect_from"}) {

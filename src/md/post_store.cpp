@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/shown_text.h"
 #include "md/md_disk.h"
 #include "md/parallel_posts.h"
 #include "md/post_address.h"
@@ -25,7 +26,7 @@ const FrontField* FindField(const Post& post, std::string_view key) {
 
 [[noreturn]] void StopAtField(const Post& post, const FrontField& field, std::string_view why) {
   std::string report =
-      Printable(post.Source) + ":" + DecimalText(field.Line) + ": \"" + field.Key + "\" ";
+      ShownName(post.Source) + ":" + DecimalText(field.Line) + ": \"" + field.Key + "\" ";
   report += why;
   throw FatalStop{report};
 }
@@ -35,7 +36,7 @@ bool DateOf(const Post& post, std::string_view key, PostDate& date) {
   if (field == nullptr || field->Value.empty()) return false;
   if (!ParsePostDate(field->Value, date)) {
     StopAtField(post, *field,
-                "is not an ISO date: \"" + Printable(field->Value) +
+                "is not an ISO date: \"" + ShownName(field->Value) +
                     "\" (it takes YYYY-MM-DD, maybe followed by a time HH:MM or HH:MM:SS, "
                     "and Z, +HH:MM or +HHMM)");
   }
@@ -97,7 +98,7 @@ Post PostOf(const std::string& source, std::vector<FrontField> fields, const MdO
   if (const FrontField* slug = FindField(post, "slug"); slug != nullptr) {
     if (!IsPageSlug(slug->Value)) {
       StopAtField(post, *slug,
-                  "is not a slug: \"" + Printable(slug->Value) +
+                  "is not a slug: \"" + ShownName(slug->Value) +
                       "\" (it takes letters, digits, \"-\", \"_\" and \".\", not first)");
     }
     post.Slug = slug->Value;
@@ -202,9 +203,9 @@ void RequireDistinctVarNames(const std::vector<KeptPost>& posts, const MdOptions
   const auto twins =
       FirstTwins(posts.size(), [&](std::size_t i) { return posts[i].VarName(options); });
   if (twins) {
-    Stop(Printable(posts[twins->first].Source()) + " and " +
-         Printable(posts[twins->second].Source()) + " would both write " +
-         Printable(posts[twins->first].VarName(options)));
+    Stop(ShownName(posts[twins->first].Source()) + " and " +
+         ShownName(posts[twins->second].Source()) + " would both write " +
+         ShownName(posts[twins->first].VarName(options)));
   }
 }
 
@@ -212,9 +213,9 @@ void RequireDistinctVarNames(const std::vector<KeptPost>& posts, const MdOptions
 void RequireDistinctSlugs(const std::vector<KeptPost>& posts) {
   const auto twins = FirstTwins(posts.size(), [&](std::size_t i) { return posts[i].Slug(); });
   if (twins) {
-    Stop(Printable(posts[twins->first].Source()) + " and " +
-         Printable(posts[twins->second].Source()) + " have the same slug, " +
-         Printable(posts[twins->first].Slug()));
+    Stop(ShownName(posts[twins->first].Source()) + " and " +
+         ShownName(posts[twins->second].Source()) + " have the same slug, " +
+         ShownName(posts[twins->first].Slug()));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <unordered_map>
 
+#include "base/shown_text.h"
 #include "md/image_sizes.h"
 #include "md/katex_render.h"
 #include "md/leftover_tags.h"
@@ -49,7 +50,7 @@ std::string FieldValue(const std::string& source, const FrontField& field,
                        const MdOptions& options) {
   std::string value = ProtectValue(options.RawValues ? field.Value : EscapeHtml(field.Value));
   if (value.size() > static_cast<std::size_t>(MaxFieldLen)) {
-    throw FatalStop{Printable(source) + ":" + DecimalText(field.Line) + ": the value of \"" +
+    throw FatalStop{ShownName(source) + ":" + DecimalText(field.Line) + ": the value of \"" +
                     field.Key + "\" is longer than " + DecimalText(MaxFieldLen) +
                     " bytes once escaped"};
   }
@@ -59,7 +60,7 @@ std::string FieldValue(const std::string& source, const FrontField& field,
 std::string NamedValue(const Post& post, std::string_view what, const std::string& text) {
   std::string value = ProtectValue(EscapeHtml(text));
   if (value.size() > static_cast<std::size_t>(MaxFieldLen)) {
-    Stop(Printable(post.Source) + ": the " + std::string(what) + " is longer than " +
+    Stop(ShownName(post.Source) + ": the " + std::string(what) + " is longer than " +
          DecimalText(MaxFieldLen) + " bytes once escaped");
   }
   return value;
@@ -137,29 +138,29 @@ RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions
   if (withMath) math = ProtectMath(body);
   RenderedPost rendered = workers.Render(withMath ? std::string_view(math.Text) : body);
   if (rendered.OverBudget) {
-    Stop(Printable(post.Source) + ": converting it takes more than " +
+    Stop(ShownName(post.Source) + ": converting it takes more than " +
          DecimalText(options.Markdown.Budget >> 20) + " MiB (see --memory)");
   }
   if (rendered.OverTime) {
-    Stop(Printable(post.Source) + ": converting it takes more than " +
+    Stop(ShownName(post.Source) + ": converting it takes more than " +
          DecimalText(options.PostSeconds) + " s of CPU time (see --time)");
   }
   if (!rendered.Failure.empty()) {
-    Stop(Printable(post.Source) + ": converting it failed: " + rendered.Failure);
+    Stop(ShownName(post.Source) + ": converting it failed: " + rendered.Failure);
   }
   // The text before the separator, where there is one, is the summary: all of
   // it, not its first paragraph. It is rendered on its own, as Jekyll does.
   if (const std::size_t cut = body.find(SummarySeparatorOf(post)); cut != std::string_view::npos) {
     const RenderedPost before = workers.Render(body.substr(0, cut));
     if (before.OverBudget || before.OverTime || !before.Failure.empty()) {
-      Stop(Printable(post.Source) + ": converting its summary failed");
+      Stop(ShownName(post.Source) + ": converting its summary failed");
     }
     rendered.Summary = PlainTextOfHtml(before.Html, 4 * static_cast<std::size_t>(MaxFieldLen));
   }
   std::vector<std::string> warnings;
   for (const LeftoverTag& tag : FindLeftoverTags(body)) {
-    warnings.push_back(Printable(post.Source) + ":" + DecimalText(post.BodyLine + tag.Line - 1) +
-                       ": warning: the template tag " + Printable(tag.Tag) +
+    warnings.push_back(ShownName(post.Source) + ":" + DecimalText(post.BodyLine + tag.Line - 1) +
+                       ": warning: the template tag " + ShownName(tag.Tag) +
                        " stays as text (no template here expands it)");
   }
   if (withMath) {
@@ -172,7 +173,7 @@ RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions
         const std::size_t n = static_cast<std::size_t>(&span - math.Spans.data());
         if (!warned[n]) {
           warned[n] = 1;
-          warnings.push_back(Printable(post.Source) + ":" +
+          warnings.push_back(ShownName(post.Source) + ":" +
                              DecimalText(post.BodyLine + span.Line - 1) +
                              ": the formula stays as TeX: " + result.Error);
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "base/shown_text.h"
 #include "md/folders_beneath.h"
 #include "md/md_disk.h"
 #include "md/md_inputs.h"
@@ -31,8 +32,8 @@ void RequireDistinctPages(std::vector<SitePage> pages) {
                    [](const SitePage& a, const SitePage& b) { return a.Path < b.Path; });
   for (std::size_t i = 1; i < pages.size(); ++i) {
     if (pages[i].Path == pages[i - 1].Path) {
-      Stop(Printable(pages[i - 1].What) + " and " + Printable(pages[i].What) +
-           " would both be " + Printable(pages[i].Path));
+      Stop(ShownName(pages[i - 1].What) + " and " + ShownName(pages[i].What) +
+           " would both be " + ShownName(pages[i].Path));
     }
   }
 }

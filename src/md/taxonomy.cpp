@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/ascii_text.h"
+#include "base/shown_text.h"
 #include "md/addresses.h"
 #include "md/headings.h"
 #include "md/pagination.h"
@@ -23,8 +24,8 @@ struct Term {
 
 [[noreturn]] void StopAtTerm(const TaxonomyPost& post, const std::string& key,
                              const std::string& term, std::string_view why) {
-  std::string report = Printable(post.Source) + ":" + DecimalText(post.Line) + ": the " +
-                       Printable(key) + " term \"" + Printable(term) + "\" ";
+  std::string report = ShownName(post.Source) + ":" + DecimalText(post.Line) + ": the " +
+                       ShownName(key) + " term \"" + ShownName(term) + "\" ";
   report += why;
   throw FatalStop{report};
 }
@@ -102,8 +103,8 @@ std::map<std::string, Term> CollectTerms(const std::string& key,
         firstOf[slug] = &post;
       } else if (!EqualIgnoringAsciiCase(term.Name, name)) {
         StopAtTerm(post, key, name,
-                   "has the slug \"" + slug + "\" of the term \"" + Printable(term.Name) +
-                       "\" of " + Printable(firstOf[slug]->Source) +
+                   "has the slug \"" + slug + "\" of the term \"" + ShownName(term.Name) +
+                       "\" of " + ShownName(firstOf[slug]->Source) +
                        ": two terms cannot share a page");
       }
       if (term.Posts.empty() || term.Posts.back() != &post) term.Posts.push_back(&post);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/shown_text.h"
 #include "md/bundle_files.h"
 #include "md/highlight.h"
 #include "md/image_sizes.h"
@@ -55,7 +56,7 @@ std::vector<const KeptPost*> ListOrder(const std::vector<KeptPost>& posts,
 void RequireListableName(const std::string& name) {
   for (const char c : name) {
     if (c == '\n' || c == '\r' || c == CtrlZ || c == '^' || c == '~') {
-      Stop(Printable(name) +
+      Stop(ShownName(name) +
            " cannot stand in a list file (it holds a line end, Ctrl-Z, \"^\" or \"~\")");
     }
   }

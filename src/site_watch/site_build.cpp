@@ -212,23 +212,6 @@ SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
   return build;
 }
 
-std::string ShownName(const std::string& name) {
-  static const char Hex[] = "0123456789ABCDEF";
-  std::string shown;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      shown += "<0x";
-      shown += Hex[byte >> 4];
-      shown += Hex[byte & 15];
-      shown += '>';
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 std::vector<std::string> StepLines(const SiteBuildSettings& settings, const SiteBuild& build) {
   std::vector<std::string> lines;
   if (!build.EarlyLine.empty()) lines.push_back(build.EarlyLine);

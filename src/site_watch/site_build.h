@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/shown_text.h"
 #include "site_watch/child_process.h"
 #include "site_watch/file_watch.h"
 
@@ -96,10 +97,6 @@ WatchSet WatchSetOf(const SiteInputs& inputs);
 // count from the start of the conversion, prsloom's from the start of its run,
 // so that the files prsloom-md writes for prsloom start no build.
 std::string ChangedDuringBuild(const SiteInputs& inputs, const SiteBuild& build);
-
-// A file's name as a report line shows it: a control byte as <0xNN>, so that
-// a name holding a line end stays on its one line.
-std::string ShownName(const std::string& name);
 
 // The line for each step that the build took ("prsloom: 7 pages made", ...),
 // in order, and the summary with the time the build took.

@@ -188,6 +188,12 @@ struct FailCase {
 const FailCase FailCases[] = {
     {"no input", {}, {}, "prsloom-md: no Markdown file or folder named"},
     {"missing file", {}, {"gone.md"}, "prsloom-md: gone.md: no such file or folder"},
+    // A line end or an ESC in a name is shown, so the report stays one line
+    // and no escape sequence reaches the terminal.
+    {"control bytes in a name",
+     {},
+     {"go\nne\x1b[2J.md"},
+     "prsloom-md: go<0x0A>ne<0x1B>[2J.md: no such file or folder"},
     {"missing response file", {}, {"@gone"}, "prsloom-md: cannot open gone: "},
     {"unknown option", {{"a.md", ""}}, {"--fast", "a.md"}, "prsloom-md: unknown option --fast"},
     {"option without its value",
