@@ -91,8 +91,9 @@ try {
 } finally {
   fs.writeFileSync(post, original, 'latin1');
   await browser.close();
+  // A companion ended by signal N exits with 128+N: 143 after SIGTERM.
   const code = await stopServer(server);
-  if (code !== 0) {
+  if (code !== 143) {
     console.error(`FAILED: prsloom-serve ended with ${code} after SIGTERM`);
     process.exitCode = 1;
   }
