@@ -103,9 +103,12 @@ ResizedImage ResizeImage(std::string_view bytes, std::string_view suffix,
     result.Error = "not an image of the format its name says";
     return result;
   }
+  // Random access: the whole image is decoded by the loader in one call, with
+  // no read-ahead thread, so that a file cut short is an error every time
+  // rather than only when that thread happens to reach the end first.
   Unref header;
   header.Image =
-      vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL,
+      vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_RANDOM,
                                  "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
   if (header.Image == nullptr) {
     result.Error = LibraryError("cannot read the image");
