@@ -208,4 +208,16 @@ bool ReadJson(std::string_view text, DocNode& out, DocError& error) {
   return true;
 }
 
+std::string WriteJsonObject(const std::vector<JsonMember>& members) {
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  for (const JsonMember& member : members) {
+    if (member.IsList) {
+      object[member.Name] = member.Items;
+    } else {
+      object[member.Name] = member.Text;
+    }
+  }
+  return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace prsloom

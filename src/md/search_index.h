@@ -1,7 +1,6 @@
 // The search index of a blog: one JSON document, an array of the listed
 // posts with their title, link, date, tags, summary and plain text, one
-// entry a line, each written by nlohmann-json. The one unit that sees that
-// library.
+// entry a line, each written by the JSON library through formats/json_reader.
 #ifndef PRSLOOM_MD_SEARCH_INDEX_H_
 #define PRSLOOM_MD_SEARCH_INDEX_H_
 
