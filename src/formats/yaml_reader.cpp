@@ -24,11 +24,13 @@ struct Frame {
   bool KeyPlain = false;  // the waiting key was written plain (for "<<")
   bool HasMerge = false;  // a plain "<<" key is among the members
   std::size_t Count = 1;  // the nodes of this subtree
+  unsigned long Height = 1;  // the lists and maps on its longest path down
 };
 
 struct Anchored {
   DocNode Node;
   std::size_t Count = 0;
+  unsigned long Height = 0;
 };
 
 std::string TokenText(fy_token* token) {
@@ -142,7 +144,8 @@ class YamlBuilder {
     std::vector<bool> plainKeys = std::move(plainKeys_.back());
     plainKeys_.pop_back();
     if (frame.HasMerge) ApplyMerges(frame.Node, plainKeys);
-    return Place(std::move(frame.Node), frame.Count, frame.Anchor, true, nullptr, error);
+    return Place(std::move(frame.Node), frame.Count, frame.Height, frame.Anchor, true, nullptr,
+                 error);
   }
 
   bool Scalar(const fy_event& event, DocError& error) {
@@ -161,7 +164,7 @@ class YamlBuilder {
     node.Type = plain && IsPlainNull(node.Text) ? DocNode::Kind::Null : DocNode::Kind::Scalar;
     if (node.Type == DocNode::Kind::Null) node.Text.clear();
     const bool keyPlain = style == FYSS_PLAIN;
-    return Place(std::move(node), 1, TokenText(scalar.anchor), keyPlain, scalar.value, error);
+    return Place(std::move(node), 1, 0, TokenText(scalar.anchor), keyPlain, scalar.value, error);
   }
 
   bool Alias(const fy_event& event, DocError& error) {
@@ -170,9 +173,15 @@ class YamlBuilder {
     if (found == anchors_.end()) {
       return Fail(event.alias.anchor, error, "the alias *" + name + " names no anchor before it");
     }
+    // A copy of a deep map put down deep again would pass the cap unseen.
+    if (stack_.size() + found->second.Height > MaxDocDepth) {
+      return Fail(event.alias.anchor, error,
+                  "lists and maps nested more than " + std::to_string(MaxDocDepth) + " deep");
+    }
     if (!Spend(found->second.Count, event.alias.anchor, error)) return false;
     DocNode copy = found->second.Node;
-    return Place(std::move(copy), found->second.Count, {}, false, event.alias.anchor, error);
+    return Place(std::move(copy), found->second.Count, found->second.Height, {}, false,
+                 event.alias.anchor, error);
   }
 
   // Counts `count` more nodes against the budget, which aliases could
@@ -186,11 +195,11 @@ class YamlBuilder {
     return true;
   }
 
-  bool Place(DocNode node, std::size_t count, const std::string& anchor, bool plain,
-             fy_token* token, DocError& error) {
+  bool Place(DocNode node, std::size_t count, unsigned long height, const std::string& anchor,
+             bool plain, fy_token* token, DocError& error) {
     if (!anchor.empty()) {
       if (!Spend(count, token, error)) return false;
-      anchors_[anchor] = {node, count};
+      anchors_[anchor] = {node, count, height};
     }
     if (stack_.empty()) {
       root_ = std::move(node);
@@ -198,6 +207,7 @@ class YamlBuilder {
     }
     Frame& top = stack_.back();
     top.Count += count;
+    if (height + 1 > top.Height) top.Height = height + 1;
     if (top.Node.Line == 0) {
       top.Node.Line = node.Line;
       top.Node.Column = node.Column;

@@ -108,6 +108,10 @@ const FailCase YamlFailures[] = {
     {"an alias to no anchor", "a: *nowhere\n", 1, "names no anchor"},
     {"a list as a key", "? [a, b]\n: c\n", 1, "a key that is a list or a map"},
     {"nesting past the cap", std::string(65, '[') + std::string(65, ']'), 1, "nested more than 64"},
+    {"an alias that puts a deep list down deep again",
+     "a: &d " + std::string(40, '[') + std::string(40, ']') + "\nb: " + std::string(30, '[') +
+         "*d" + std::string(30, ']') + "\n",
+     2, "nested more than 64"},
     {"a NUL byte", "a: b\0c\n"s, 1, "a NUL byte"},
     {"bytes that are no UTF-8", "a: 1\nb: caf\xE9\n", 2, "no UTF-8"},
     {"a directive of bytes that are no UTF-8", "%z\xFF\xFF\xFF>]", 1, "no UTF-8"},
