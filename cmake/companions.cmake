@@ -89,6 +89,7 @@ if(GUMBO_FOUND)
     src/site/link_cache.cpp
     src/site/css_urls.cpp
     src/site/site_check.cpp
+    src/site/own_address.cpp
     src/site/site_new.cpp
     src/site/site_program.cpp
     src/site/tag_scan.cpp

@@ -21,6 +21,7 @@
 #include "site/html_scan.h"
 #include "site/link_cache.h"
 #include "site/link_target.h"
+#include "site/own_address.h"
 #include "site/template_tags.h"
 #include "site_watch/log_inputs.h"
 #include "site_watch/site_build.h"
@@ -71,6 +72,7 @@ struct Checker {
   std::unordered_map<const char*, std::vector<size_t>> LineStarts;
   // With External: every place of every address to fetch, by address.
   std::map<std::string, std::vector<Finding>> ExternalPlaces;
+  std::string SiteAddress;  // the site's own, from FetchableAddress, or ""
 };
 
 bool IsHtml(std::string_view name) { return name.ends_with(".html") || name.ends_with(".htm"); }
@@ -174,25 +176,10 @@ std::string FileOf(const Output& out, const std::string& path, bool* outside) {
   return name;
 }
 
-void CheckLink(Checker* checker, const Source& source, size_t offset, std::string_view link) {
-  while (!link.empty() && static_cast<unsigned char>(link.front()) <= 0x20) {
-    link.remove_prefix(1);
-    ++offset;
-  }
-  const LinkTarget target = ResolveLink(source.Address, source.HasBase, source.Base, link);
-  if (target.External) {
-    if (!checker->Settings.External) return;
-    // A link without a scheme ("//cdn.example/x") is taken as a published page takes it.
-    const bool hostOnly = target.Address.substr(0, 2) == "//";
-    const std::string address =
-        FetchableAddress(hostOnly ? "https:" + target.Address : target.Address, target.BaseAddress);
-    if (address.empty()) return;  // mailto:, data:, a broken address
-    auto [line, column] = PlaceOf(checker, source.Text, offset);
-    std::string shown(1, '"');
-    shown.append(target.BaseAddress.empty() ? target.Address : address).push_back('"');
-    checker->ExternalPlaces[address].push_back({source.File, line, column, shown});
-    return;
-  }
+// The local `target` of `link`: the file of the output that it names, and
+// the fragment there.
+void CheckLocal(Checker* checker, const Source& source, size_t offset, std::string_view link,
+                const LinkTarget& target) {
   ++checker->Links;
   const std::string& page = source.File;
   std::string shown(1, '"');
@@ -221,6 +208,36 @@ void CheckLink(Checker* checker, const Source& source, size_t offset, std::strin
   } else if (source.Facts != nullptr && source.Facts->Ids.count(target.Fragment) == 0) {
     Report(checker, page, source.Text, offset, shown + " names no id of this page");
   }
+}
+
+void CheckLink(Checker* checker, const Source& source, size_t offset, std::string_view link) {
+  while (!link.empty() && static_cast<unsigned char>(link.front()) <= 0x20) {
+    link.remove_prefix(1);
+    ++offset;
+  }
+  const LinkTarget target = ResolveLink(source.Address, source.HasBase, source.Base, link);
+  if (target.External) {
+    if (!checker->Settings.External) return;
+    // A link without a scheme ("//cdn.example/x") is taken as a published page takes it.
+    const bool hostOnly = target.Address.substr(0, 2) == "//";
+    const std::string address =
+        FetchableAddress(hostOnly ? "https:" + target.Address : target.Address, target.BaseAddress);
+    if (address.empty()) return;  // mailto:, data:, a broken address
+    std::string ownPath;
+    if (!checker->SiteAddress.empty() && OwnAddressPath(address, checker->SiteAddress, &ownPath)) {
+      // The site itself, perhaps not published yet: the file of the output answers.
+      const size_t hash = link.find('#');
+      if (hash != std::string_view::npos) ownPath.append(link.substr(hash));
+      CheckLocal(checker, source, offset, link, ResolveLink("", false, "", ownPath));
+      return;
+    }
+    auto [line, column] = PlaceOf(checker, source.Text, offset);
+    std::string shown(1, '"');
+    shown.append(target.BaseAddress.empty() ? target.Address : address).push_back('"');
+    checker->ExternalPlaces[address].push_back({source.File, line, column, shown});
+    return;
+  }
+  CheckLocal(checker, source, offset, link, target);
 }
 
 void CheckCss(Checker* checker, const Source& source, size_t start, std::string_view css,
@@ -381,7 +398,9 @@ void CheckOrphans(Checker* checker) {
 }  // namespace
 
 CheckReport CheckSite(const CheckSettings& settings) {
-  Checker checker{settings, ListOutput(settings.OutDir), {}, {}, {}, {}, 0, {}, {}};
+  Checker checker{settings, ListOutput(settings.OutDir), {}, {}, {}, {}, 0, {}, {}, {}};
+  if (settings.External && !settings.SiteAddress.empty())
+    checker.SiteAddress = FetchableAddress(settings.SiteAddress);
   for (const std::string& name : checker.Out.Files) {
     if (IsHtml(name)) CheckPage(&checker, name);
     if (name.ends_with(".css")) CheckStyleSheet(&checker, name);

@@ -4,7 +4,8 @@
 // template tags left in a page, every file that two pages of the run wrote,
 // and with Orphans the pages that no other page links to. With External, the
 // addresses of other sites are fetched (external_links.h) and those that are
-// dead reported too, with the answers kept for a day (link_cache.h).
+// dead reported too, with the answers kept for a day (link_cache.h); the
+// links to the site's own address are checked as local ones.
 #ifndef PRSLOOM_SITE_SITE_CHECK_H_
 #define PRSLOOM_SITE_SITE_CHECK_H_
 
@@ -22,6 +23,9 @@ struct CheckSettings {
   bool External = false;  // fetch the http and https addresses of the pages
   bool Offline = false;   // with External: take the kept answers only, fetch nothing
   long long Now = 0;      // seconds since 1970, for the kept answers
+  // With External: the site's own address (own_address.h). A link below it
+  // names a file of the output, checked as a local link, never fetched.
+  std::string SiteAddress;
   FetchSettings Fetch;
 };
 

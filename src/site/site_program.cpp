@@ -15,6 +15,7 @@
 #include "serve/serve_options.h"
 #include "site/image_resize.h"
 #include "site/image_step.h"
+#include "site/own_address.h"
 #include "site/site_check.h"
 #include "site/site_import.h"
 #include "site/site_new.h"
@@ -222,6 +223,11 @@ int RunCheck(const Options& options) {
     return 1;
   }
   settings.Log.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+  // Where the site will be published, as its pages name it (the blog's site_url).
+  std::ifstream values("site.var", std::ios::binary);
+  if (values)
+    settings.SiteAddress = SiteAddressOf(
+        std::string(std::istreambuf_iterator<char>(values), std::istreambuf_iterator<char>()));
   const CheckReport report = CheckSite(settings);
   for (const std::string& error : report.Errors) WriteLine(STDERR_FILENO, error);
   std::string counts = std::to_string(report.Pages) + " pages, " +

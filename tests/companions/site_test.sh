@@ -491,6 +491,34 @@ prsloom-site: 4 errors in 2 pages, 0 local links, 12 external addresses (0 answe
   grep -q '(0 answered from the last day, 12 not checked offline), no error$' out.log || fail "$(cat out.log)"
 }
 
+# The site's own address (site_url in site.var) names files of the output,
+# whether or not the site is published there: such a link is checked as a
+# local one, fragment and all, and never fetched.
+case_check_external_takes_the_sites_own_address_as_local() {
+  needs_tool "prsloom-site check --external (libcurl)" \
+    sh -c '! prsloom-site check --external 2>&1 | grep -q "left out"'
+  start_link_server
+  local at="http://127.0.0.1:$port"
+  small_site '~a.tpl>out/index.html' '~b.tpl>out/b.html'
+  printf 'site_name=Bees\r\nsite_url=%s/site/\r\n' "$at" >site.var
+  printf '<link rel="canonical" href="%s/site/b.html">\n' "$at" >a.tpl
+  printf '<a href="%s/site/b.html#intro">1</a> <a href="%s/site/gone.html">2</a>\n' "$at" "$at" >>a.tpl
+  printf '<a href="%s/site/b.html#nope">3</a> <a href="%s/site">4</a> <a href="%s/ok">5</a>\n' "$at" "$at" "$at" >>a.tpl
+  printf '<h1 id="intro">b</h1><a href="https://127.0.0.1:%s/site/b.html">6</a>' "$port" >b.tpl
+  printf '<a href="%s/sitemap.html">7</a>' "$at" >>b.tpl
+  expect_status 0 prsloom-site build
+  expect_status 1 prsloom-site check --external
+  same_text "out/b.html:1:$((77 + ${#port})): error: \"$at/sitemap.html\" is dead: answered 404
+out/index.html:2:$((62 + ${#port})): error: \"$at/site/gone.html\" names no file of the output (out/gone.html)
+out/index.html:3:10: error: \"$at/site/b.html#nope\" names no id of out/b.html
+prsloom-site: 3 errors in 2 pages, 6 local links, 2 external addresses (0 answered from the last day)" err.log
+  [ "$(sort "$work/requests.log" | tr '\n' ' ')" = "GET /sitemap.html HEAD /ok HEAD /sitemap.html " ] \
+    || fail "the site's own address was fetched: $(cat "$work/requests.log")"
+  # Without --external, as ever, no address with a host is looked at.
+  expect_status 0 prsloom-site check
+  same_text 'checked: 2 pages, 0 local links, no error' out.log
+}
+
 case_check_passes_on_the_examples() {
   cp -r "$examples/site" site && cd site
   expect_status 0 prsloom-site build --clean -- /c1
