@@ -3,7 +3,7 @@
 # child runs). prsloom-serve needs Boost.Beast; without it, it is left out.
 # The companion base: files reached by descriptors beneath a held folder.
 add_library(prsloom_base STATIC src/base/confined_tree.cpp src/base/ascii_text.cpp
-            src/base/shown_text.cpp)
+            src/base/shown_text.cpp src/base/html_escape.cpp src/base/var_value.cpp)
 target_include_directories(prsloom_base PUBLIC src)
 target_link_libraries(prsloom_base PUBLIC prsloom_core)
 

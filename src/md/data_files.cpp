@@ -4,7 +4,9 @@
 #include <unordered_set>
 
 #include "base/ascii_text.h"
+#include "base/html_escape.h"
 #include "base/shown_text.h"
+#include "base/var_value.h"
 #include "formats/flatten.h"
 #include "formats/json_reader.h"
 #include "formats/toml_reader.h"
@@ -14,7 +16,6 @@
 #include "md/headings.h"
 #include "md/md_disk.h"
 #include "md/md_options.h"
-#include "md/var_text.h"
 #include "text/console.h"
 #include "text/fatal_stop.h"
 #include "text/string_ops.h"
@@ -209,7 +210,8 @@ void RunDataCommand(const std::vector<std::string>& args) {
         if (!IsUsableKey(value.Key) || value.Key == "item_number") {
           StopAt(file, value.Line, value.Column, "\"" + ShownName(value.Key) + "\" is no name a template can use");
         }
-        const std::string written = ProtectValue(options.RawValues ? value.Value : EscapeHtml(value.Value));
+        const std::string written =
+            ProtectValue(options.RawValues ? value.Value : EscapeHtml(value.Value, "'"));
         if (written.size() > static_cast<std::size_t>(MaxFieldLen)) {
           StopAt(file, value.Line, value.Column, "the value of \"" + value.Key + "\" is longer than " +
                                                      DecimalText(MaxFieldLen) + " bytes once escaped");
@@ -230,7 +232,7 @@ void RunDataCommand(const std::vector<std::string>& args) {
     for (const std::string& key : keys) {
       const auto found = values.find(LowerAscii(key));
       const std::string value = found == values.end() ? "" : *found->second;
-      text += key + "=" + ProtectValue(options.RawValues ? value : EscapeHtml(value)) + "\r\n";
+      text += key + "=" + ProtectValue(options.RawValues ? value : EscapeHtml(value, "'")) + "\r\n";
     }
     ReplaceFile(item.VarName, text);
     list += item.VarName + "\r\n";

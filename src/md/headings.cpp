@@ -1,6 +1,6 @@
 #include "md/headings.h"
 
-#include "md/var_text.h"
+#include "base/html_escape.h"
 
 namespace prsloom {
 
@@ -129,7 +129,8 @@ std::string TocHtml(const std::vector<TocEntry>& entries, int lowest, int highes
       }
       html += "</li>\n<li>";
     }
-    html += "<a href=\"#" + EscapeHtml(entry->Id) + "\">" + EscapeHtml(entry->Text) + "</a>";
+    html +=
+        "<a href=\"#" + EscapeHtml(entry->Id, "'") + "\">" + EscapeHtml(entry->Text, "'") + "</a>";
   }
   for (std::size_t i = 0; i < open.size(); ++i) html += "</li>\n</ul>\n";
   return html;

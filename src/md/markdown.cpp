@@ -10,9 +10,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/html_escape.h"
 #include "md/headings.h"
 #include "md/highlight.h"
-#include "md/var_text.h"
 
 namespace prsloom {
 
@@ -276,7 +276,7 @@ bool AddHeadingId(std::string& html, int level, const std::string& id) {
       html.compare(html.size() - close.size(), close.size(), close) != 0) {
     return false;
   }
-  const std::string escaped = EscapeHtml(id);
+  const std::string escaped = EscapeHtml(id, "'");
   html.insert(html.size() - close.size(), "<a class=\"anchor\" href=\"#" + escaped + "\">#</a>");
   html.insert(open.size() - 1, " id=\"" + escaped + "\"");
   return true;

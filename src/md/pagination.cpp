@@ -1,6 +1,7 @@
 #include "md/pagination.h"
 
-#include "md/var_text.h"
+#include "base/html_escape.h"
+#include "base/var_value.h"
 
 namespace prsloom {
 
@@ -16,7 +17,7 @@ std::string StemOfList(const std::string& listName) {
 }
 
 std::string Line(const std::string& name, const std::string& value) {
-  return name + "=" + ProtectValue(EscapeHtml(value)) + "\r\n";
+  return name + "=" + ProtectValue(EscapeHtml(value, "'")) + "\r\n";
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <climits>
 #include <unordered_map>
 
+#include "base/html_escape.h"
 #include "base/shown_text.h"
+#include "base/var_value.h"
 #include "md/image_sizes.h"
 #include "md/katex_render.h"
 #include "md/leftover_tags.h"
@@ -26,12 +28,14 @@ constexpr std::string_view Ellipsis = "\xE2\x80\xA6";
 constexpr std::size_t ReadingSpeed = 230;
 
 // What a value costs once escaped and protected, byte by byte of the text.
-std::size_t ProtectedSize(std::string_view text) { return ProtectValue(EscapeHtml(text)).size(); }
+std::size_t ProtectedSize(std::string_view text) {
+  return ProtectValue(EscapeHtml(text, "'")).size();
+}
 
 // The summary fits one "name=value" line: a longer first paragraph is cut at
 // its last blank that leaves room for an ellipsis.
 std::string SummaryValue(std::string_view plain) {
-  std::string whole = ProtectValue(EscapeHtml(plain));
+  std::string whole = ProtectValue(EscapeHtml(plain, "'"));
   if (whole.size() <= static_cast<std::size_t>(MaxFieldLen)) return whole;
   const std::size_t room = static_cast<std::size_t>(MaxFieldLen) - Ellipsis.size();
   std::size_t cost = 0, cut = 0, lastStart = 0;
@@ -43,12 +47,12 @@ std::string SummaryValue(std::string_view plain) {
     if ((static_cast<unsigned char>(plain[i]) & 0xC0) != 0x80) lastStart = i;
   }
   if (cut == 0) cut = lastStart;  // one long word: cut before a whole character
-  return ProtectValue(EscapeHtml(plain.substr(0, cut))) + std::string(Ellipsis);
+  return ProtectValue(EscapeHtml(plain.substr(0, cut), "'")) + std::string(Ellipsis);
 }
 
 std::string FieldValue(const std::string& source, const FrontField& field,
                        const MdOptions& options) {
-  std::string value = ProtectValue(options.RawValues ? field.Value : EscapeHtml(field.Value));
+  std::string value = ProtectValue(options.RawValues ? field.Value : EscapeHtml(field.Value, "'"));
   if (value.size() > static_cast<std::size_t>(MaxFieldLen)) {
     throw FatalStop{ShownName(source) + ":" + DecimalText(field.Line) + ": the value of \"" +
                     field.Key + "\" is longer than " + DecimalText(MaxFieldLen) +
@@ -58,7 +62,7 @@ std::string FieldValue(const std::string& source, const FrontField& field,
 }
 
 std::string NamedValue(const Post& post, std::string_view what, const std::string& text) {
-  std::string value = ProtectValue(EscapeHtml(text));
+  std::string value = ProtectValue(EscapeHtml(text, "'"));
   if (value.size() > static_cast<std::size_t>(MaxFieldLen)) {
     Stop(ShownName(post.Source) + ": the " + std::string(what) + " is longer than " +
          DecimalText(MaxFieldLen) + " bytes once escaped");
@@ -77,8 +81,8 @@ std::string NeighbourLink(const KeptPost* neighbour, std::string_view rel,
   const std::string href = place != nullptr && neighbour->Place() != nullptr
                                ? RelativeLink(place->Where, neighbour->Place()->Where)
                                : slug + ".html";
-  std::string link = "<a rel=\"" + std::string(rel) + "\" href=\"" + EscapeHtml(href) + "\">" +
-                     EscapeHtml(title ? *title : slug) + "</a>";
+  std::string link = "<a rel=\"" + std::string(rel) + "\" href=\"" + EscapeHtml(href, "'") + "\">" +
+                     EscapeHtml(title ? *title : slug, "'") + "</a>";
   return ProtectValue(link);
 }
 
@@ -188,11 +192,11 @@ RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions
     rendered.Html = AddImageSizes(rendered.Html, ImageSizesFrom(options.ImageSizes));
   std::vector<VarLine> blocks = {{"toc", rendered.Toc}, {"body", rendered.Html}};
   if (options.FeedContent == MdOptions::FeedMode::Full) {
-    blocks.push_back({"feed_content", EscapeHtml(rendered.Html)});
+    blocks.push_back({"feed_content", EscapeHtml(rendered.Html, "'")});
   } else if (options.FeedContent == MdOptions::FeedMode::Summary) {
     const FrontField* summary = FindField(post, "summary");
     const std::string_view plain = summary != nullptr ? summary->Value : rendered.Summary;
-    blocks.push_back({"feed_content", EscapeHtml("<p>" + EscapeHtml(plain) + "</p>\n")});
+    blocks.push_back({"feed_content", EscapeHtml("<p>" + EscapeHtml(plain, "'") + "</p>\n", "'")});
   }
   return {SummaryValue(rendered.Summary), rendered.Words, VarBlocksText(blocks),
           std::move(warnings)};

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include "base/html_escape.h"
 #include "base/shown_text.h"
+#include "base/var_value.h"
 #include "md/folders_beneath.h"
 #include "md/md_disk.h"
 #include "md/md_inputs.h"
@@ -11,7 +13,6 @@
 #include "md/plain_text.h"
 #include "md/post_address.h"
 #include "md/search_index.h"
-#include "md/var_text.h"
 #include "text/string_ops.h"
 
 namespace prsloom {
@@ -24,7 +25,7 @@ std::string FolderOfList(const MdOptions& options) {
 }
 
 std::string Line(std::string_view name, std::string_view value) {
-  return std::string(name) + "=" + ProtectValue(EscapeHtml(value)) + "\r\n";
+  return std::string(name) + "=" + ProtectValue(EscapeHtml(value, "'")) + "\r\n";
 }
 
 void RequireDistinctPages(std::vector<SitePage> pages) {

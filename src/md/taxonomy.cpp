@@ -4,11 +4,12 @@
 #include <map>
 
 #include "base/ascii_text.h"
+#include "base/html_escape.h"
 #include "base/shown_text.h"
+#include "base/var_value.h"
 #include "md/addresses.h"
 #include "md/headings.h"
 #include "md/pagination.h"
-#include "md/var_text.h"
 #include "text/fatal_stop.h"
 #include "text/string_ops.h"
 
@@ -31,12 +32,12 @@ struct Term {
 }
 
 std::string Line(std::string_view name, std::string_view value) {
-  return std::string(name) + "=" + ProtectValue(EscapeHtml(value)) + "\r\n";
+  return std::string(name) + "=" + ProtectValue(EscapeHtml(value, "'")) + "\r\n";
 }
 
 std::string TermVarText(const std::string& key, const std::string& folder, const Term& term,
                         const TaxonomyStyle& style) {
-  const std::string name = ProtectValue(EscapeHtml(term.Name));
+  const std::string name = ProtectValue(EscapeHtml(term.Name, "'"));
   std::string text = "; Written by prsloom-md for the " + key + " term " + ProtectValue(term.Slug) +
                      "; edits here are lost at its next run.\r\n";
   text += "term=" + name + "\r\n";
@@ -94,7 +95,7 @@ std::map<std::string, Term> CollectTerms(const std::string& key,
     for (const std::string& name : post.Terms) {
       const std::string slug = UrlSlugOf(name);
       if (slug.empty()) StopAtTerm(post, key, name, "has no letters or digits to make its slug");
-      if (ProtectValue(EscapeHtml(name)).size() > static_cast<std::size_t>(MaxFieldLen)) {
+      if (ProtectValue(EscapeHtml(name, "'")).size() > static_cast<std::size_t>(MaxFieldLen)) {
         StopAtTerm(post, key, name.substr(0, 40), "is too long to be a value");
       }
       Term& term = terms[slug];

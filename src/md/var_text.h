@@ -15,14 +15,6 @@ struct VarLine {
   std::string Value;  // HTML, one line, protected by ProtectValue
 };
 
-// `text` with & < > " and ' written as character references.
-std::string EscapeHtml(std::string_view text);
-
-// `html` made safe for one "name=value" line: "^", "~", CR, LF and Ctrl-Z
-// become character references, and so does the ":" of every ":=", which would
-// make the line an immediate definition.
-std::string ProtectValue(std::string_view html);
-
 // The first line of every variable file written for `source`: the comment
 // that marks it as prsloom-md's own, CR LF included.
 std::string VarFileHeader(std::string_view source);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/html_escape.h"
 #include "site/tag_rewrite.h"
 #include "site/tag_scan.h"
 

@@ -1,43 +1,23 @@
 #include "site/import_starter.h"
 
+#include "base/html_escape.h"
+#include "base/var_value.h"
+
 namespace prsloom {
 namespace {
 
-// A site value as a line of a variable file can hold it: one line, HTML
-// escaped, with no byte that prsloom would read as a reference.
+// A site value as a line of a variable file can hold it: on one line, HTML
+// escaped, with no byte that prsloom would read as syntax.
 std::string VarValue(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '^':
-        out += "&#94;";
-        break;
-      case '~':
-        out += "&#126;";
-        break;
-      case '\r':
-      case '\n':
-        out += ' ';
-        break;
-      case '\x1a':
-        break;
-      default:
-        out += c;
+  std::string line;
+  for (const char c : text) {
+    if (c == '\r' || c == '\n') {
+      line += ' ';
+    } else if (c != '\x1a') {  // a Ctrl-Z would end the file
+      line += c;
     }
   }
-  return out;
+  return ProtectValue(EscapeHtml(line));
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/html_escape.h"
 #include "site/tag_rewrite.h"
 #include "site/tag_scan.h"
 

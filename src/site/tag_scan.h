@@ -57,9 +57,6 @@ void WarnTag(TagScan* scan, size_t start, size_t end, const std::string& why);
 // only blanks stand before it on its line, both fences keep that indent.
 void AppendFence(TagScan* scan, std::string_view language, std::string_view code);
 
-// `text` with &, <, > and " written as character references.
-std::string EscapeHtml(std::string_view text);
-
 // Blanks at both ends of `text` removed.
 std::string_view TrimBlanks(std::string_view text);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../unit/test_support.h"
+#include "base/var_value.h"
 #include "md/markdown.h"
 #include "vars/expand_text.h"
 #include "vars/var_file.h"
@@ -13,33 +14,6 @@
 namespace prsloom {
 
 namespace {
-
-using namespace std::string_literals;
-
-struct ProtectCase {
-  const char* why;
-  std::string html;
-  std::string want;
-};
-
-const ProtectCase ProtectCases[] = {
-    {"plain text stays", "<b>a</b> = b", "<b>a</b> = b"},
-    {"references", "^a^~b~", "&#94;a&#94;&#126;b&#126;"},
-    {"line ends and Ctrl-Z", "a\rb\nc\x1A", "a&#13;b&#10;c&#26;"},
-    {"an immediate definition", "a:=b ::= :", "a&#58;=b :&#58;= :"},
-    {"NUL and high bytes stay", "\0\xFF\x80"s, "\0\xFF\x80"s},
-};
-
-TEST(ProtectValue, Cases) {
-  for (const ProtectCase& c : ProtectCases) {
-    SCOPED_TRACE(c.why);
-    EXPECT_EQ(c.want, ProtectValue(c.html));
-  }
-}
-
-TEST(EscapeHtml, EscapesTheFiveCharacters) {
-  EXPECT_EQ("&lt;a href=&quot;x&quot;&gt;&amp;&#39;", EscapeHtml("<a href=\"x\">&'"));
-}
 
 TEST(VarFileText, LinesEndWithCrLfAndALoneDollarIsKeptApart) {
   EXPECT_EQ(

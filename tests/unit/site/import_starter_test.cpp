@@ -33,6 +33,16 @@ TEST(SiteVar, TheSourcesValuesInTheStartersLines) {
             SiteVar("name=Bees\nurl=https://b.example/\n", Plan()));
 }
 
+// prsloom reads a line holding ":=" as an immediate definition of all that
+// stands before it, so a title with one would define no site_name at all.
+TEST(SiteVar, AValueHoldingAnImmediateDefinitionStaysOneValue) {
+  ImportPlan plan = Plan();
+  plan.Site.Title = "x:=y\x1A";
+  plan.Site.Description = "a := b";
+  EXPECT_EQ("site_name=x&#58;=y\r\nsite_tagline=a &#58;= b\r\n",
+            SiteVar("site_name=Bees\r\nsite_tagline=Hives\r\n", plan));
+}
+
 TEST(MarkdownArgs, PatternTaxonomiesPagerAndFuture) {
   ImportPlan plan = Plan();
   plan.Site.Paginate = "5";
