@@ -17,6 +17,7 @@
 #include "md/write_plan.h"
 #include "text/console.h"
 #include "text/fatal_stop.h"
+#include "text/run_state.h"
 #include "text/string_ops.h"
 
 namespace prsloom {
@@ -97,6 +98,7 @@ void RunMd(const std::vector<std::string>& args) {
 }  // namespace
 
 int RunMdProgram(const std::vector<std::string>& args) {
+  State.ProgramName = "prsloom-md";  // the core's reports name this program
   try {
     RunMd(args);
     FlushOut();
@@ -108,8 +110,6 @@ int RunMdProgram(const std::vector<std::string>& args) {
     } catch (const FatalStop& failed) {  // standard output itself is broken
       if (report.empty()) report = failed.report;
     }
-    // The core's console names the core in its reports.
-    if (report.rfind("prsloom: ", 0) == 0) report.insert(7, "-md");
     WriteErr(report);
     return 1;
   }

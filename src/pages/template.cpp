@@ -68,7 +68,7 @@ bool ExpandMappedTemplate(const std::string& templateName, OpenFile& file, std::
     return true;
   }
   if (!outermost || templatesBegun != begunBefore)
-    throw FatalStop{"prsloom: cannot read " + Printable(templateName) +
+    throw FatalStop{State.ProgramName + ": cannot read " + Printable(templateName) +
                     ": it was cut short while it was read"};
   State.InnermostScan = nullptr;
   if (page != nullptr) {

@@ -111,9 +111,9 @@ int RunProgram(const std::vector<std::string>& args) {
   } catch (const FatalStop& stop) {
     return EndWithFailure(stop.report, true);
   } catch (const std::bad_alloc&) {
-    return EndWithFailure("prsloom: out of memory", false);
+    return EndWithFailure(State.ProgramName + ": out of memory", false);
   } catch (const std::length_error&) {
-    return EndWithFailure("prsloom: out of memory (a text grew too long)", false);
+    return EndWithFailure(State.ProgramName + ": out of memory (a text grew too long)", false);
   }
 }
 

@@ -22,6 +22,7 @@
 
 #include "text/fatal_stop.h"
 #include "text/kept_inputs.h"
+#include "text/run_state.h"
 #include "text/string_ops.h"
 
 #ifndef O_BINARY
@@ -218,7 +219,7 @@ OpenFile::~OpenFile() {
 }
 
 std::string OsReport(std::string_view what, std::string_view name, int error) {
-  std::string report = "prsloom: cannot ";
+  std::string report = State.ProgramName + ": cannot ";
   report += what;
   report += " ";
   report += Printable(name);

@@ -196,7 +196,8 @@ unsigned long IoCallCount();
 // sets errno). Used by the disk and console layers only.
 bool IoCallFails();
 
-// Builds the report line for a failed operation on `name`.
+// Builds the report line for a failed operation on `name`: "PROGRAM: cannot
+// WHAT NAME: REASON", PROGRAM being State.ProgramName.
 std::string OsReport(std::string_view what, std::string_view name, int error);
 
 // For explanations, once a run has stopped or beside a run, never changing

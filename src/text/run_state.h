@@ -77,6 +77,10 @@ struct RunState {
   std::size_t PagePiece = std::size_t{1} << 20;
   // The system refused a scratch file or a write to one: values stay in memory.
   bool ScratchRefused = false;
+  // The name that opens every report for standard error ("prsloom: cannot
+  // read ..."): a companion that runs the core's code in its own process puts
+  // its own name here before it starts.
+  std::string ProgramName = "prsloom";
 
   // Explanations on standard error. While they are off nothing below is filled.
   bool Explain = false;

@@ -281,6 +281,23 @@ TEST(MdCliFailures, OneLineOnStandardErrorStatusOneAndNothingWritten) {
   }
 }
 
+// The report comes from the core's console, deep inside the write, and still
+// names prsloom-md: a user must see which program failed.
+TEST(MdCliFailures, AFullStandardOutputIsReportedUnderItsOwnName) {
+  TempFolder temp;
+  WriteBytes(temp.Path + "/a.md", "");
+  RunSpec launch;
+  launch.Folder = temp.Path;
+  launch.Args = {"--inputs", "a.md"};
+  launch.Out = OutMode::ToFile;
+  launch.OutFile = "/dev/full";
+  const RunResult result = RunProgramIn(Md().Md, launch);
+  ASSERT_TRUE(ExitedWith(result, 1));
+  const std::string report = "prsloom-md: cannot write to standard output: ";
+  EXPECT_TRUE(IsOneReportLine(result.Err, report));
+  EXPECT_EQ(0u, result.Err.find(report)) << result.Err;
+}
+
 }  // namespace
 
 }  // namespace prsloom::e2e

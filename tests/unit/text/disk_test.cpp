@@ -17,6 +17,7 @@
 #include "test_support.h"
 #include "text/fatal_stop.h"
 #include "text/line_reader.h"
+#include "text/run_state.h"
 
 namespace prsloom {
 namespace {
@@ -405,6 +406,19 @@ TEST(OsReport, NamesTheFileAndTheReason) {
   EXPECT_NE(std::string::npos, report.find("dir/x.mak")) << report;
   EXPECT_NE(std::string::npos, report.find(std::strerror(ENOENT))) << report;
   EXPECT_EQ(std::string::npos, report.find('\n')) << "one line";
+}
+
+// A companion that runs the core's code gives its own name, and the reports
+// that the disk and console layers throw from deep inside carry it.
+TEST_F(RunTest, ReportsNameTheProgramThatRuns) {
+  EXPECT_EQ("prsloom: cannot read dir/x.mak: "s + std::strerror(ENOENT),
+            OsReport("read", "dir/x.mak", ENOENT));
+  State.ProgramName = "prsloom-md";
+  EXPECT_EQ("prsloom-md: cannot read dir/x.mak: "s + std::strerror(ENOENT),
+            OsReport("read", "dir/x.mak", ENOENT));
+  EXPECT_EQ(0u, StopReport([] { ReadWholeFile("missing.tpl"); }).find("prsloom-md: cannot "));
+  ResetRunState();
+  EXPECT_EQ("prsloom", State.ProgramName);
 }
 
 }  // namespace
