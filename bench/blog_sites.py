@@ -322,14 +322,28 @@ def check_blog(tool, out, posts, plain_code=True):
 
 # ---------------------------------------------------------------- peers' installation
 
+# Eleventy and its plugins at the versions of this lockfile, installed with
+# `npm ci` into a folder of the build, never into the repository.
+ELEVENTY_PACKAGE = os.path.join(REPO, "bench", "peers", "eleventy")
+
+
 def eleventy_command(folder):
-    """The eleventy program, installed with npm into `folder` when missing; None without npm."""
+    """The eleventy program, installed with npm ci into `folder` from
+    bench/peers/eleventy's lockfile when it is missing or another; None when
+    npm is missing or fails."""
     program = os.path.join(folder, "node_modules", ".bin", "eleventy")
-    if os.access(program, os.X_OK):
-        return program
+    with open(os.path.join(ELEVENTY_PACKAGE, "package-lock.json")) as f:
+        wanted = f.read()
+    lock = os.path.join(folder, "package-lock.json")
+    if os.access(program, os.X_OK) and os.path.exists(lock):
+        with open(lock) as f:
+            if f.read() == wanted:
+                return program
     if shutil.which("npm") is None:
         return None
     os.makedirs(folder, exist_ok=True)
-    done = subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--loglevel=error",
-                           "@11ty/eleventy"], cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    for name in ("package.json", "package-lock.json"):
+        shutil.copy(os.path.join(ELEVENTY_PACKAGE, name), folder)
+    done = subprocess.run(["npm", "ci", "--no-audit", "--no-fund", "--loglevel=error"], cwd=folder,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     return program if done.returncode == 0 and os.access(program, os.X_OK) else None

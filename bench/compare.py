@@ -33,9 +33,14 @@ Workloads:
   W6  the full blog (bench/blog_full.py, bench/compare_w6.py): N generated
       posts of 3 to 8 tags and 1 to 3 code blocks, built by the starter blog
       of `prsloom-site new --blog` whole (highlighted code, the index ten
-      posts a page, a page and a feed per tag, the feed, the sitemap) beside
-      hugo with the same features, and the Markdown floor on one core and on
-      every core (a process per core, each page written once, then the index).
+      posts a page, a page and a feed per tag, the feed, the sitemap), and
+      again with its code plain, beside hugo, eleventy and jekyll with the
+      same features (each within a time and a memory limit, and not tried at
+      a size that its run at the size before shows beyond them), and the
+      Markdown floor on one core and on every core (a process per core, each
+      page written once, then the index); a rebuild with nothing changed.
+  Every tool runs on the same cores (--cores, 8 by default), and each
+  workload's report starts with the machine's load.
   W2 and W3 run again on a busy machine: before each run, another program
   takes and frees a few GB in small pieces (busy_memory).
 
@@ -75,6 +80,13 @@ PACKAGES = {
     "jekyll": "jekyll",
     "taskset": "util-linux",
 }
+# The plugins of jekyll's side of W6, each a Debian package.
+JEKYLL_PLUGINS = {
+    "jekyll-feed": "ruby-jekyll-feed",
+    "jekyll-paginate-v2": "ruby-jekyll-paginate-v2",
+    "jekyll-sitemap": "ruby-jekyll-sitemap",
+    "jekyll-toc": "ruby-jekyll-toc",
+}
 
 WORDS_ALPHABET = "abcdefghijklmnopqrstuvwxyz"
 
@@ -83,6 +95,15 @@ WORDS_ALPHABET = "abcdefghijklmnopqrstuvwxyz"
 
 def have(tool):
     return shutil.which(tool) is not None or os.path.exists(tool)
+
+
+def missing_jekyll_plugins():
+    """The Debian packages of the jekyll plugins that are not installed."""
+    if not have("ruby"):
+        return sorted(JEKYLL_PLUGINS.values())
+    found = subprocess.run(["ruby", "-e", 'ARGV.each { |g| begin; gem g; rescue LoadError; puts g; end }']
+                           + sorted(JEKYLL_PLUGINS), capture_output=True, text=True)
+    return sorted(JEKYLL_PLUGINS[g] for g in found.stdout.split() if g in JEKYLL_PLUGINS)
 
 
 def python_has_jinja2():
@@ -97,6 +118,7 @@ def install_missing(allow):
     """Installs the Debian packages of missing tools; a package that cannot be
     installed only costs the comparisons that need it."""
     missing = sorted({pkg for tool, pkg in PACKAGES.items() if not have(tool)})
+    missing += missing_jekyll_plugins()
     if not python_has_jinja2():
         missing.append("python3-jinja2")
     # W6's plot, drawn by this Python or by Debian's.
@@ -680,7 +702,8 @@ def make_w5(base, count, seed, wanted, programs):
         site = blog_sites.hugo_site(root, posts, source)
         tools.append(Tool("hugo", "hugo --quiet", site, os.path.join(site, "out"), fresh=True))
         if "taskset" in wanted and count < 100000:
-            tools.append(Tool("hugo-1core", "GOMAXPROCS=1 taskset -c 0 hugo --quiet", site,
+            core = min(os.sched_getaffinity(0))
+            tools.append(Tool("hugo-1core", "GOMAXPROCS=1 taskset -c %d hugo --quiet" % core, site,
                               os.path.join(site, "out"), fresh=True))
     if programs.get("eleventy") and count < 100000:
         site = blog_sites.eleventy_site(root, posts, source)
@@ -748,18 +771,23 @@ def measure_w5(count, tools, posts, rebuild, args, scratch, results, programs):
         count, sum(os.path.getsize(os.path.join(ours.cwd, "posts", p.slug + ".md")) for p in posts) / 1e6),
         kept, times, memory)
     print("peak MB apart: prsloom-md %.1f, prsloom %.1f" % (parts["prsloom-md"], parts["prsloom alone"]))
-    again = serve = None
+    again = serve = unchanged = None
     counts = w5_counts(args)
     if count == counts[min(1, len(counts) - 1)]:
         # The cache is warm: the last run above was a full build.
+        same = Tool("unchanged", ours.command, ours.cwd, ours.output, setup="true")
+        unchanged = time_tools([same], args.runs, 1, os.path.join(scratch, "w5-unchanged.json"))["unchanged"]
+        check_blogs([same], posts)
+        print("rebuild with nothing changed, cache warm: %.4f s (%.2f of the full build)" % (
+            unchanged["median"], unchanged["median"] / times["prsloom"]["median"]))
         again = time_tools([rebuild], args.runs, 1, os.path.join(scratch, "w5-rebuild.json"))["rebuild"]
         check_blogs([rebuild], posts)
         print("rebuild after one post edited, cache warm: %.4f s (%.2f of the full build)" % (
             again["median"], again["median"] / times["prsloom"]["median"]))
         serve = measure_serve_reload(ours, posts, scratch, programs)
     results["w5-%d" % count] = {"title": "W5 %d posts" % count, "times": times, "memory": memory,
-                                "parts": parts, "rebuild": again, "serve": serve}
-    return times, parts, again, serve
+                                "parts": parts, "rebuild": again, "serve": serve, "unchanged": unchanged}
+    return times, parts, again, serve, unchanged
 
 
 SERVE_RELOAD = os.path.join(REPO, "bench", "serve_blog_reload.mjs")
@@ -809,19 +837,21 @@ def w5_counts(args):
 def w5_targets(args, runs, targets):
     """The blog's targets from the timings of each size in `runs`."""
     counts = w5_counts(args)
-    small, mid, large = counts[0], counts[min(1, len(counts) - 1)], counts[-1]
-
-    def beside(n, peer, most):
+    mid, large = counts[min(1, len(counts) - 1)], counts[-1]
+    for n in counts:
         times = runs[n][0]
-        if peer not in times:
-            return
-        ratio = times[peer]["ours"] / times[peer]["median"]
-        targets.append(("W5 N=%d at most %.1fx %s" % (n, most, peer), ratio, ratio <= most))
+        if "hugo" in times:
+            ratio = times["hugo"]["ours"] / times["hugo"]["median"]
+            targets.append(("W5 N=%d at most 0.45x hugo" % n, ratio, ratio <= 0.45))
     if mid in runs:
-        beside(mid, "hugo", 0.6)
         times = runs[mid][0]
         ratio = times["prsloom"]["median"] / times["floor"]["median"]
         targets.append(("W5 N=%d at most the single-core floor" % mid, ratio, ratio <= 1.0))
+        unchanged = runs[mid][4]
+        if unchanged:
+            ratio = unchanged["median"] / times["prsloom"]["median"]
+            targets.append(("W5 N=%d rebuild with nothing changed at most 0.25x the cold build" % mid, ratio,
+                            ratio <= 0.25))
         again = runs[mid][2]
         if again:
             ratio = again["median"] / times["prsloom"]["median"]
@@ -829,10 +859,8 @@ def w5_targets(args, runs, targets):
         serve = runs[mid][3]
         if serve:
             seconds = serve["medianMs"] / 1000.0
-            targets.append(("W5 N=%d serve: saved post to reloaded page under 1.5 s (median of %d)" % (
-                mid, len(serve["editToReloadMs"])), seconds, seconds < 1.5))
-    if small in runs and small != mid:
-        beside(small, "hugo", 0.5)
+            targets.append(("W5 N=%d serve: saved post to reloaded page at most 0.5 s (median of %d)" % (
+                mid, len(serve["editToReloadMs"])), seconds, seconds <= 0.5))
     if mid in runs and large in runs and large != mid:
         per_mid = runs[mid][0]["prsloom"]["median"] / mid
         per_large = runs[large][0]["prsloom"]["median"] / large
@@ -1089,6 +1117,24 @@ class Tee:
         self.file.flush()
 
 
+def pin_cores(count):
+    """Pins this script, and so every tool it starts, to the last `count` of
+    the cores it may use, so that every side of a comparison has the same
+    cores; says which."""
+    cores = sorted(os.sched_getaffinity(0))
+    if 0 < count < len(cores):
+        cores = cores[-count:]
+        os.sched_setaffinity(0, cores)
+        return "pinned to %d of %d: %s" % (count, os.cpu_count(), ",".join(map(str, cores)))
+    return "all %d" % len(cores)
+
+
+def load_note():
+    """The machine's load, which other work on a shared machine adds to."""
+    return "load average %.1f %.1f %.1f (1, 5, 15 min) at %s UTC" % (
+        os.getloadavg() + (time.strftime("%H:%M", time.gmtime()),))
+
+
 def machine_summary():
     lines = []
     try:
@@ -1129,12 +1175,15 @@ def main():
     parser.add_argument("--report", default=None, help="also write the report to this file")
     parser.add_argument("--plot", default=None, help="PNG file for the plot")
     parser.add_argument("--no-install", action="store_true", help="never install missing peers")
+    parser.add_argument("--cores", type=int, default=8,
+                        help="run every tool on this many cores, the same for all (0: on every core)")
     parser.add_argument("--strict", action="store_true", help="exit with status 1 when a target is missed")
     args = parser.parse_args()
     if args.report:
         sys.stdout = Tee(sys.stdout, args.report)
 
     install_missing(not args.no_install and args.peers != "none")
+    pinned = pin_cores(args.cores)
     if not have("hyperfine") or not have("/usr/bin/time"):
         sys.exit("hyperfine and /usr/bin/time are needed (Debian: hyperfine, time)")
     for path in (args.prsloom, os.path.join(args.floors, "floor_pages")):
@@ -1167,6 +1216,8 @@ def main():
           % (args.seed, "quick" if args.quick else "full", args.runs))
     for line in machine_summary():
         print("# " + line)
+    print("# cores: %s" % pinned)
+    print("# %s" % load_note())
     print("# program: %s" % args.prsloom)
     print("# peers: %s" % ", ".join(sorted(wanted)))
     sys.stdout.flush()
@@ -1180,6 +1231,7 @@ def main():
         page_counts = [int(n) for n in args.pages.split(",")]
     if "W1" in only or "W4" in only:
         for n in page_counts:
+            print("\n# %s" % load_note())
             tools, names, expected = make_w1(scratch, n, args.seed, wanted if "W1" in only else set(),
                                              args.prsloom, args.floors)
             times, memory = measure("W1 many pages, N=%d" % n, tools, args, scratch, "w1-%d" % n, results,
@@ -1214,6 +1266,7 @@ def main():
     big = (4 << 20) if args.quick else (64 << 20)
     busy = os.path.join(args.floors, "busy_memory")
     if "W2" in only:
+        print("\n# %s" % load_note())
         tools, expected, refs = make_w2(scratch, big, args.seed, wanted, args.prsloom, args.floors)
         times, memory = measure("W2 one big expansion, %d MB template, %d references" % (big >> 20, refs),
                                 tools, args, scratch, "w2", results, lambda: check_files(tools, expected))
@@ -1230,6 +1283,7 @@ def main():
         shutil.rmtree(os.path.join(scratch, "w2-%d" % big), ignore_errors=True)
 
     if "W3" in only:
+        print("\n# %s" % load_note())
         cases, page = make_w3(scratch, big, args.seed, wanted, args.prsloom, args.floors)
         expects = {"c2": _squeeze(page.replace(b"\r", b" ").replace(b"\n", b" "))}
         expects["l"] = filter_l(page)
@@ -1253,6 +1307,7 @@ def main():
         measure_big_page(scratch, args.seed, args.prsloom, 128 if args.quick else 1024, targets)
 
     if "W4" in only:
+        print("\n# %s" % load_note())
         var_counts = [10, 1000, 10000] if args.quick else [10, 1000, 100000]
         template = (2 << 20) if args.quick else (8 << 20)
         for v in var_counts:
@@ -1297,6 +1352,7 @@ def main():
             runs = {}
             for count in w5_counts(args):
                 started = time.monotonic()
+                print("\n# %s" % load_note())
                 tools, posts, rebuild = make_w5(scratch, count, args.seed, wanted, programs)
                 runs[count] = measure_w5(count, tools, posts, rebuild, args, scratch, results, programs)
                 summary.append(summary_row("W5 N=%d" % count, [t for t in tools if t.name in runs[count][0]],
