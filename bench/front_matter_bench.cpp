@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "md/front_matter.h"
-#include "text/fatal_stop.h"
+#include "md/md_stop.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         try {
           const prsloom::SplitPost post = prsloom::SplitFrontMatter("p.md", text);
           benchmark::DoNotOptimize(post.Fields.data());
-        } catch (const prsloom::FatalStop&) {
+        } catch (const prsloom::MdStop&) {
           // The hostile shapes end in a report: that is their bound.
         }
       }

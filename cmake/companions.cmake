@@ -1,9 +1,12 @@
 # The companions beside prsloom, Linux only: prsloom-watch and prsloom-serve,
 # and what they share (src/site_watch: a log's inputs, the file watcher, the
 # child runs). prsloom-serve needs Boost.Beast; without it, it is left out.
-# The companion base: files reached by descriptors beneath a held folder.
-add_library(prsloom_base STATIC src/base/confined_tree.cpp src/base/ascii_text.cpp
-            src/base/shown_text.cpp src/base/html_escape.cpp src/base/var_value.cpp)
+# The companion base: its one result type, files read, listed and written
+# whole (beneath a held folder by descriptors), names, and text for messages.
+add_library(prsloom_base STATIC src/base/status.cpp src/base/confined_tree.cpp
+            src/base/file_read.cpp src/base/folder_list.cpp src/base/file_write.cpp
+            src/base/ascii_text.cpp src/base/shown_text.cpp src/base/html_escape.cpp
+            src/base/var_value.cpp)
 target_include_directories(prsloom_base PUBLIC src)
 target_link_libraries(prsloom_base PUBLIC prsloom_core)
 

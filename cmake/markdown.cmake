@@ -16,7 +16,7 @@ if(NOT CMARK_GFM_FOUND)
 endif()
 
 if(WIN32)
-  # Its file layer (md_disk.cpp) is written for POSIX systems.
+  # It stands on the companion base, which is written for POSIX systems.
   message(STATUS "prsloom-md left out: it is built for Linux and other POSIX systems only")
 elseif(PRSLOOM_MD AND NOT PRSLOOM_FORMATS_BUILT)
   # Front matter is YAML, TOML or JSON: without its readers there is no post to read.
@@ -29,7 +29,7 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
     src/md/markdown.cpp
     src/md/front_matter.cpp
     src/md/var_text.cpp
-    src/md/md_disk.cpp
+    src/md/md_stop.cpp
     src/md/md_options.cpp
     src/md/md_inputs.cpp
     src/md/post_store.cpp

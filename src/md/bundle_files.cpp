@@ -10,9 +10,10 @@
 #include <unordered_map>
 
 #include "base/confined_tree.h"
+#include "base/file_write.h"
 #include "base/shown_text.h"
-#include "md/md_disk.h"
 #include "md/md_inputs.h"
+#include "md/md_stop.h"
 #include "md/post_address.h"
 #include "text/string_ops.h"
 
@@ -112,7 +113,7 @@ void CopyBundleFiles(const std::vector<KeptPost>& posts, const MdOptions& option
     const std::string source = post.Source();
     if (!IsBundlePost(source) || post.Place() == nullptr) continue;
     if (pages.Fd < 0) {
-      MakeFolders(options.PagesDir);  // the folder itself, when missing
+      Must(MakeFolders(options.PagesDir));  // the folder itself, when missing
       pages =
           HeldFd(open(options.PagesDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
       if (pages.Fd < 0) {

@@ -4,6 +4,8 @@
 #include <unordered_set>
 
 #include "base/ascii_text.h"
+#include "base/file_write.h"
+#include "base/folder_list.h"
 #include "base/html_escape.h"
 #include "base/shown_text.h"
 #include "base/var_value.h"
@@ -14,10 +16,9 @@
 #include "md/csv_reader.h"
 #include "md/front_matter.h"
 #include "md/headings.h"
-#include "md/md_disk.h"
 #include "md/md_options.h"
+#include "md/md_stop.h"
 #include "text/console.h"
-#include "text/fatal_stop.h"
 #include "text/string_ops.h"
 
 namespace prsloom {
@@ -83,11 +84,11 @@ bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view tail) {
   std::string report = ShownName(file);
   if (line != 0) report += ":" + DecimalText(line);
   if (line != 0 && column != 0) report += ":" + DecimalText(column);
-  throw FatalStop{report + ": " + why};
+  throw MdStop{report + ": " + why};
 }
 
 DocNode ReadDataFile(const std::string& file) {
-  const std::string text = ReadFileBytes(file);
+  const std::string text = Must(ReadFileBytes(file));
   DocNode root;
   DocError error;
   bool read = false;
@@ -149,7 +150,7 @@ void RemoveItemsPast(const DataOptions& options, const std::vector<DataItem>& it
   std::unordered_map<std::string, std::size_t> lastOf;  // file, its last item
   for (const std::string& file : options.Files) lastOf[file] = 0;
   for (const DataItem& item : items) lastOf[item.Source] = item.Number;
-  for (const std::string& entry : FolderEntries(options.OutDir)) {
+  for (const std::string& entry : Must(FolderEntries(options.OutDir))) {
     for (const std::string& file : options.Files) {
       const std::string stem = StemOfFile(file) + "-";
       if (entry.compare(0, stem.size(), stem) != 0 || entry.size() <= stem.size() + 4 ||
@@ -165,7 +166,7 @@ void RemoveItemsPast(const DataOptions& options, const std::vector<DataItem>& it
       if (!digits || number <= lastOf[file]) continue;
       const std::string name = JoinFolder(options.OutDir, entry);
       const std::string mark = "; Written by prsloom-md data from " + ProtectValue(file) + ", item ";
-      if (ReadFileStart(name, mark.size()) == mark) RemoveFile(name);
+      if (Must(ReadFileStart(name, mark.size())) == mark) Must(RemoveFile(name));
     }
   }
 }
@@ -221,7 +222,7 @@ void RunDataCommand(const std::vector<std::string>& args) {
       items.push_back(std::move(item));
     }
   }
-  MakeFolders(options.OutDir);
+  Must(MakeFolders(options.OutDir));
   std::string list;
   for (const DataItem& item : items) {
     std::string text = "; Written by prsloom-md data from " + ProtectValue(item.Source) + ", item " +
@@ -234,12 +235,12 @@ void RunDataCommand(const std::vector<std::string>& args) {
       const std::string value = found == values.end() ? "" : *found->second;
       text += key + "=" + ProtectValue(options.RawValues ? value : EscapeHtml(value, "'")) + "\r\n";
     }
-    ReplaceFile(item.VarName, text);
+    Must(ReplaceFile(item.VarName, text));
     list += item.VarName + "\r\n";
   }
   const std::size_t slash = options.ListFile.rfind('/');
-  if (slash != std::string::npos && slash > 0) MakeFolders(options.ListFile.substr(0, slash));
-  ReplaceFile(options.ListFile, list);
+  if (slash != std::string::npos && slash > 0) Must(MakeFolders(options.ListFile.substr(0, slash)));
+  Must(ReplaceFile(options.ListFile, list));
   RemoveItemsPast(options, items);
 }
 

@@ -9,7 +9,7 @@
 #include "formats/json_reader.h"
 #include "formats/toml_reader.h"
 #include "formats/yaml_reader.h"
-#include "text/fatal_stop.h"
+#include "md/md_stop.h"
 #include "text/string_ops.h"
 
 namespace prsloom {
@@ -43,7 +43,7 @@ std::string_view Unquote(std::string_view value) {
                              std::string_view what) {
   std::string report = ShownName(fileName) + ":" + DecimalText(lineNumber) + ": ";
   report += what;
-  throw FatalStop{report};
+  throw MdStop{report};
 }
 
 // One line of the text: its bytes without the line end, and where the next
@@ -201,7 +201,7 @@ const char* FormName(FrontForm form) {
     std::string shown = ShownName(read.substr(0, Shown));
     report += " (the line reads \"" + shown + (cut ? "..." : "") + "\")";
   }
-  throw FatalStop{report};
+  throw MdStop{report};
 }
 
 // The field of `flat`, or nothing, with a warning in `warnings`, for a key

@@ -16,8 +16,8 @@
 #include <unordered_map>
 
 #include "base/ascii_text.h"
+#include "base/file_read.h"
 #include "md/headings.h"
-#include "md/md_disk.h"
 #include "md/shipped_languages.h"
 
 namespace prsloom {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "text/fatal_stop.h"
+#include "md/md_stop.h"
 
 extern char** environ;
 
@@ -73,7 +73,7 @@ Katex& TheKatex() {
 }
 
 [[noreturn]] void StopWith(const std::string& why) {
-  throw FatalStop{"prsloom-md: --math katex: " + why};
+  throw MdStop{"prsloom-md: --math katex: " + why};
 }
 
 void SendAll(int socket, std::string_view bytes) {

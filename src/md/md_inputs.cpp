@@ -3,8 +3,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/folder_list.h"
 #include "base/shown_text.h"
-#include "md/md_disk.h"
+#include "md/md_stop.h"
 #include "md/post_date.h"
 #include "text/string_ops.h"
 
@@ -49,7 +50,7 @@ struct Found {
 // file is its post, and the rest of the folder is the post's own.
 void CollectFolder(const std::string& folder, bool top, Found& found) {
   if (!top) {
-    for (const std::string& entry : FolderEntries(folder)) {
+    for (const std::string& entry : Must(FolderEntries(folder))) {
       if (entry[0] != '.' && IsBundleIndex(entry) &&
           KindOfPath(JoinPath(folder, entry)) == PathKind::File) {
         found.Posts.push_back(JoinPath(folder, entry));
@@ -57,7 +58,7 @@ void CollectFolder(const std::string& folder, bool top, Found& found) {
       }
     }
   }
-  VisitFolderEntries(folder, [&](const std::string& entry, PathKind kind) {
+  Must(VisitFolderEntries(folder, [&](const std::string& entry, PathKind kind) {
     if (entry[0] == '.') return;
     std::string name = JoinPath(folder, entry);
     if (kind == PathKind::Folder) {
@@ -69,7 +70,7 @@ void CollectFolder(const std::string& folder, bool top, Found& found) {
     } else if (!entry.ends_with(".var")) {
       found.Others.push_back(std::move(name));
     }
-  });
+  }));
 }
 
 }  // namespace

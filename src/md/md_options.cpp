@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/file_read.h"
 #include "base/shown_text.h"
 #include "md/front_matter.h"
-#include "md/md_disk.h"
+#include "md/md_stop.h"
 #include "md/parallel_posts.h"
-#include "text/fatal_stop.h"
 #include "text/string_ops.h"
 
 namespace prsloom {
@@ -66,7 +66,7 @@ const char* const MdHelpText =
 [[noreturn]] void Stop(std::string_view text) {
   std::string report = "prsloom-md: ";
   report += text;
-  throw FatalStop{report};
+  throw MdStop{report};
 }
 
 namespace {
@@ -74,7 +74,7 @@ namespace {
 // The lines of a response file are arguments as they stand: no quoting, no
 // expansion. LF or CR LF ends a line; empty lines are left out.
 void AppendResponseFile(const std::string& name, std::vector<std::string>& args) {
-  const std::string bytes = ReadFileBytes(name);
+  const std::string bytes = Must(ReadFileBytes(name));
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = bytes.find('\n', start);

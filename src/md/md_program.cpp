@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/file_read.h"
 #include "base/shown_text.h"
 #include "md/data_files.h"
 #include "md/highlight.h"
 #include "md/katex_render.h"
 #include "md/markdown.h"
-#include "md/md_disk.h"
 #include "md/md_inputs.h"
 #include "md/md_options.h"
+#include "md/md_stop.h"
 #include "md/md_version.h"
 #include "md/post_store.h"
 #include "md/render_cache.h"
@@ -99,20 +100,23 @@ void RunMd(const std::vector<std::string>& args) {
 
 int RunMdProgram(const std::vector<std::string>& args) {
   State.ProgramName = "prsloom-md";  // the core's reports name this program
+  std::string report;
   try {
     RunMd(args);
     FlushOut();
     return 0;
-  } catch (const FatalStop& stop) {
-    std::string report = stop.report;
-    try {
-      FlushOut();
-    } catch (const FatalStop& failed) {  // standard output itself is broken
-      if (report.empty()) report = failed.report;
-    }
-    WriteErr(report);
-    return 1;
+  } catch (const MdStop& stop) {
+    report = stop.report;
+  } catch (const FatalStop& stop) {  // the core's console, the one edge with the core
+    report = stop.report;
   }
+  try {
+    FlushOut();
+  } catch (const FatalStop& failed) {  // standard output itself is broken
+    if (report.empty()) report = failed.report;
+  }
+  WriteErr(report);
+  return 1;
 }
 
 }  // namespace prsloom

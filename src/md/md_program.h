@@ -1,6 +1,6 @@
 // prsloom-md: turns Markdown posts into the variable files that prsloom
 // reads. It shares no state with prsloom and never runs it; it uses only the
-// core's small text helpers and its FatalStop.
+// core's small text helpers and its console, and the companion base.
 #ifndef PRSLOOM_MD_MD_PROGRAM_H_
 #define PRSLOOM_MD_MD_PROGRAM_H_
 

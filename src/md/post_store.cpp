@@ -5,14 +5,14 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/file_read.h"
 #include "base/shown_text.h"
-#include "md/md_disk.h"
+#include "md/md_stop.h"
 #include "md/parallel_posts.h"
 #include "md/post_address.h"
 #include "md/post_text.h"
 #include "md/render_cache.h"
 #include "text/console.h"
-#include "text/fatal_stop.h"
 #include "text/string_ops.h"
 
 namespace prsloom {
@@ -28,7 +28,7 @@ const FrontField* FindField(const Post& post, std::string_view key) {
   std::string report =
       ShownName(post.Source) + ":" + DecimalText(field.Line) + ": \"" + field.Key + "\" ";
   report += why;
-  throw FatalStop{report};
+  throw MdStop{report};
 }
 
 bool DateOf(const Post& post, std::string_view key, PostDate& date) {
@@ -120,7 +120,7 @@ bool IsHeldBack(const Post& post, const MdOptions& options, std::int64_t now) {
 
 Post ReadPost(const std::string& source, const MdOptions& options, std::string* body,
               std::vector<std::string>* warnings) {
-  std::string text = ReadFileBytes(source);
+  std::string text = Must(ReadFileBytes(source));
   std::vector<FrontField> fields;
   unsigned long bodyLine = 1;
   if (options.FrontMatter) {
@@ -266,7 +266,7 @@ void ReadPosts(const NameList& files, const MdOptions& options,
     if (!IsHeldBack(result.Read, options, now)) {
       try {
         RequireOneLineValues(result.Read, options);
-      } catch (const FatalStop& stop) {
+      } catch (const MdStop& stop) {
         result.LineReport = stop.report;
       }
     }
@@ -288,7 +288,7 @@ void ReadPosts(const NameList& files, const MdOptions& options,
   });
   RequireDistinctVarNames(posts, options);
   RequireDistinctSlugs(posts);
-  if (!firstLineReport.empty()) throw FatalStop{firstLineReport};
+  if (!firstLineReport.empty()) throw MdStop{firstLineReport};
 }
 
 }  // namespace prsloom

@@ -12,10 +12,10 @@
 #include "md/leftover_tags.h"
 #include "md/markdown.h"
 #include "md/math_spans.h"
+#include "md/md_stop.h"
 #include "md/plain_text.h"
 #include "md/post_date.h"
 #include "md/var_text.h"
-#include "text/fatal_stop.h"
 #include "text/string_ops.h"
 
 namespace prsloom {
@@ -54,7 +54,7 @@ std::string FieldValue(const std::string& source, const FrontField& field,
                        const MdOptions& options) {
   std::string value = ProtectValue(options.RawValues ? field.Value : EscapeHtml(field.Value, "'"));
   if (value.size() > static_cast<std::size_t>(MaxFieldLen)) {
-    throw FatalStop{ShownName(source) + ":" + DecimalText(field.Line) + ": the value of \"" +
+    throw MdStop{ShownName(source) + ":" + DecimalText(field.Line) + ": the value of \"" +
                     field.Key + "\" is longer than " + DecimalText(MaxFieldLen) +
                     " bytes once escaped"};
   }

@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "md/md_disk.h"
-#include "text/fatal_stop.h"
+#include "base/file_write.h"
+#include "base/folder_list.h"
+#include "md/md_stop.h"
 
 namespace prsloom {
 
@@ -190,11 +191,11 @@ CachedPost TakeEntry(RecordReader& in) {
 std::uint64_t FolderContentsPrint(const std::string& name) {
   std::uint64_t print = HashBytes(name);
   if (KindOfPath(name) != PathKind::Folder) return print;
-  VisitFolderEntries(name, [&](const std::string& entry, PathKind kind) {
+  Must(VisitFolderEntries(name, [&](const std::string& entry, PathKind kind) {
     if (kind != PathKind::File) return;
     print = HashBytes(entry, print);
-    print = HashBytes(ReadFileBytes(name + "/" + entry), print);
-  });
+    print = HashBytes(Must(ReadFileBytes(name + "/" + entry)), print);
+  }));
   return print;
 }
 
@@ -250,10 +251,10 @@ RenderCache::RenderCache(std::string name, std::uint64_t renderPrint, std::uint6
   PutNumber(recorded_, runPrint_, 8);
   PutNumber(recorded_, 0, 8);  // the count, filled in by Save
   std::string file;
-  try {
-    if (KindOfPath(name_) == PathKind::File) file = ReadFileBytes(name_);
-  } catch (const FatalStop&) {
-    return;  // an unreadable cache is no cache; Save reports what cannot be written
+  if (KindOfPath(name_) == PathKind::File) {
+    Result<std::string> read = ReadFileBytes(name_);
+    if (!read.Ok()) return;  // an unreadable cache is no cache; Save reports what cannot be written
+    file = std::move(read.Value);
   }
   std::string_view in = file;
   if (in.size() < Magic.size() + 32 || in.substr(0, Magic.size()) != Magic) return;
@@ -297,7 +298,7 @@ std::optional<CachedPost> RenderCache::Find(std::string_view source) const {
 }
 
 void RenderCache::Record(std::string_view source, const CachedPost& entry) {
-  if (!streamFailure_.empty()) return;  // Save reports it
+  if (!streamFailure_.Ok()) return;  // Save reports it
   PutEntry(recorded_, HashBytes(source), entry);
   ++recordedCount_;
   if (recorded_.size() >= StreamBlock) StreamRecorded();
@@ -311,26 +312,20 @@ void RenderCache::Record(std::string_view source, const CachedPost& entry) {
 void RenderCache::StreamRecorded() {
   if (!triedStream_) {
     triedStream_ = true;
-    try {
-      stream_ = StartFile(name_);
-      streaming_ = true;
-    } catch (const FatalStop&) {
-      return;  // held, as a small file is
-    }
+    Result<PendingFile> started = StartFile(name_);
+    if (!started.Ok()) return;  // held, as a small file is
+    stream_ = std::move(started.Value);
+    streaming_ = true;
   }
   if (!streaming_) return;
-  try {
-    stream_.Append(recorded_);
-  } catch (const FatalStop& stop) {
-    streamFailure_ = stop.report;
-  }
+  if (Status appended = stream_.Append(recorded_); !appended.Ok()) streamFailure_ = appended;
   streamed_ += recorded_.size();
   recorded_.clear();
 }
 
 void RenderCache::Save() {
   std::vector<Entry>().swap(found_);
-  if (!streamFailure_.empty()) throw FatalStop{streamFailure_};
+  Must(streamFailure_);
   if (streaming_) {
     SaveStreamed();
     return;
@@ -347,27 +342,27 @@ void RenderCache::Save() {
   std::string().swap(file_);
   if (same) return;
   const std::size_t slash = name_.rfind('/');
-  if (slash != std::string::npos) MakeFolders(name_.substr(0, slash + 1));
-  ReplaceFile(name_, out);
+  if (slash != std::string::npos) Must(MakeFolders(name_.substr(0, slash + 1)));
+  Must(ReplaceFile(name_, out));
 }
 
 void RenderCache::SaveStreamed() {
-  stream_.Append(recorded_);
+  Must(stream_.Append(recorded_));
   const std::uint64_t size = streamed_ + recorded_.size();
   std::string().swap(recorded_);
   std::string count;
   PutNumber(count, recordedCount_, 8);
-  stream_.WriteAt(Magic.size() + 16, count);
+  Must(stream_.WriteAt(Magic.size() + 16, count));
   PieceHash hash(size, 0);
-  stream_.ReadBack([&](std::string_view block) { hash.Add(block); });
+  Must(stream_.ReadBack([&](std::string_view block) { hash.Add(block); }));
   const std::uint64_t checksum = hash.Finish();
   const bool same = size + 8 == file_.size() && checksum == fileChecksum_;
   std::string().swap(file_);
   if (same) return;  // the temporary file goes with stream_
   std::string tail;
   PutNumber(tail, checksum, 8);
-  stream_.Append(tail);
-  stream_.Commit();
+  Must(stream_.Append(tail));
+  Must(stream_.Commit());
 }
 
 }  // namespace prsloom

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_write.h"
 #include "md/front_matter.h"
-#include "md/md_disk.h"
 
 namespace prsloom {
 
@@ -93,7 +93,7 @@ class RenderCache {
   bool triedStream_ = false;
   bool streaming_ = false;
   std::uint64_t streamed_ = 0;  // the bytes in stream_
-  std::string streamFailure_;   // the report of a write to it that failed
+  Status streamFailure_;        // a write to it that failed
 
   static constexpr std::size_t StreamBlock = std::size_t{1} << 16;
   void StreamRecorded();

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "md/highlight.h"
+#include "md/md_stop.h"
 #include "text/console.h"
-#include "text/fatal_stop.h"
 #include "text/string_ops.h"
 
 namespace prsloom {
@@ -251,7 +251,7 @@ unsigned RenderWorkers::Grow(unsigned count) {
   if (refusal != 0) {
     refused_ = true;
     if (alive_ == 0) {
-      throw FatalStop{std::string("prsloom-md: cannot start a process to convert the posts: ") +
+      throw MdStop{std::string("prsloom-md: cannot start a process to convert the posts: ") +
                       std::strerror(refusal)};
     }
     WriteErr("prsloom-md: warning: the system refused a further worker process (" +

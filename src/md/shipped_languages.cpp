@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "md/md_disk.h"
+#include "base/file_read.h"
 
 namespace prsloom {
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <map>
 
+#include "base/file_write.h"
+#include "base/folder_list.h"
 #include "base/html_escape.h"
 #include "base/shown_text.h"
 #include "base/var_value.h"
 #include "md/folders_beneath.h"
-#include "md/md_disk.h"
 #include "md/md_inputs.h"
+#include "md/md_stop.h"
 #include "md/pagination.h"
 #include "md/plain_text.h"
 #include "md/post_address.h"
@@ -153,15 +155,15 @@ std::size_t NumberIn(const std::string& name, std::string_view tail, std::string
 
 void RemoveBeyond(const std::string& folder, std::size_t last) {
   if (KindOfPath(folder) != PathKind::Folder) return;
-  for (const std::string& entry : FolderEntries(folder)) {
+  for (const std::string& entry : Must(FolderEntries(folder))) {
     std::string ignored;
     const std::string name = folder + "/" + entry;
     const std::size_t number = NumberIn(name, "", ".var", ignored);
     if (number <= last) continue;
-    if (ReadFileStart(name, 23) != "; Written by prsloom-md") continue;
+    if (Must(ReadFileStart(name, 23)) != "; Written by prsloom-md") continue;
     const std::string list = name.substr(0, name.size() - 4) + ".lst";
-    if (KindOfPath(list) == PathKind::File) RemoveFile(list);
-    RemoveFile(name);
+    if (KindOfPath(list) == PathKind::File) Must(RemoveFile(list));
+    Must(RemoveFile(name));
   }
 }
 
@@ -189,12 +191,12 @@ void MakePageFolders(const std::vector<SitePage>& pages, const MdOptions& option
 
 void WriteSearchIndex(const std::vector<const KeptPost*>& listed, const MdOptions& options) {
   if (options.SearchIndex.empty()) return;
-  PendingFile index = StartFile(options.SearchIndex);
-  index.Append("[");
+  PendingFile index = Must(StartFile(options.SearchIndex));
+  Must(index.Append("["));
   bool first = true;
   for (const KeptPost* kept : listed) {
     const Post post = ReadPost(kept->Source(), options);
-    const std::string text = ReadFileBytes(kept->VarName(options));
+    const std::string text = Must(ReadFileBytes(kept->VarName(options)));
     SearchEntry entry;
     const FrontField* title = FindField(post, "title");
     entry.Title = title != nullptr ? title->Value : post.Slug;
@@ -203,12 +205,12 @@ void WriteSearchIndex(const std::vector<const KeptPost*>& listed, const MdOption
     if (const FrontField* tags = FindField(post, "tags")) entry.Tags = ItemsOf(*tags);
     entry.Summary = PlainTextOfHtml(ValueIn(text, "summary"), SearchTextLimit);
     entry.Text = PlainTextOfHtml(BlockIn(text, "body"), SearchTextLimit);
-    index.Append(first ? "\n" : ",\n");
-    index.Append(SearchEntryJson(entry));
+    Must(index.Append(first ? "\n" : ",\n"));
+    Must(index.Append(SearchEntryJson(entry)));
     first = false;
   }
-  index.Append("\n]\n");
-  index.Commit();
+  Must(index.Append("\n]\n"));
+  Must(index.Commit());
 }
 
 }  // namespace prsloom

@@ -2,7 +2,8 @@
 
 #include <string_view>
 
-#include "md/md_disk.h"
+#include "base/folder_list.h"
+#include "md/md_stop.h"
 #include "md/var_text.h"
 
 namespace prsloom {
@@ -15,7 +16,7 @@ constexpr std::size_t HeaderReadLimit = 4096;
 
 std::string SourceOfVarFile(const std::string& name) {
   if (KindOfPath(name) != PathKind::File) return {};
-  const std::string start = ReadFileStart(name, HeaderReadLimit);
+  const std::string start = Must(ReadFileStart(name, HeaderReadLimit));
   const std::size_t lineEnd = start.find('\n');
   if (lineEnd == std::string::npos) return {};
   const std::string_view line = std::string_view(start).substr(0, lineEnd + 1);
@@ -44,7 +45,7 @@ void VisitOwnVarFiles(const std::string& folder, bool recursive,
                       const std::function<bool(const std::string& name)>& passOver,
                       const std::function<void(const OwnVarFile&)>& visit) {
   if (KindOfPath(folder) != PathKind::Folder) return;
-  VisitFolderEntries(folder, [&](const std::string& entry, PathKind kind) {
+  Must(VisitFolderEntries(folder, [&](const std::string& entry, PathKind kind) {
     if (entry[0] == '.') return;
     const std::string name =
         folder.empty() || folder.back() == '/' ? folder + entry : folder + "/" + entry;
@@ -54,7 +55,7 @@ void VisitOwnVarFiles(const std::string& folder, bool recursive,
       std::string source = SourceOfVarFile(name);
       if (!source.empty()) visit({name, std::move(source)});
     }
-  });
+  }));
 }
 
 }  // namespace prsloom

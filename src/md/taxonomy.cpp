@@ -9,8 +9,8 @@
 #include "base/var_value.h"
 #include "md/addresses.h"
 #include "md/headings.h"
+#include "md/md_stop.h"
 #include "md/pagination.h"
-#include "text/fatal_stop.h"
 #include "text/string_ops.h"
 
 namespace prsloom {
@@ -28,7 +28,7 @@ struct Term {
   std::string report = ShownName(post.Source) + ":" + DecimalText(post.Line) + ": the " +
                        ShownName(key) + " term \"" + ShownName(term) + "\" ";
   report += why;
-  throw FatalStop{report};
+  throw MdStop{report};
 }
 
 std::string Line(std::string_view name, std::string_view value) {

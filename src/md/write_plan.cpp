@@ -6,20 +6,22 @@
 #include <string_view>
 #include <utility>
 
+#include "base/file_read.h"
+#include "base/file_write.h"
 #include "base/shown_text.h"
 #include "md/bundle_files.h"
 #include "md/highlight.h"
 #include "md/image_sizes.h"
 #include "md/katex_render.h"
 #include "md/markdown.h"
-#include "md/md_disk.h"
 #include "md/md_inputs.h"
+#include "md/md_stop.h"
 #include "md/md_version.h"
 #include "md/parallel_posts.h"
 #include "md/post_address.h"
 #include "md/post_text.h"
-#include "md/site_outputs.h"
 #include "md/shipped_languages.h"
+#include "md/site_outputs.h"
 #include "md/stale_files.h"
 #include "md/taxonomy.h"
 #include "text/console.h"
@@ -89,8 +91,8 @@ std::vector<OutputFile> TaxonomyOutputs(const std::vector<KeptPost>& posts,
 }
 
 void WriteOutputFile(const OutputFile& file) {
-  MakeFolders(FolderOf(file.Name));
-  ReplaceFile(file.Name, file.Bytes);
+  Must(MakeFolders(FolderOf(file.Name)));
+  Must(ReplaceFile(file.Name, file.Bytes));
 }
 
 // Writes `first`, then `others` in their order. The files that hold their
@@ -227,7 +229,7 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
     std::string existing;
     std::optional<RenderedBody> rendered;
     if (cached && cached->Body.Key == key && KindOfPath(varName) == PathKind::File) {
-      existing = ReadFileBytes(varName);
+      existing = Must(ReadFileBytes(varName));
       rendered = CachedBodyIn(existing, cached->Body, FindField(post, "summary") == nullptr);
       if (rendered) written.Entry = cached->Body;
     }
@@ -241,7 +243,7 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
     const std::string text =
         PostText(post, *rendered, keys, listed ? &around : nullptr, options, kept.Place());
     if (existing.empty() || text != existing) {
-      written.File = PrepareFile(varName, text);
+      written.File = Must(PrepareFile(varName, text));
       written.VarPrint = 0;  // new, or not what it was: its print must wait for the next run
     }
     return written;
@@ -283,7 +285,7 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
                               for (const std::string& warning : written.Warnings) {
                                 WriteErr("prsloom-md: " + warning);
                               }
-                              written.File.Commit();
+                              Must(written.File.Commit());
                               recordUpTo(todo[n]);
                               checks[todo[n] - start].Written = std::move(written);
                               recordUpTo(todo[n] + 1);
@@ -357,7 +359,7 @@ std::string CacheFileOf(const MdOptions& options, const std::string& firstVarNam
 
 void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::string>& keys,
                   const MdOptions& options, RenderCache& cache, std::int64_t runStart) {
-  if (!options.OutDir.empty()) MakeFolders(options.OutDir);
+  if (!options.OutDir.empty()) Must(MakeFolders(options.OutDir));
   std::vector<SitePage> pages;
   if (options.ListFile.empty()) {
     std::vector<const KeptPost*> named;
@@ -402,13 +404,13 @@ void RemoveStaleVarFiles(const std::vector<std::string>& drafts,
                          const std::vector<std::uint64_t>& written, const MdOptions& options) {
   for (const std::string& draft : drafts) {
     const std::string name = VarNameOf(draft, options);
-    if (SourceOfVarFile(name) == draft) RemoveFile(name);
+    if (SourceOfVarFile(name) == draft) Must(RemoveFile(name));
   }
   // Each file is looked at as it is found: a folder of many posts has as many.
   auto removeIfStale = [&](const OwnVarFile& file) {
     if (VarNameOf(file.Source, options) == file.Name && IsUnderFolderInput(file.Source, options) &&
         KindOfPath(file.Source) == PathKind::Missing) {
-      RemoveFile(file.Name);
+      Must(RemoveFile(file.Name));
     }
   };
   auto isWritten = [&](const std::string& name) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "text/fatal_stop.h"
+#include "md/md_stop.h"
 
 namespace prsloom {
 
@@ -129,7 +129,7 @@ TEST(SplitFrontMatter, BadFrontMatterNamesItsFileAndLine) {
     try {
       SplitFrontMatter("p.md", c.text);
       ADD_FAILURE() << "no stop";
-    } catch (const FatalStop& stop) {
+    } catch (const MdStop& stop) {
       EXPECT_EQ(0u, stop.report.find(c.report)) << stop.report;
     }
   }
@@ -165,7 +165,7 @@ TEST(SplitFrontMatter, AReadErrorShowsTheLineItRead) {
   try {
     SplitFrontMatter("p.md", "---\ntitle: ok\ntags: [a, b\nx: 1\n---\n");
     ADD_FAILURE() << "no stop";
-  } catch (const FatalStop& stop) {
+  } catch (const MdStop& stop) {
     EXPECT_NE(std::string::npos, stop.report.find("(the line reads \"")) << stop.report;
   }
 }

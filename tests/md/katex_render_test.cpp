@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "text/fatal_stop.h"
+#include "md/md_stop.h"
 
 namespace prsloom {
 
@@ -50,7 +50,7 @@ TEST(RenderTex, OneProcessRendersEveryFormulaAndNamesErrors) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(std::vector<int>(8, 1), good);
   StopKatex();
-  EXPECT_THROW(RenderTex("x", false), FatalStop);
+  EXPECT_THROW(RenderTex("x", false), MdStop);
 }
 
 }  // namespace
