@@ -27,6 +27,22 @@ configure_file(src/site_watch/companion_version.h.in
                ${CMAKE_CURRENT_BINARY_DIR}/generated/site_watch/companion_version.h @ONLY)
 target_include_directories(prsloom_site_watch PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 
+# The image step of every build of a site (--images) resizes with libvips;
+# without it that option is refused and its tests say skipped.
+find_package(PkgConfig QUIET)
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(VIPS QUIET IMPORTED_TARGET vips>=8.10)
+endif()
+target_sources(prsloom_site_watch PRIVATE src/site_watch/image_step.cpp)
+if(VIPS_FOUND)
+  target_sources(prsloom_site_watch PRIVATE src/site_watch/image_resize.cpp)
+  target_link_libraries(prsloom_site_watch PRIVATE PkgConfig::VIPS)
+else()
+  target_sources(prsloom_site_watch PRIVATE src/site_watch/image_resize_none.cpp)
+  message(STATUS "--images (prsloom-site build, serve and watch, prsloom-serve, prsloom-watch) "
+                 "is left out: libvips was not found (Debian: apt-get install libvips-dev)")
+endif()
+
 add_executable(prsloom-watch src/watch/main.cpp)
 target_link_libraries(prsloom-watch PRIVATE prsloom_site_watch)
 
@@ -122,18 +138,6 @@ if(GUMBO_FOUND)
     target_sources(prsloom_site PRIVATE src/site/external_links_none.cpp)
     message(STATUS "prsloom-site check --external is left out: libcurl was not found "
                    "(Debian: apt-get install libcurl4-openssl-dev)")
-  endif()
-  # build --images resizes with libvips; without it that option is refused
-  # and its tests say skipped.
-  pkg_check_modules(VIPS QUIET IMPORTED_TARGET vips>=8.10)
-  target_sources(prsloom_site PRIVATE src/site/image_step.cpp)
-  if(VIPS_FOUND)
-    target_sources(prsloom_site PRIVATE src/site/image_resize.cpp)
-    target_link_libraries(prsloom_site PRIVATE PkgConfig::VIPS)
-  else()
-    target_sources(prsloom_site PRIVATE src/site/image_resize_none.cpp)
-    message(STATUS "prsloom-site build --images is left out: libvips was not found "
-                   "(Debian: apt-get install libvips-dev)")
   endif()
   add_executable(prsloom-site src/site/main.cpp)
   target_link_libraries(prsloom-site PRIVATE prsloom_site)

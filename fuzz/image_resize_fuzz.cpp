@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "site/image_resize.h"
+#include "site_watch/image_resize.h"
 
 namespace {
 

@@ -18,9 +18,11 @@ target_link_libraries(tag_rewrite_fuzz PRIVATE prsloom_site)
 set_target_properties(tag_rewrite_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 # The image library under build --images, when this build has it.
 if(VIPS_FOUND)
-  add_executable(image_resize_fuzz fuzz/image_resize_fuzz.cpp)
+  # The resizing unit's own source, compiled here with the fuzzer's instrumentation.
+  add_executable(image_resize_fuzz fuzz/image_resize_fuzz.cpp src/site_watch/image_resize.cpp)
+  target_include_directories(image_resize_fuzz PRIVATE src)
   target_compile_options(image_resize_fuzz PRIVATE ${PRSLOOM_SITE_FUZZ_FLAGS})
   target_link_options(image_resize_fuzz PRIVATE ${PRSLOOM_SITE_FUZZ_FLAGS})
-  target_link_libraries(image_resize_fuzz PRIVATE prsloom_site)
+  target_link_libraries(image_resize_fuzz PRIVATE PkgConfig::VIPS)
   set_target_properties(image_resize_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endif()

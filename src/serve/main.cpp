@@ -26,6 +26,7 @@
 #include "serve/site_handler.h"
 #include "site_watch/child_process.h"
 #include "site_watch/companion_options.h"
+#include "site_watch/image_step.h"
 #include "site_watch/log_inputs.h"
 #include "site_watch/rebuild_loop.h"
 #include "site_watch/site_build.h"
@@ -108,6 +109,8 @@ int Serve(const ServeOptions& options, const std::string& root) {
              ", so other machines may reach this server and every file under " + root);
 
   SiteBuildSettings settings = RebuildSettings(options.Common, options.PrsloomArgs);
+  if (!options.Common.ImageWidths.empty())
+    AddImageStep(options.Common.ImageWidths, "prsloom-serve", &settings);
   // The first line of the output is the page's URL: the log is not shown,
   // and a failure shows its line and explanation.
   settings.EchoLog = false;

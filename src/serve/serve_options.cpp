@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "site_watch/image_step.h"
+
 namespace prsloom {
 namespace {
 
@@ -32,6 +34,7 @@ std::string ParseServeOptions(const std::vector<std::string>& args, ServeOptions
     bool missing = false;
     if (line[*at] == "--dotfiles") {
       options->Dotfiles = true;
+    } else if (TakeImagesOption(line, at, &options->Common, why)) {
     } else if (OptionValue(line, at, "--port", &value, &missing)) {
       if (missing || !ParsePort(value, &options->Port))
         *why = "--port needs a number from 0 (any free port) to 65535";

@@ -40,12 +40,15 @@ std::string PageUrl(const std::string& host, int port, const std::string& root,
 
 inline constexpr const char* ServeUsage =
     "usage: prsloom-serve [--port N] [--root DIR] [--open PAGE] [--bind ADDRESS]\n"
-    "                     [--dotfiles] [--quiet] [--out DIR [--static DIR] [--clean]]\n"
+    "                     [--dotfiles] [--quiet] [--out DIR [--static DIR] [--clean]\n"
+    "                     [--images WIDTHS]]\n"
     "                     [--] [prsloom arguments...]\n"
     "Builds the site with prsloom, serves it on 127.0.0.1 and reloads the open pages\n"
     "after every rebuild. --quiet prints only the lines about rebuilds and failures;\n"
     "--out copies the files of --static DIR (default static) into the output folder\n"
-    "DIR after each build, and --clean removes what the build no longer makes.\n"
+    "DIR after each build, and --clean removes what the build no longer makes;\n"
+    "--images 480,960 makes resized copies of the static images before each\n"
+    "build, as prsloom-site build --images does.\n"
     "--dotfiles serves names that begin with a dot, which are otherwise not found.\n"
     "prsloom's own options (such as -c1) go after --. --help and --version print\n"
     "this and the version.";

@@ -13,8 +13,7 @@
 
 #include "base/confined_tree.h"
 #include "serve/serve_options.h"
-#include "site/image_resize.h"
-#include "site/image_step.h"
+#include "site_watch/image_step.h"
 #include "site/own_address.h"
 #include "site/site_check.h"
 #include "site/site_import.h"
@@ -55,9 +54,10 @@ constexpr const char* Usage =
     "                       the dead ones; answers are kept a day in .prsloom-site-links\n"
     "      --offline        --external with the kept answers only: no network\n"
     "  serve              build, serve the output folder on 127.0.0.1 and rebuild\n"
-    "                     on every change (prsloom-serve, with its options)\n"
+    "                     on every change (prsloom-serve, with its options, and\n"
+    "                     --images as for build)\n"
     "  watch              build and rebuild on every change (prsloom-watch, with\n"
-    "                     its options)\n"
+    "                     its options, and --images as for build)\n"
     "--help and --version print this and the version.";
 
 void Say(const std::string& text) { WriteLine(STDOUT_FILENO, text); }
@@ -77,7 +77,6 @@ struct Options {
   bool Orphans = false;
   bool External = false;
   bool Offline = false;
-  std::string Images;  // --images: the widths, as given
   std::vector<std::string> Operands;     // new's folder
   std::vector<std::string> PrsloomArgs;  // after "--"
 };
@@ -88,7 +87,6 @@ std::string ParseOptions(const std::string& verb, const std::vector<std::string>
   for (size_t at = 0; at < args.size(); ++at) {
     const std::string& arg = args[at];
     std::string why;
-    bool missing = false;
     if (arg == "--") {
       options->PrsloomArgs.assign(args.begin() + static_cast<long>(at) + 1, args.end());
       break;
@@ -99,10 +97,7 @@ std::string ParseOptions(const std::string& verb, const std::vector<std::string>
       options->Blog = true;
     } else if (verb == "build" && arg == "--dry-run") {
       options->DryRun = true;
-    } else if (verb == "build" && OptionValue(args, &at, "--images", &options->Images, &missing)) {
-      if (missing) return "--images needs widths, such as 480,960";
-      std::vector<int> widths;
-      why = ParseImageWidths(options->Images, &widths);
+    } else if (verb == "build" && TakeImagesOption(args, &at, &options->Common, &why)) {
       if (!why.empty()) return why;
     } else if (verb == "build" && (arg == "--verbose" || arg == "-v")) {
       options->Verbose = true;
@@ -164,29 +159,7 @@ int RunBuild(const Options& options) {
   settings.Explain = true;
   ApplySiteSteps(options.Common, &settings);
   settings.DryRun = options.DryRun;
-  if (!options.Images.empty()) {
-    if (!ImagesBuilt()) {
-      Complain("--images is left out: prsloom-site was built without libvips");
-      return 1;
-    }
-    std::vector<int> widths;
-    ParseImageWidths(options.Images, &widths);
-    settings.EarlyStep = [widths, &settings](int outFd, SiteBuild* build) {
-      const StaticFiles found = ListStaticFiles(settings.StaticDir);
-      if (!found.Error.empty()) return found.Error;
-      ImageStep step =
-          MakeImageCopies(settings.StaticDir, found.Files, outFd, settings.OutDir, widths);
-      for (const std::string& warning : step.Warnings) Complain(warning);
-      build->KeptFiles = std::move(step.Files);
-      build->EarlyLine = "images: copies of " + std::to_string(step.Made) + " made, " +
-                         std::to_string(step.Unchanged) + " unchanged" +
-                         (step.Warnings.empty() ? std::string()
-                                                : ", " + std::to_string(step.Warnings.size()) +
-                                                      " left without (see above)");
-      return step.Error;
-    };
-    settings.MarkdownArgs = {"--image-sizes", settings.OutDir + "/" + ImageListFile};
-  }
+  if (!options.Common.ImageWidths.empty()) AddImageStep(options.Common.ImageWidths, Me, &settings);
   SiteInputs inputs;
   SiteBuild build = BuildSite(settings, &inputs);
   for (const std::string& line : StepLines(settings, build)) Say(line);

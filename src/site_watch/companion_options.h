@@ -21,6 +21,7 @@ struct CompanionOptions {
   std::string StaticDir = "static";
   bool Clean = false;
   bool OutLink = false;  // --out-link: the output folder may be a link to the folder meant
+  std::vector<int> ImageWidths;  // --images, taken by TakeImagesOption (image_step.h)
 };
 
 // The value of "--name VALUE" or "--name=VALUE" at args[*at], which moves past

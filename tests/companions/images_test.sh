@@ -9,7 +9,15 @@ here=$(dirname "$(realpath "$0")")
 source "$here/needs_tool.sh"
 export PATH="$bin:$PATH"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+watcher=
+finish() {
+  if [ -n "$watcher" ]; then
+    kill -TERM -- "-$watcher" 2>/dev/null || true
+    wait "$watcher" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
 cd "$work"
 
 fail() {
@@ -116,6 +124,64 @@ case_widths_refused_before_anything_starts() {
   expect_status 2 prsloom-site build --images
   grep -q '^prsloom-site: --images needs widths' err.log || fail "$(cat err.log)"
   expect_status 2 prsloom-site check --images 480
+}
+
+# until_true WHAT COMMAND...: waits, at most a minute, for COMMAND to succeed.
+until_true() {
+  local what=$1 tries=0
+  shift
+  until "$@"; do
+    tries=$((tries + 1)); [ $tries -lt 1200 ] || fail "$what: $(cat run.log run.err 2>/dev/null)"; sleep 0.05
+  done
+}
+stop_watcher() {
+  kill -TERM -- "-$watcher"
+  wait "$watcher" || true
+  watcher=
+}
+sized_page() { grep -qF "$1" "$(page_of_post)" 2>/dev/null; }
+
+# The rebuilds of watch and serve make the copies and give the images their
+# srcset as build does, and refuse bad widths as build does.
+case_serve_and_watch_keep_the_copies() {
+  blog_with_images
+  for refused in "prsloom-watch --images 0" "prsloom-serve --images" "prsloom-site watch --images 480,x" \
+                 "prsloom-site serve --images=10001"; do
+    expect_status 2 timeout 10 $refused
+    grep -q -- '--images' err.log || fail "$refused: $(cat err.log)"
+    [ ! -e .prsloom-site.log ] || fail "$refused built the site"
+  done
+  setsid prsloom-site watch --images 480 --quiet >run.log 2>run.err </dev/null &
+  watcher=$!
+  until_true "no first build with copies" sized_page 'width="1200" height="800" loading="lazy"'
+  [ -f out/img/hive-480w.webp ] || fail "watch made no copy"
+  sleep 0.2
+  printf '\nA line added while watching.\n' >>"$post"
+  until_true "no rebuild after the post changed" sized_page 'A line added while watching.'
+  sized_page 'srcset="/img/hive-480w.png 480w, /img/hive.png 1200w"' || fail "the rebuild dropped the srcset"
+  "$make_image" 900 600 static/img/hive.png
+  until_true "the changed image was not resized again" sized_page 'width="900" height="600" loading="lazy"'
+  [ -f out/img/hive-900w.webp ] || fail "no copy of the new width"
+  stop_watcher
+  [ ! -s run.err ] || fail "warnings while watching: $(cat run.err)"
+
+  needs_tool "prsloom-serve (Boost.Beast)" test -x "$bin/prsloom-serve"
+  needs_tool curl command -v curl
+  export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
+  setsid prsloom-site serve --port 0 --images 480 >run.log 2>run.err </dev/null &
+  watcher=$!
+  until_true "no server" grep -q watching run.log
+  local base page
+  base=$(head -n 1 run.log) && base=${base%%/index.html*} && base=${base%/}
+  page=$(page_of_post) && page=${page#out/}
+  printf '\nA line added while serving.\n' >>"$post"
+  until_true "no rebuild while serving" grep -q 'changed; built again' run.log
+  curl -s --max-time 10 "$base/$page" >served.html
+  grep -qF 'A line added while serving.' served.html || fail "the served page is not the new one"
+  grep -qF 'srcset="/img/hive-480w.png 480w, /img/hive.png 900w"' served.html || fail "the served page lost its srcset"
+  [ "$(curl -s --max-time 10 -o /dev/null -w '%{http_code}' "$base/img/hive-480w.webp")" = 200 ] \
+    || fail "the copy is not served"
+  stop_watcher
 }
 
 "case_$case_name"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "site/image_resize.h"
+#include "site_watch/image_resize.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -1,8 +1,8 @@
 // Resized copies of one raster image, made in memory: the one unit that sees
 // the image library (libvips). The image step (image_step.h) reads the source
 // and writes the copies; this unit only decodes, scales and encodes bytes.
-#ifndef PRSLOOM_SITE_IMAGE_RESIZE_H_
-#define PRSLOOM_SITE_IMAGE_RESIZE_H_
+#ifndef PRSLOOM_SITE_WATCH_IMAGE_RESIZE_H_
+#define PRSLOOM_SITE_WATCH_IMAGE_RESIZE_H_
 
 #include <string>
 #include <string_view>
@@ -49,4 +49,4 @@ std::string GradientImage(int width, int height, std::string_view suffix);
 
 }  // namespace prsloom
 
-#endif  // PRSLOOM_SITE_IMAGE_RESIZE_H_
+#endif  // PRSLOOM_SITE_WATCH_IMAGE_RESIZE_H_

@@ -1,4 +1,4 @@
-#include "site/image_resize.h"
+#include "site_watch/image_resize.h"
 
 #include <vips/vips.h>
 

@@ -1,13 +1,18 @@
-// The image step of prsloom-site build (--images WIDTHS): resized copies of
-// the PNG, JPEG and WebP files of the static folder, written beside where
-// their sources are copied in the output folder, and a list of them that
-// prsloom-md reads to give each Markdown image a srcset. A source's copies are
-// made again only when its size or time of change differs from the list's.
-#ifndef PRSLOOM_SITE_IMAGE_STEP_H_
-#define PRSLOOM_SITE_IMAGE_STEP_H_
+// The image step of a build of a whole site (--images WIDTHS, taken by
+// prsloom-site build, serve and watch, prsloom-serve and prsloom-watch
+// alike): resized copies of the PNG, JPEG and WebP files of the static
+// folder, written beside where their sources are copied in the output
+// folder, and a list of them that prsloom-md reads to give each Markdown
+// image a srcset. A source's copies are made again only when its size or
+// time of change differs from the list's.
+#ifndef PRSLOOM_SITE_WATCH_IMAGE_STEP_H_
+#define PRSLOOM_SITE_WATCH_IMAGE_STEP_H_
 
 #include <string>
 #include <vector>
+
+#include "site_watch/companion_options.h"
+#include "site_watch/site_build.h"
 
 namespace prsloom {
 
@@ -46,6 +51,22 @@ struct ImageStep {
 ImageStep MakeImageCopies(const std::string& staticDir, const std::vector<std::string>& files,
                           int outFd, const std::string& outDir, const std::vector<int>& widths);
 
+// Takes args[*at] when it is "--images WIDTHS" (or "--images=WIDTHS"),
+// moving past its value, and returns true: the widths go to
+// options->ImageWidths, and the output folder is "out" unless --out names
+// another. `*why` says what is wrong with the widths, or that the program
+// was built without the image library.
+bool TakeImagesOption(const std::vector<std::string>& args, size_t* at, CompanionOptions* options,
+                      std::string* why);
+
+// Makes the image step at `widths` part of every build with `settings`, whose
+// site steps are set: before prsloom-md, MakeImageCopies over the static
+// folder, its line among the build's steps ("images: copies of 2 made, 0
+// unchanged"), each image left without copies named on standard error after
+// "PROGRAM: ", the copies kept by --clean and prsloom-md given the list.
+void AddImageStep(const std::vector<int>& widths, const std::string& program,
+                  SiteBuildSettings* settings);
+
 }  // namespace prsloom
 
-#endif  // PRSLOOM_SITE_IMAGE_STEP_H_
+#endif  // PRSLOOM_SITE_WATCH_IMAGE_STEP_H_

@@ -1,6 +1,6 @@
 // Every copy and the list are written through folder descriptors beneath the
 // output folder held open (base/confined_tree.h).
-#include "site/image_step.h"
+#include "site_watch/image_step.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <set>
 
 #include "base/confined_tree.h"
-#include "site/image_resize.h"
+#include "site_watch/image_resize.h"
 #include "site_watch/site_files.h"
 
 namespace prsloom {
@@ -300,6 +300,42 @@ ImageStep MakeImageCopies(const std::string& staticDir, const std::vector<std::s
     step.Error += (step.Error.empty() ? "" : "\n") + Below(outDir, ImageListFile) + ": " + why;
   for (const std::string& copy : copyNames) step.Files.push_back(NormalPath(Below(outDir, copy)));
   return step;
+}
+
+bool TakeImagesOption(const std::vector<std::string>& args, size_t* at, CompanionOptions* options,
+                      std::string* why) {
+  std::string text;
+  bool missing = false;
+  if (!OptionValue(args, at, "--images", &text, &missing)) return false;
+  if (missing) {
+    *why = "--images needs widths, such as 480,960";
+  } else if (!ImagesBuilt()) {
+    *why = "--images is left out: this program was built without libvips";
+  } else {
+    *why = ParseImageWidths(text, &options->ImageWidths);
+  }
+  if (options->OutDir.empty()) options->OutDir = "out";
+  return true;
+}
+
+void AddImageStep(const std::vector<int>& widths, const std::string& program,
+                  SiteBuildSettings* settings) {
+  const std::string staticDir = settings->StaticDir;
+  const std::string outDir = settings->OutDir;
+  settings->EarlyStep = [=](int outFd, SiteBuild* build) {
+    const StaticFiles found = ListStaticFiles(staticDir);
+    if (!found.Error.empty()) return found.Error;
+    ImageStep step = MakeImageCopies(staticDir, found.Files, outFd, outDir, widths);
+    for (const std::string& warning : step.Warnings) WriteLine(STDERR_FILENO, program + ": " + warning);
+    build->KeptFiles = std::move(step.Files);
+    build->EarlyLine = "images: copies of " + std::to_string(step.Made) + " made, " +
+                       std::to_string(step.Unchanged) + " unchanged" +
+                       (step.Warnings.empty() ? std::string()
+                                              : ", " + std::to_string(step.Warnings.size()) +
+                                                    " left without (see above)");
+    return step.Error;
+  };
+  settings->MarkdownArgs = {"--image-sizes", outDir + "/" + ImageListFile};
 }
 
 }  // namespace prsloom

@@ -1,4 +1,4 @@
-#include "site/image_step.h"
+#include "site_watch/image_step.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "base/confined_tree.h"
-#include "site/image_resize.h"
+#include "site_watch/image_resize.h"
 #include "site_watch/site_files.h"
 
 namespace prsloom {

@@ -1,5 +1,5 @@
 // The image library is not part of this build: prsloom-site refuses --images.
-#include "site/image_resize.h"
+#include "site_watch/image_resize.h"
 
 namespace prsloom {
 
