@@ -41,6 +41,10 @@ bool StartLibrary() {
     if (started) {
       vips_cache_set_max(0);
       vips_cache_set_max_mem(0);
+      // One worker: with more, a PNG cut short was at times decoded without
+      // an error (its missing rows left grey), as the worker that met its end
+      // lost the race to report it.
+      vips_concurrency_set(1);
     }
   });
   return started;
