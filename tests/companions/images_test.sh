@@ -168,6 +168,7 @@ case_serve_and_watch_keep_the_copies() {
   needs_tool "prsloom-serve (Boost.Beast)" test -x "$bin/prsloom-serve"
   needs_tool curl command -v curl
   export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
+  rm -f run.log  # its watching line is the watcher's, not the server's
   setsid prsloom-site serve --port 0 --images 480 >run.log 2>run.err </dev/null &
   watcher=$!
   until_true "no server" grep -q watching run.log

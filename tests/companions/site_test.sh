@@ -634,7 +634,9 @@ LINES
   cd ../site
   local first=
   while read -r line; do
-    rm -rf out .prsloom-site.log && mkdir out
+    # The last run's log goes first: its watching line would be found before
+    # this run's own output began, and the signal sent before it started.
+    rm -rf out .prsloom-site.log run.log && mkdir out
     PRSLOOM=$bin/prsloom setsid $line >run.log 2>run.err </dev/null &
     watcher=$!
     local tries=0
