@@ -54,6 +54,7 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
     src/md/pagination.cpp
     src/md/post_address.cpp
     src/md/folders_beneath.cpp
+    src/md/search_file.cpp
     src/md/site_outputs.cpp
     src/md/data_files.cpp
     src/md/render_workers.cpp)

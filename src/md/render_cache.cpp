@@ -12,7 +12,7 @@ namespace prsloom {
 
 namespace {
 
-constexpr std::string_view Magic = "prsloom-md render cache 2\n";
+constexpr std::string_view Magic = "prsloom-md render cache 3\n";
 // The file: Magic, the two fingerprints, the count, the entries, then the
 // hash of all that: a file cut short or damaged anywhere fails the last check.
 
@@ -145,15 +145,16 @@ void TakeWholeSecondsIfAsked(FileStamp& stamp) {
   stamp.ChangedNs -= stamp.ChangedNs % Second;
 }
 
-// The fixed part of an entry: the name's hash, three prints, the body; then
-// the front matter.
-constexpr std::size_t FixedEntrySize = 8 * 4 + 8 * 3 + 4 * 2;
+// The fixed part of an entry: the name's hash, three prints, the search
+// line's hash, the body; then the front matter.
+constexpr std::size_t FixedEntrySize = 8 * 5 + 8 * 3 + 4 * 2;
 
 void PutEntry(std::string& out, std::uint64_t nameHash, const CachedPost& post) {
   PutNumber(out, nameHash, 8);
   PutNumber(out, post.MdPrint, 8);
   PutNumber(out, post.VarPrint, 8);
   PutNumber(out, post.InputsHash, 8);
+  PutNumber(out, post.SearchLine, 8);
   PutNumber(out, post.Body.Key, 8);
   PutNumber(out, post.Body.BlocksHash, 8);
   PutNumber(out, post.Body.SummaryHash, 8);
@@ -168,6 +169,7 @@ CachedPost TakeEntry(RecordReader& in) {
   post.MdPrint = in.Number(8);
   post.VarPrint = in.Number(8);
   post.InputsHash = in.Number(8);
+  post.SearchLine = in.Number(8);
   post.Body.Key = in.Number(8);
   post.Body.BlocksHash = in.Number(8);
   post.Body.SummaryHash = in.Number(8);

@@ -1,9 +1,10 @@
 // What a run of prsloom-md keeps for the next, per post: the stamps of its
 // Markdown file and of its variable file, its front matter, the hashes of its
-// rendered body and of what its variable file takes from other posts. A post
-// whose files are as they were is then neither read nor written, and a body
-// that did not change is not rendered again. The rendered parts stay in the
-// variable file, where the hashes confirm them.
+// rendered body, of what its variable file takes from other posts and of its
+// line of the search index. A post whose files are as they were is then
+// neither read nor written, and a body that did not change is not rendered
+// again. The rendered parts stay in the variable file, where the hashes
+// confirm them, and the search index's line in that file.
 #ifndef PRSLOOM_MD_RENDER_CACHE_H_
 #define PRSLOOM_MD_RENDER_CACHE_H_
 
@@ -48,6 +49,7 @@ struct CachedPost {
   std::uint64_t MdPrint = 0;      // FilePrint of the Markdown file as it was read
   std::uint64_t VarPrint = 0;     // FilePrint of the variable file once it held its text
   std::uint64_t InputsHash = 0;   // what its text took from the other posts and the run
+  std::uint64_t SearchLine = 0;   // the hash of its line of the search index, or 0 for none
   std::string_view FrontMatter;   // FieldsRecord of the Markdown file's
   CachedBody Body;
 };

@@ -189,28 +189,16 @@ void MakePageFolders(const std::vector<SitePage>& pages, const MdOptions& option
   MakeFoldersBeneath(options.PagesDir, paths);
 }
 
-void WriteSearchIndex(const std::vector<const KeptPost*>& listed, const MdOptions& options) {
-  if (options.SearchIndex.empty()) return;
-  PendingFile index = Must(StartFile(options.SearchIndex));
-  Must(index.Append("["));
-  bool first = true;
-  for (const KeptPost* kept : listed) {
-    const Post post = ReadPost(kept->Source(), options);
-    const std::string text = Must(ReadFileBytes(kept->VarName(options)));
-    SearchEntry entry;
-    const FrontField* title = FindField(post, "title");
-    entry.Title = title != nullptr ? title->Value : post.Slug;
-    entry.Link = kept->Place() != nullptr ? kept->Place()->Where.Link : post.Slug + ".html";
-    entry.Date = std::string(ValueIn(text, "date_iso"));
-    if (const FrontField* tags = FindField(post, "tags")) entry.Tags = ItemsOf(*tags);
-    entry.Summary = PlainTextOfHtml(ValueIn(text, "summary"), SearchTextLimit);
-    entry.Text = PlainTextOfHtml(BlockIn(text, "body"), SearchTextLimit);
-    Must(index.Append(first ? "\n" : ",\n"));
-    Must(index.Append(SearchEntryJson(entry)));
-    first = false;
-  }
-  Must(index.Append("\n]\n"));
-  Must(index.Commit());
+std::string SearchLineOf(const Post& post, std::string_view varText, const KeptPost& kept) {
+  SearchEntry entry;
+  const FrontField* title = FindField(post, "title");
+  entry.Title = title != nullptr ? title->Value : post.Slug;
+  entry.Link = kept.Place() != nullptr ? kept.Place()->Where.Link : post.Slug + ".html";
+  entry.Date = std::string(ValueIn(varText, "date_iso"));
+  if (const FrontField* tags = FindField(post, "tags")) entry.Tags = ItemsOf(*tags);
+  entry.Summary = PlainTextOfHtml(ValueIn(varText, "summary"), SearchTextLimit);
+  entry.Text = PlainTextOfHtml(BlockIn(varText, "body"), SearchTextLimit);
+  return SearchEntryJson(entry);
 }
 
 }  // namespace prsloom

@@ -4,6 +4,8 @@
 #ifndef PRSLOOM_MD_SITE_OUTPUTS_H_
 #define PRSLOOM_MD_SITE_OUTPUTS_H_
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "md/md_options.h"
@@ -33,9 +35,9 @@ void RemoveStaleListFiles(const std::vector<OutputFile>& written, const MdOption
 // Makes the folders of `pages` beneath --pages, when given.
 void MakePageFolders(const std::vector<SitePage>& pages, const MdOptions& options);
 
-// Writes the search index of `listed`, from the posts' files as this run
-// wrote them.
-void WriteSearchIndex(const std::vector<const KeptPost*>& listed, const MdOptions& options);
+// The line of the search index for `post`, whose variable file holds
+// `varText`, as this run writes it.
+std::string SearchLineOf(const Post& post, std::string_view varText, const KeptPost& kept);
 
 }  // namespace prsloom
 

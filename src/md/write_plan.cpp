@@ -20,6 +20,7 @@
 #include "md/parallel_posts.h"
 #include "md/post_address.h"
 #include "md/post_text.h"
+#include "md/search_file.h"
 #include "md/shipped_languages.h"
 #include "md/site_outputs.h"
 #include "md/stale_files.h"
@@ -121,6 +122,7 @@ struct WrittenPost {
   bool Rendered = false;         // not taken from the cache
   bool Read = true;              // not left as it was, unread, as the cache allowed
   std::vector<std::string> Warnings;  // of its rendering, for standard error in order
+  std::string SearchLine;        // its line of the search index, when it has one
 };
 
 // Each part with its size before it, so that no two lists of parts give one text.
@@ -164,10 +166,12 @@ std::uint64_t KeysHashOf(const std::vector<std::string>& keys) {
 // before it, as one thread would. A body rendered by an earlier run, as the
 // cache confirms, is taken from the post's file instead of rendered again;
 // a file that the cache vouches for, made from the same post and the same
-// inputs, is not even read.
+// inputs, is not even read. With `search`, the first `linked` posts' lines
+// go to it in order: the line of a file that was not read is the one that
+// the index holds already, found by the hash that the cache kept.
 void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linked,
                     const std::vector<std::string>& keys, const MdOptions& options,
-                    RenderCache& cache, std::int64_t runStart) {
+                    RenderCache& cache, std::int64_t runStart, SearchIndexFile* search) {
   if (order.empty()) return;
   const std::uint64_t fingerprint = RenderFingerprint(options);
   const std::uint64_t keysHash = KeysHashOf(keys);
@@ -199,8 +203,25 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
       const WrittenPost& written = check.Written;
       const std::string_view frontMatter =
           check.Done ? check.Cached->FrontMatter : std::string_view(written.FrontMatter);
+      std::uint64_t searchLine = 0;
+      if (search != nullptr && recorded < linked) {
+        if (!written.SearchLine.empty()) {
+          searchLine = SearchIndexFile::HashOfLine(written.SearchLine);
+          search->Add(searchLine, written.SearchLine);
+        } else if (check.Done && check.Cached->SearchLine != 0 &&
+                   search->Holds(check.Cached->SearchLine)) {
+          searchLine = check.Cached->SearchLine;
+          search->Add(searchLine, {});
+        } else {
+          // Not in the index as it stands: made from the post's files.
+          const std::string line = SearchLineOf(ReadPost(kept.Source(), options),
+                                                Must(ReadFileBytes(kept.VarName(options))), kept);
+          searchLine = SearchIndexFile::HashOfLine(line);
+          search->Add(searchLine, line);
+        }
+      }
       cache.Record(kept.Source(), {kept.MdPrint(), written.VarPrint, written.InputsHash,
-                                   frontMatter, written.Entry});
+                                   searchLine, frontMatter, written.Entry});
       if (written.Rendered) ++renderings;
       if (written.Read || !kept.FromCache()) ++reads;
       check = Check();
@@ -246,6 +267,7 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
       written.File = Must(PrepareFile(varName, text));
       written.VarPrint = 0;  // new, or not what it was: its print must wait for the next run
     }
+    if (search != nullptr && i < linked) written.SearchLine = SearchLineOf(post, text, kept);
     return written;
   };
   for (; start < order.size(); start += CheckWindow) {
@@ -365,7 +387,7 @@ void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::str
     std::vector<const KeptPost*> named;
     for (const KeptPost& post : posts) named.push_back(&post);
     SiteOutputs({}, posts, options, pages);
-    WritePostFiles(named, 0, keys, options, cache, runStart);
+    WritePostFiles(named, 0, keys, options, cache, runStart, nullptr);
     MakePageFolders(pages, options);
     CopyBundleFiles(posts, options);
     return;
@@ -381,7 +403,10 @@ void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::str
   for (const KeptPost& post : posts) {
     if (!post.Listed()) order.push_back(&post);
   }
-  WritePostFiles(order, linked, keys, options, cache, runStart);
+  // The index as it stands is read before any post is written.
+  std::optional<SearchIndexFile> search;
+  if (!options.SearchIndex.empty()) search.emplace(options.SearchIndex);
+  WritePostFiles(order, linked, keys, options, cache, runStart, search ? &*search : nullptr);
   // Made once the posts are written, so that it and the cache are not held at once.
   std::size_t listSize = 0;
   for (std::size_t i = 0; i < linked; ++i) listSize += order[i]->VarName(options).size() + 2;
@@ -396,8 +421,7 @@ void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::str
   RemoveStaleListFiles(taxonomies, options);
   MakePageFolders(pages, options);
   CopyBundleFiles(posts, options);
-  order.resize(linked);
-  WriteSearchIndex(order, options);
+  if (search) search->Commit();
 }
 
 void RemoveStaleVarFiles(const std::vector<std::string>& drafts,

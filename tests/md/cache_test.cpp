@@ -329,8 +329,9 @@ TEST_F(MdCache, AWarmRunWritesWhatAFreshRunWrites) {
     for (int n = 0; n < 6; ++n) WriteBytes(folder.Path + "/posts/p" + std::to_string(n) + ".md", PostOf(n));
     if (c.before != nullptr) c.before(folder.Path);
     std::swap(temp_.Path, folder.Path);
-    const std::vector<std::string> taxonomy =
-        c.taxonomy ? std::vector<std::string>{"--taxonomy", "tags"} : std::vector<std::string>{};
+    // The search index too: its lines of posts that were not read come from it.
+    std::vector<std::string> taxonomy = {"--search-index", "search.json"};
+    if (c.taxonomy) taxonomy.insert(taxonomy.end(), {"--taxonomy", "tags"});
     // The variable files that a run writes are trusted once a later run has
     // read them and found them right, and they have aged.
     LetFilesAge();
@@ -347,6 +348,74 @@ TEST_F(MdCache, AWarmRunWritesWhatAFreshRunWrites) {
     EXPECT_TRUE(SameTree(Fresh(args), Current()));
     std::swap(temp_.Path, folder.Path);
   }
+}
+
+// The search index of a run that reads no post is left as it is; one that
+// was changed since, in any way, is made right again, its lines that still
+// stand taken from it.
+TEST_F(MdCache, TheSearchIndexIsLeftAsItIsOrMadeRightAgain) {
+  const std::vector<std::string> args = {"--search-index", "search.json"};
+  const std::vector<std::pair<const char*, std::function<std::string(std::string)>>> damages = {
+      {"emptied", [](std::string) { return std::string(); }},
+      {"cut short", [](std::string bytes) { return bytes.substr(0, bytes.size() - 3); }},
+      {"a byte of a line changed",
+       [](std::string bytes) {
+         bytes[bytes.find("First")] = 'f';
+         return bytes;
+       }},
+      {"its first line left out",
+       [](std::string bytes) {
+         const std::size_t second = bytes.find(",\n") + 2;
+         return "[\n" + bytes.substr(second);
+       }},
+      {"two lines swapped",
+       [](std::string bytes) {
+         const std::size_t end = bytes.find(",\n");
+         const std::size_t next = bytes.find(",\n", end + 2);
+         return "[\n" + bytes.substr(end + 2, next - end - 2) + ",\n" + bytes.substr(2, end - 2) +
+                bytes.substr(next);
+       }},
+      {"a line added", [](std::string bytes) { return bytes.insert(2, "{},\n"); }},
+      {"a line added at its end",
+       [](std::string bytes) { return bytes.insert(bytes.size() - 3, ",\n{}"); }},
+      {"its last line left out",
+       [](std::string bytes) { return bytes.erase(bytes.rfind(",\n"), bytes.size() - 3 - bytes.rfind(",\n")); }},
+      {"its commas left out",
+       [](std::string bytes) {
+         for (std::size_t at; (at = bytes.find("},\n{")) != std::string::npos;) bytes.erase(at + 1, 1);
+         return bytes;
+       }},
+      {"CR LF line ends",
+       [](std::string bytes) {
+         for (std::size_t at = 0; (at = bytes.find('\n', at)) != std::string::npos; at += 2)
+           bytes.insert(at, "\r");
+         return bytes;
+       }},
+      {"another file", [](std::string) { return std::string("[\n]\n"); }},
+  };
+  RunForStats(args);
+  LetFilesAge();
+  RunForStats(args);
+  LetFilesAge();
+  EXPECT_EQ("0 of 6 posts rendered, 0 read", RunForStats(args));
+  const std::string index = Path("search.json");
+  const std::string clean = ReadBytes(index);
+  ASSERT_EQ(Fresh(args).at("search.json"), clean);
+  struct stat before, after;
+  ASSERT_EQ(0, ::stat(index.c_str(), &before));
+  EXPECT_EQ("0 of 6 posts rendered, 0 read", RunForStats(args));
+  ASSERT_EQ(0, ::stat(index.c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino) << "left as it was";
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+  for (const auto& [why, damage] : damages) {
+    SCOPED_TRACE(why);
+    Put("search.json", damage(clean));
+    EXPECT_EQ("0 of 6 posts rendered, 0 read", RunForStats(args));
+    EXPECT_EQ(clean, ReadBytes(index));
+  }
+  std::remove(index.c_str());
+  RunForStats(args);
+  EXPECT_EQ(clean, ReadBytes(index)) << "removed";
 }
 
 // On a file system that keeps whole seconds, a post saved again within the
