@@ -974,7 +974,7 @@ def core_runs(core, runs):
     return max(3 * runs, 15) if each < SHORT_RUN_S else runs
 
 
-def time_apart(tools, runs, json_path, peer_runs=None, peer_warmup=1):
+def time_apart(tools, runs, json_path, peer_runs=None, peer_warmup=1, core_each=None, core_warmup=1):
     """Times the program and its floors in rounds of their own, and then the
     peers in rounds of their own beside the program again.
 
@@ -982,11 +982,17 @@ def time_apart(tools, runs, json_path, peer_runs=None, peer_warmup=1):
     disk while the next command runs; interleaved with the floors, that load
     slowed the floors and flattered the program's ratios against them. Each
     peer's entry keeps, under "ours", the program's median in the peers'
-    rounds, which its own ratio is taken against."""
+    rounds, which its own ratio is taken against. `core_each`, the mean
+    time of the program's and the floors' runs when the caller has just
+    taken it, spares the run that measures it here."""
     core = [t for t in tools if not is_peer(t)]
     peers = [t for t in tools if is_peer(t)]
     os.sync()
-    times = time_tools(core, core_runs(core, runs), 1, json_path)
+    if core_each is None:
+        rounds = core_runs(core, runs)
+    else:
+        rounds = max(3 * runs, 15) if core_each < SHORT_RUN_S else runs
+    times = time_tools(core, rounds, core_warmup, json_path)
     if not peers:
         return times
     os.sync()

@@ -160,10 +160,12 @@ def too_large(tool, count, history):
 
 
 def measure_w6(lib, count, tools, posts, args, scratch, results, history):
-    """Times W6 at `count` posts; returns the times and the peak memory (the
-    largest process's, and all processes' at once)."""
+    """Times W6 at `count` posts; returns the times and the peak memory of
+    each tool's checked run (the largest process's, and all processes' at
+    once)."""
+    # Every tool's first run is checked, and its memory taken from it.
     kept, memory, every = [], {}, {}
-    slowest = 0
+    slowest, core_seconds = 0, []
     for tool in tools:
         if lib.is_peer(tool):
             why = too_large(tool, count, history)
@@ -178,23 +180,25 @@ def measure_w6(lib, count, tools, posts, args, scratch, results, history):
                                     run.all_mb / 1024, (": %s" % lines[0][:200]) if lines else ""))
                 continue
             history[tool.name] = (count, run.seconds, run.all_mb)
-            memory[tool.name], every[tool.name] = run.peak_mb, run.all_mb
             slowest = max(slowest, run.seconds)
         else:
-            lib.run_once(tool)
+            run = run_watched(tool)
+            if run.status != 0:
+                sys.exit("%s failed (%d): %s" % (tool.name, run.status, run.err[-2000:]))
+            core_seconds.append(run.seconds)
+        memory[tool.name], every[tool.name] = run.peak_mb, run.all_mb
         kept.append(tool)
     check_w6(kept, posts)
     large = count >= 10000
     runs = 1 if count >= 100000 else 3 if large else args.runs
     # A peer whose run takes more than ten seconds: its checked run above is
-    # its warm-up, and three rounds are timed (one from 10,000 posts on).
+    # its warm-up, and three rounds are timed (one from 10,000 posts on). At
+    # the largest size the checked run warms the program and the floors too.
     peer_runs = 1 if large else 3 if slowest > 10 else runs
     times = lib.time_apart(kept, runs, os.path.join(scratch, "w6-%d.json" % count),
-                           peer_runs=peer_runs, peer_warmup=0 if large or slowest > 10 else 1)
-    for tool in kept:
-        if tool.name not in memory:
-            run = run_watched(tool)
-            memory[tool.name], every[tool.name] = run.peak_mb, run.all_mb
+                           peer_runs=peer_runs, peer_warmup=0 if large or slowest > 10 else 1,
+                           core_each=sum(core_seconds) / len(core_seconds),
+                           core_warmup=0 if count >= 100000 else 1)
     check_w6(kept, posts)
     ours = next(t for t in kept if t.name == "prsloom")
     megabytes = sum(os.path.getsize(os.path.join(ours.cwd, "posts", p.slug + ".md")) for p in posts) / 1e6
