@@ -140,6 +140,15 @@ std::string DisplayText(const PostDate& date, const std::string& format) {
   const long days = DaysFromCivil(date.Year, date.Month, date.Day);
   parts.tm_wday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
   parts.tm_yday = static_cast<int>(days - DaysFromCivil(date.Year, 1, 1));
+  // The post's own zone for %z and %Z, never the machine's: "UTC", or the
+  // offset as %z writes it, since an offset has no name.
+  parts.tm_gmtoff = long{date.OffsetMinutes} * 60;
+  const int offset = date.OffsetMinutes < 0 ? -date.OffsetMinutes : date.OffsetMinutes;
+  const std::string zone =
+      date.OffsetMinutes == 0
+          ? std::string("UTC")
+          : (date.OffsetMinutes < 0 ? "-" : "+") + TwoDigits(offset / 60) + TwoDigits(offset % 60);
+  parts.tm_zone = zone.c_str();
   // The program never sets a locale, so strftime writes the C locale's names.
   // A result of 0 is an empty text or one that did not fit: try a larger room.
   std::vector<char> room(format.size() * 8 + 64);

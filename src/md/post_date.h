@@ -29,7 +29,8 @@ std::int64_t SecondsSinceEpoch(const PostDate& date);
 // "YYYY-MM-DDTHH:MM:SSZ", or with "+HH:MM" for another zone.
 std::string Rfc3339Text(const PostDate& date);
 
-// `date` formatted by strftime with `format`, in the C locale.
+// `date` formatted by strftime with `format`, in the C locale and in the
+// date's own zone: %z is its offset, %Z "UTC" or that offset ("+0530").
 std::string DisplayText(const PostDate& date, const std::string& format);
 
 }  // namespace prsloom
