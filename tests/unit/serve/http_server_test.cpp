@@ -7,8 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "test_support.h"
 
@@ -28,7 +32,10 @@ class HttpServiceTest : public RunTest {
     RequestHandler handler = [](const HttpRequest& request) {
       HttpResponse response;
       response.ContentType = "text/plain";
-      if (request.Target == "/page") {
+      if (request.Target == "/events") {
+        response.ContentType = "text/event-stream";
+        response.EventStream = true;
+      } else if (request.Target == "/page") {
         response.ContentType = "text/html";
         response.BodyFile = std::make_shared<OpenFd>(open("page.html", O_RDONLY | O_CLOEXEC));
         response.BodyFileSize = 100013;
@@ -39,15 +46,70 @@ class HttpServiceTest : public RunTest {
       }
       return response;
     };
-    EventFeed feed = [](EventCursor*, std::chrono::milliseconds, std::string*) { return false; };
-    std::string error;
-    bool inUse = false;
-    service_ = StartHttpService(settings, handler, feed, &error, &inUse);
-    ASSERT_NE(nullptr, service_) << error;
+    handler_ = handler;
+    Start(settings);
   }
   void TearDown() override {
-    if (service_ != nullptr) StopHttpService(service_);
+    Stop();
     RunTest::TearDown();
+  }
+
+  // Starts the service anew under `settings`, with the same handler and an
+  // event feed that waits for events until the service stops.
+  void Start(const HttpSettings& settings) {
+    Stop();
+    stopping_ = false;
+    EventFeed feed = [this](EventCursor*, std::chrono::milliseconds wait, std::string*) {
+      if (stopping_) return false;
+      std::this_thread::sleep_for(std::min(wait, std::chrono::milliseconds(20)));
+      return !stopping_.load();
+    };
+    std::string error;
+    bool inUse = false;
+    service_ = StartHttpService(settings, handler_, feed, &error, &inUse);
+    ASSERT_NE(nullptr, service_) << error;
+  }
+  void Stop() {
+    stopping_ = true;
+    if (service_ != nullptr) StopHttpService(service_);
+    service_ = nullptr;
+  }
+
+  // A new connection to the service, or -1.
+  int Connect() {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(ServicePort(service_)));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  // What `fd` gives within `ms` (in all), until `until` has come or the
+  // server closed it; `*closed` says whether it did.
+  static std::string ReadFor(int fd, int ms, const std::string& until = "",
+                             bool* closed = nullptr) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::string got;
+    if (closed != nullptr) *closed = false;
+    while (until.empty() || got.find(until) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      pollfd entry{fd, POLLIN, 0};
+      if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0) break;
+      char buffer[65536];
+      const ssize_t count = read(fd, buffer, sizeof buffer);
+      if (count <= 0) {
+        if (closed != nullptr) *closed = true;
+        break;
+      }
+      got.append(buffer, static_cast<size_t>(count));
+    }
+    return got;
   }
 
   // Sends `bytes` on a new connection and reads what comes back until the
@@ -74,6 +136,8 @@ class HttpServiceTest : public RunTest {
   }
 
   HttpService* service_ = nullptr;
+  RequestHandler handler_;
+  std::atomic<bool> stopping_{false};
 };
 
 TEST_F(HttpServiceTest, AnswersInTurnAndClosesWhenAsked) {
@@ -122,6 +186,109 @@ TEST_F(HttpServiceTest, RefusedHeadsGetOneAnswerAndAClose) {
     EXPECT_EQ(0u, got.find(std::string("HTTP/1.1 ") + c.status));
     EXPECT_EQ(std::string::npos, got.find("/after"));
   }
+}
+
+// The limits, each made small here so that a test reaches it in little time;
+// every wait below is a bound that only a limit not kept comes near.
+
+TEST_F(HttpServiceTest, AConnectionEndsAfterItsShareOfRequests) {
+  HttpSettings settings;
+  settings.MaxRequestsPerConnection = 3;
+  Start(settings);
+  std::string requests;
+  for (const char* path : {"/1", "/2", "/3", "/4"}) {
+    requests += std::string("GET ") + path + " HTTP/1.1\r\nHost: x\r\n\r\n";
+  }
+  const std::string got = Exchange(requests);
+  EXPECT_NE(std::string::npos, got.find("GET /3"));
+  EXPECT_EQ(std::string::npos, got.find("GET /4"));
+  // The last answer says that the connection ends.
+  const std::string last = got.substr(got.rfind("HTTP/1.1 200"));
+  EXPECT_NE(std::string::npos, last.find("Connection: close\r\n")) << last;
+}
+
+// A client that sends its head a byte at a time is never idle, but its head
+// has a deadline all the same.
+TEST_F(HttpServiceTest, AHeadSentSlowlyIsCutAtItsDeadline) {
+  HttpSettings settings;
+  settings.IdleMs = 10000;
+  settings.HeadDeadlineMs = 300;
+  Start(settings);
+  const int fd = Connect();
+  ASSERT_GE(fd, 0);
+  std::string sent = "GET / HTTP/1.1\r\nX-Slow: ";
+  bool closed = false;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 100 && !closed; ++i) {  // 5 s at the most
+    if (send(fd, sent.data(), sent.size(), MSG_NOSIGNAL) < 0) closed = true;
+    sent = "a";
+    ReadFor(fd, 50, "", &closed);
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  close(fd);
+  EXPECT_TRUE(closed) << "the trickle was still read after 5 s";
+  EXPECT_LT(took, std::chrono::seconds(4));
+}
+
+// Idle connections give way to a new one at the cap: waiting clients cannot
+// keep the server from answering.
+TEST_F(HttpServiceTest, IdleConnectionsGiveWayAtTheCap) {
+  HttpSettings settings;
+  settings.MaxConnections = 4;
+  settings.IdleMs = 30000;  // so that only the cap closes them
+  Start(settings);
+  std::vector<int> idle;
+  for (int i = 0; i < 10; ++i) {
+    idle.push_back(Connect());
+    ASSERT_GE(idle.back(), 0);
+  }
+  EXPECT_EQ(
+      0u,
+      Exchange("GET /now HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").find("HTTP/1.1 200"));
+  // Seen closed by the server: a read that gives the end, within 5 s in all.
+  const int want = 10 - settings.MaxConnections + 1;
+  int closedCount = 0;
+  std::vector<bool> closed(idle.size(), false);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (closedCount < want && std::chrono::steady_clock::now() < end) {
+    for (size_t i = 0; i < idle.size(); ++i) {
+      bool ended = false;
+      if (!closed[i]) ReadFor(idle[i], 10, "", &ended);
+      if (ended) {
+        closed[i] = true;
+        ++closedCount;
+      }
+    }
+  }
+  for (const int fd : idle) close(fd);
+  EXPECT_GE(closedCount, want) << "more held open than the cap";
+}
+
+TEST_F(HttpServiceTest, EventStreamsOverTheCapAreRefusedUntilOneEnds) {
+  HttpSettings settings;
+  settings.MaxEventStreams = 2;
+  settings.EventCheckMs = 50;
+  Start(settings);
+  const std::string ask = "GET /events HTTP/1.1\r\nHost: x\r\n\r\n";
+  std::vector<int> streams;
+  for (int i = 0; i < 2; ++i) {
+    streams.push_back(Connect());
+    ASSERT_GE(streams.back(), 0);
+    ASSERT_EQ(static_cast<ssize_t>(ask.size()),
+              send(streams.back(), ask.data(), ask.size(), MSG_NOSIGNAL));
+    EXPECT_EQ(0u, ReadFor(streams.back(), 5000, "\r\n\r\n").find("HTTP/1.1 200"));
+  }
+  const std::string refused = Exchange(ask);
+  EXPECT_EQ(0u, refused.find("HTTP/1.1 503")) << refused;
+  EXPECT_NE(std::string::npos, refused.find("Too many open pages"));
+  // A stream whose page has gone gives its place back.
+  close(streams[0]);
+  const int again = Connect();
+  ASSERT_GE(again, 0);
+  ASSERT_EQ(static_cast<ssize_t>(ask.size()), send(again, ask.data(), ask.size(), MSG_NOSIGNAL));
+  EXPECT_EQ(0u, ReadFor(again, 5000, "\r\n\r\n").find("HTTP/1.1 200"));
+  close(again);
+  close(streams[1]);
 }
 
 }  // namespace
