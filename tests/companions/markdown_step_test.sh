@@ -98,8 +98,12 @@ kill -TERM -- "-${pids[0]}"
 wait "${pids[0]}" || true
 pids=()
 
-# A post that fails at the very first build is watched all the same.
+# A post that fails at the very first build is watched all the same. The
+# logs of the run before go first, as for the server below: the new
+# watcher's redirection is made in its own process, and until then its
+# "watching" and its error would be read from the old logs.
 printf 'BROKEN' >posts/one.md
+rm -f ../out.log ../err.log
 PRSLOOM=$program PRSLOOM_MD=$work/stub-md setsid "$watch" >../out.log 2>../err.log </dev/null &
 pids+=($!)
 wait_for grep -q 'prsloom-watch: watching' ../out.log
