@@ -31,6 +31,12 @@ PathKind KindOfPath(const std::string& name) {
   return PathKind::Other;
 }
 
+bool IsSymbolicLink(const std::string& name) {
+  struct stat info;
+  return !name.empty() && !HasNul(name) && ::lstat(name.c_str(), &info) == 0 &&
+         S_ISLNK(info.st_mode);
+}
+
 std::optional<FileStamp> StampOfFile(const std::string& name) {
   struct stat info;
   if (name.empty() || HasNul(name) || ::stat(name.c_str(), &info) != 0 ||

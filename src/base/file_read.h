@@ -18,6 +18,9 @@ namespace prsloom {
 enum class PathKind { Missing, File, Folder, Other };
 PathKind KindOfPath(const std::string& name);
 
+// True when `name` itself is a symbolic link, whatever it leads to.
+bool IsSymbolicLink(const std::string& name);
+
 // What stat says of a file: enough to tell, without reading it, that it is
 // not the file it was.
 struct FileStamp {

@@ -261,6 +261,19 @@ Status WriteFileBeneath(int rootFd, const std::string& path, std::string_view by
                     [&](int fd) { return WriteAllBytes(fd, bytes); });
 }
 
+Status CreateFileBeneath(int rootFd, const std::string& path, std::string_view bytes) {
+  HeldFd folder(OpenFolderMaking(rootFd, ParentOf(path)));
+  if (folder.Fd < 0) return Failed("write", path, errno);
+  HeldFd file(::openat(folder.Fd, LeafOf(path).c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+  if (file.Fd < 0) return Failed("write", path, errno);
+  const int error = WriteAllBytes(file.Fd, bytes);
+  const int closed = ::close(std::exchange(file.Fd, -1));
+  if (error != 0) return Failed("write", path, error);
+  if (closed != 0) return Failed("close", path, errno);
+  return {};
+}
+
 Status CopyFileInto(int folderFd, const std::string& leaf, int fromFd) {
   return PutInPlace(folderFd, leaf, leaf, [&](int fd) { return StreamCopy(fromFd, fd); });
 }

@@ -74,6 +74,11 @@ Result<PendingFile> StartFile(const std::string& name);
 // folder is in the way".
 Status WriteFileBeneath(int rootFd, const std::string& path, std::string_view bytes);
 
+// Writes `bytes` to the new file `path` beneath `rootFd`, making its folders,
+// never over anything: whatever is there already is EEXIST, a link on the way
+// ELOOP. A write that fails leaves the file made, with what was written.
+Status CreateFileBeneath(int rootFd, const std::string& path, std::string_view bytes);
+
 // The same for the rest of the open file `fromFd`, copied in fixed pieces to
 // `leaf` in the open folder `folderFd`.
 Status CopyFileInto(int folderFd, const std::string& leaf, int fromFd);

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "base/file_write.h"
+
 namespace prsloom {
 namespace {
 
@@ -30,17 +32,6 @@ int CreateBelow(int rootFd, const std::string& path) {
   HeldFd folder(OpenFolderMaking(rootFd, path.substr(0, slash)));
   if (folder.Fd < 0) return -1;
   return OpenBelow(folder.Fd, path.substr(slash + 1), O_WRONLY | O_CREAT | O_EXCL, 0666);
-}
-
-bool WriteAllTo(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t wrote = write(fd, data, size);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    data += wrote;
-    size -= static_cast<size_t>(wrote);
-  }
-  return true;
 }
 
 bool PassedOver(const std::string& path, const std::vector<std::string>& passOver) {
@@ -121,12 +112,8 @@ std::string ReadBeneath(const HeldFolder& source, const std::string& path, std::
 }
 
 std::string WriteBeneath(const HeldFolder& root, const std::string& path, std::string_view bytes) {
-  const int fd = CreateBelow(root.Fd, path);
-  if (fd < 0) return path + ": " + Why(errno);
-  const bool wrote = WriteAllTo(fd, bytes.data(), bytes.size());
-  const int saved = errno;
-  if (close(fd) != 0 || !wrote) return path + ": " + Why(wrote ? errno : saved);
-  return std::string();
+  const Status made = CreateFileBeneath(root.Fd, path, bytes);
+  return made.Ok() ? std::string() : path + ": " + made.Reason;
 }
 
 std::string CopyBeneath(const HeldFolder& source, const std::string& from, const HeldFolder& root,

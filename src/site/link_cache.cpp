@@ -2,10 +2,10 @@
 // holds no tab and no line end (a browser drops them), and WHY is ours.
 #include "site/link_cache.h"
 
-#include <cerrno>
 #include <string_view>
 
-#include "site_watch/site_files.h"
+#include "base/file_read.h"
+#include "base/file_write.h"
 
 namespace prsloom {
 namespace {
@@ -25,9 +25,9 @@ bool ReadNumber(std::string_view text, long long* value) {
 
 std::map<std::string, CachedAnswer> ReadLinkCache(const std::string& name) {
   std::map<std::string, CachedAnswer> cache;
-  std::string bytes;
-  if (!ReadFileBytes(name, &bytes)) return cache;
-  std::string_view text = bytes;
+  const Result<std::string> bytes = ReadFileBytes(name);
+  if (!bytes.Ok()) return cache;
+  std::string_view text = bytes.Value;
   while (!text.empty()) {
     const size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
@@ -56,8 +56,8 @@ std::map<std::string, CachedAnswer> ReadLinkCache(const std::string& name) {
   return cache;
 }
 
-std::string WriteLinkCache(const std::string& name,
-                           const std::map<std::string, CachedAnswer>& cache, long long now) {
+Status WriteLinkCache(const std::string& name, const std::map<std::string, CachedAnswer>& cache,
+                      long long now) {
   std::string bytes;
   for (const auto& [address, entry] : cache) {
     if (entry.Time + LinkCacheSeconds <= now || entry.Time > now) continue;
@@ -70,7 +70,7 @@ std::string WriteLinkCache(const std::string& name,
     bytes.append(std::to_string(entry.Answer.Status)).append("\t");
     bytes.append(why).append("\t").append(address).append("\n");
   }
-  return WriteFileWhole(name, bytes);
+  return ReplaceFile(name, bytes).Failure;
 }
 
 }  // namespace prsloom

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "base/status.h"
 #include "site/external_links.h"
 
 namespace prsloom {
@@ -24,9 +25,9 @@ struct CachedAnswer {
 std::map<std::string, CachedAnswer> ReadLinkCache(const std::string& name);
 
 // Writes the answers of `cache` that are younger than LinkCacheSeconds at
-// `now`; returns "" or "NAME: reason".
-std::string WriteLinkCache(const std::string& name,
-                           const std::map<std::string, CachedAnswer>& cache, long long now);
+// `now`, whole or not at all.
+Status WriteLinkCache(const std::string& name, const std::map<std::string, CachedAnswer>& cache,
+                      long long now);
 
 }  // namespace prsloom
 

@@ -5,11 +5,8 @@
 // memory follows the links and ids of the site, not the bytes of its pages.
 #include "site/site_check.h"
 
-#include <errno.h>
-#include <string.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string_view>
@@ -17,6 +14,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/file_read.h"
+#include "base/folder_list.h"
+#include "base/path_names.h"
 #include "site/css_urls.h"
 #include "site/html_scan.h"
 #include "site/link_cache.h"
@@ -29,8 +29,6 @@
 
 namespace prsloom {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Finding {
   std::string File;
@@ -86,19 +84,16 @@ Output ListOutput(const std::string& outDir) {
   while (!folders.empty()) {
     const std::string folder = folders.back();
     folders.pop_back();
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
-      std::error_code kind;
-      const std::string name = NormalPath(it->path().string());
-      if (it->is_directory(kind)) {
+    const Status listed = VisitFolderEntries(folder, [&](const std::string& entry, PathKind kind) {
+      const std::string name = NormalPath(folder + "/" + entry);
+      if (kind == PathKind::Folder) {
         out.Folders.insert(name);
-        if (!it->is_symlink(kind)) folders.push_back(name);
-      } else if (it->is_regular_file(kind)) {
+        if (!IsSymbolicLink(name)) folders.push_back(name);
+      } else if (kind == PathKind::File) {
         out.Files.insert(name);
       }
-    }
-    if (error) out.Unreadable.emplace(folder, error.message());
+    });
+    if (!listed.Ok()) out.Unreadable.emplace(folder, listed.Reason);
   }
   return out;
 }
@@ -280,14 +275,22 @@ void CheckTemplateTags(Checker* checker, const std::string& name, std::string_vi
   }
 }
 
+// Reads the file `name` whole into `*bytes`; false, with a finding that says
+// why, when it cannot.
+bool ReadForCheck(Checker* checker, const std::string& name, std::string* bytes) {
+  Result<std::string> read = ReadFileBytes(name);
+  if (!read.Ok()) {
+    checker->Findings.push_back({name, 0, 0, "cannot be read (" + read.Failure.Reason + ")"});
+    return false;
+  }
+  *bytes = std::move(read.Value);
+  return true;
+}
+
 // Reads, parses and checks the page `name`, and keeps its facts.
 void CheckPage(Checker* checker, const std::string& name) {
   std::string bytes;
-  if (!ReadFileBytes(name, &bytes)) {
-    checker->Findings.push_back(
-        {name, 0, 0, std::string("cannot be read (") + strerror(errno) + ")"});
-    return;
-  }
+  if (!ReadForCheck(checker, name, &bytes)) return;
   const HtmlScan scan = ScanHtml(bytes);
   PageFacts& facts = checker->Pages[name];
   facts.Ids.insert(scan.Ids.begin(), scan.Ids.end());
@@ -311,11 +314,7 @@ void CheckPage(Checker* checker, const std::string& name) {
 
 void CheckStyleSheet(Checker* checker, const std::string& name) {
   std::string css;
-  if (!ReadFileBytes(name, &css)) {
-    checker->Findings.push_back(
-        {name, 0, 0, std::string("cannot be read (") + strerror(errno) + ")"});
-    return;
-  }
+  if (!ReadForCheck(checker, name, &css)) return;
   CheckCss(checker, SourceOf(*checker, name, css), 0, css, true);
   checker->LineStarts.clear();
 }
@@ -373,9 +372,9 @@ void CheckExternal(Checker* checker, CheckReport* report) {
     cache[toFetch[i]] = {settings.Now, fetched[i]};
   }
   if (!toFetch.empty()) {
-    const std::string why = WriteLinkCache(LinkCacheFile, cache, settings.Now);
-    if (!why.empty())
-      checker->Findings.push_back({LinkCacheFile, 0, 0, "cannot be written: " + why});
+    const Status kept = WriteLinkCache(LinkCacheFile, cache, settings.Now);
+    if (!kept.Ok())
+      checker->Findings.push_back({LinkCacheFile, 0, 0, "cannot be written: " + kept.NameAndReason()});
   }
   for (const auto& [address, answer] : answers) {
     if (answer.Alive) continue;

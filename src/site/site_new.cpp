@@ -6,16 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string_view>
 
 #include "base/confined_tree.h"
+#include "base/file_write.h"
+#include "base/folder_list.h"
 #include "site/starter_files.h"
 
 namespace prsloom {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::string_view SiteReadme =
     "# A site made with prsloom-site\n"
@@ -73,31 +72,21 @@ constexpr std::string_view BlogReadme =
 // anything there.
 std::string WriteBytes(int topFd, const std::string& folder, const std::string& path,
                        std::string_view bytes) {
-  const std::string name = folder + "/" + path;
-  const size_t slash = path.rfind('/');
-  HeldFd holder(OpenFolderMaking(topFd, slash == std::string::npos ? "" : path.substr(0, slash)));
-  if (holder.Fd < 0) return name + ": " + strerror(errno);
-  const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-  HeldFd file(openat(holder.Fd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (file.Fd < 0) return name + ": " + strerror(errno);
-  int error = WriteAllBytes(file.Fd, bytes);
-  const int fd = file.Fd;
-  file.Fd = -1;
-  if (close(fd) != 0 && error == 0) error = errno;
-  return error == 0 ? std::string() : name + ": " + strerror(error);
+  const Status made = CreateFileBeneath(topFd, path, bytes);
+  return made.Ok() ? std::string() : folder + "/" + path + ": " + made.Reason;
 }
 
 }  // namespace
 
 std::string NewSite(const std::string& folder, bool blog) {
-  std::error_code error;
-  const fs::path top(folder);
-  if (fs::exists(top, error)) {
-    if (!fs::is_directory(top, error)) return folder + " is a file, not a folder";
-    if (!fs::is_empty(top, error)) return folder + " is not empty: a new site needs a new or empty folder";
+  const PathKind kind = KindOfPath(folder);
+  if (kind == PathKind::File || kind == PathKind::Other) return folder + " is a file, not a folder";
+  if (kind == PathKind::Folder) {
+    const Result<std::vector<std::string>> entries = FolderEntries(folder);
+    if (!entries.Ok()) return folder + ": " + entries.Failure.Reason;
+    if (!entries.Value.empty()) return folder + " is not empty: a new site needs a new or empty folder";
   }
-  fs::create_directories(top, error);
-  if (error) return folder + ": " + error.message();
+  if (const Status made = MakeFolders(folder); !made.Ok()) return folder + ": " + made.Reason;
   HeldFd topFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (topFd.Fd < 0) return folder + ": " + strerror(errno);
   for (const StarterFile& file : StarterFiles(blog)) {

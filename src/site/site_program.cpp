@@ -8,10 +8,9 @@
 
 #include <chrono>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 
 #include "base/confined_tree.h"
+#include "base/file_read.h"
 #include "serve/serve_options.h"
 #include "site_watch/image_step.h"
 #include "site/own_address.h"
@@ -185,22 +184,19 @@ int RunCheck(const Options& options) {
     Complain("--external is left out: prsloom-site was built without libcurl");
     return 1;
   }
-  struct stat info;
-  if (stat(settings.OutDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (KindOfPath(settings.OutDir) != PathKind::Folder) {
     Complain("the output folder " + settings.OutDir + " is not there: run prsloom-site build first");
     return 1;
   }
-  std::ifstream log(SiteLogFile, std::ios::binary);
-  if (!log) {
+  Result<std::string> log = ReadFileBytes(SiteLogFile);
+  if (!log.Ok()) {
     Complain(std::string("no ") + SiteLogFile + " here: run prsloom-site build first");
     return 1;
   }
-  settings.Log.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+  settings.Log = std::move(log.Value);
   // Where the site will be published, as its pages name it (the blog's site_url).
-  std::ifstream values("site.var", std::ios::binary);
-  if (values)
-    settings.SiteAddress = SiteAddressOf(
-        std::string(std::istreambuf_iterator<char>(values), std::istreambuf_iterator<char>()));
+  if (const Result<std::string> values = ReadFileBytes("site.var"); values.Ok())
+    settings.SiteAddress = SiteAddressOf(values.Value);
   const CheckReport report = CheckSite(settings);
   for (const std::string& error : report.Errors) WriteLine(STDERR_FILENO, error);
   std::string counts = std::to_string(report.Pages) + " pages, " +

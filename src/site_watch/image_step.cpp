@@ -13,6 +13,8 @@
 #include <set>
 
 #include "base/confined_tree.h"
+#include "base/file_write.h"
+#include "base/path_names.h"
 #include "site_watch/image_resize.h"
 #include "site_watch/site_files.h"
 
@@ -41,16 +43,6 @@ std::string SuffixOf(const std::string& path) {
 
 bool IsImageSuffix(const std::string& suffix) {
   return suffix == ".png" || suffix == ".jpg" || suffix == ".jpeg" || suffix == ".webp";
-}
-
-std::string ParentOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string LeafOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string Below(const std::string& top, const std::string& path) {
@@ -137,26 +129,6 @@ bool RegularFileAt(int outFd, const std::string& path) {
   HeldFd fd(OpenBeneath(outFd, path, BeneathHow{O_RDONLY | O_NONBLOCK, 0, false}));
   struct stat info;
   return fd.Fd >= 0 && fstat(fd.Fd, &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// Writes `bytes` at `path` below the output folder: to a temporary name in its
-// folder, then renamed into place. Returns "" or why not.
-std::string WriteBeneath(int outFd, const std::string& path, const std::string& bytes) {
-  HeldFd folder(OpenFolderMaking(outFd, ParentOf(path)));
-  if (folder.Fd < 0) return strerror(errno);
-  std::string temporary;
-  int fd = MakeTemporaryFile(folder.Fd, &temporary);
-  if (fd < 0) return strerror(errno);
-  int error = WriteAllBytes(fd, bytes);
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && renameat(folder.Fd, temporary.c_str(), folder.Fd, LeafOf(path).c_str()) != 0)
-    error = errno;
-  if (error != 0) {
-    unlinkat(folder.Fd, temporary.c_str(), 0);
-    return error == EISDIR || error == ENOTEMPTY || error == EEXIST ? "a folder is in the way"
-                                                                    : strerror(error);
-  }
-  return std::string();
 }
 
 // Opens the source at `name` and takes its size and time of change; returns
@@ -274,7 +246,7 @@ ImageStep MakeImageCopies(const std::string& staticDir, const std::vector<std::s
         const std::string& data = webp ? copy.Webp : copy.Same;
         if (data.empty()) continue;
         const std::string target = ImageCopyName(path, copy.Width, webp);
-        why = WriteBeneath(outFd, target, data);
+        why = WriteFileBeneath(outFd, target, data).Reason;
         if (!why.empty() && failed.empty()) failed = Below(outDir, target) + ": " + why;
       }
     }
@@ -295,7 +267,7 @@ ImageStep MakeImageCopies(const std::string& staticDir, const std::vector<std::s
             "\t" + std::to_string(source.Width) + "\t" + std::to_string(source.Height) + "\t" +
             copies + "\n";
   }
-  const std::string why = WriteBeneath(outFd, ImageListFile, list);
+  const std::string why = WriteFileBeneath(outFd, ImageListFile, list).Reason;
   if (!why.empty())
     step.Error += (step.Error.empty() ? "" : "\n") + Below(outDir, ImageListFile) + ": " + why;
   for (const std::string& copy : copyNames) step.Files.push_back(NormalPath(Below(outDir, copy)));

@@ -13,6 +13,7 @@
 #include <map>
 #include <utility>
 
+#include "base/path_names.h"
 #include "site_watch/site_files.h"
 
 namespace prsloom {

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "base/confined_tree.h"
+#include "base/file_write.h"
+#include "base/path_names.h"
 #include "site_watch/log_inputs.h"
 #include "site_watch/output_folder.h"
 #include "site_watch/site_files.h"
@@ -93,8 +95,8 @@ void AddBundleFiles(int outFd, const std::string& outDir, std::set<std::string>*
 // Keeps the log of a good build for prsloom-site check; a failure to keep it
 // fails the build, which would otherwise leave check reading an older one.
 std::string RecordLog(const std::string& log) {
-  const std::string why = WriteFileWhole(SiteLogFile, log);
-  return why.empty() ? why : "cannot keep the log: " + why;
+  const Result<bool> kept = ReplaceFile(SiteLogFile, log);
+  return kept.Ok() ? std::string() : "cannot keep the log: " + kept.Failure.NameAndReason();
 }
 
 // The static files and the clean, after a good run of prsloom; returns "" or

@@ -10,15 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 
 #include "base/confined_tree.h"
+#include "base/file_write.h"
 
 namespace prsloom {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string Why(const std::string& name, int error) { return name + ": " + strerror(error); }
 
@@ -89,19 +87,6 @@ std::string LookAtTarget(int folderFd, const std::string& leaf, int fromFd, Plac
   return std::string();
 }
 
-// Writes the rest of `fromFd` to a short temporary name in `folderFd` and
-// renames it to `leaf`; returns 0 or the errno of the failure.
-int ReplaceFrom(int folderFd, const std::string& leaf, int fromFd) {
-  std::string temporary;
-  int fd = MakeTemporaryFile(folderFd, &temporary);
-  if (fd < 0) return errno;
-  int error = StreamCopy(fromFd, fd);
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && renameat(folderFd, temporary.c_str(), folderFd, leaf.c_str()) != 0) error = errno;
-  if (error != 0) unlinkat(folderFd, temporary.c_str(), 0);
-  return error;
-}
-
 // Copies one static file; returns "" or the line that says why it failed.
 std::string CopyOne(int staticFd, const std::string& from, const std::string& below, int outFd,
                     const std::string& target, StaticCopy* copy) {
@@ -124,9 +109,9 @@ std::string CopyOne(int staticFd, const std::string& from, const std::string& be
     return std::string();
   }
   if (lseek(source.Fd, 0, SEEK_SET) != 0) return Why(from, errno);
-  if (int error = ReplaceFrom(folder.Fd, LeafOf(below), source.Fd); error != 0) {
+  if (Status copied = CopyFileInto(folder.Fd, LeafOf(below), source.Fd); !copied.Ok()) {
     copy->Made.pop_back();
-    return Why(target, error);
+    return target + ": " + copied.Reason;
   }
   ++copy->Copied;
   return std::string();
@@ -138,64 +123,6 @@ bool Hidden(const std::string& path) {
 }
 
 }  // namespace
-
-bool ReadFileBytes(const std::string& name, std::string* bytes) {
-  int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bytes->clear();
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int error = errno;
-      close(fd);
-      errno = error;
-      return false;
-    }
-    if (got == 0) break;
-    bytes->append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
-  return true;
-}
-
-std::string WriteFileWhole(const std::string& name, const std::string& bytes) {
-  const std::string parent = ParentOf(name);
-  HeldFd folder(open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.Fd < 0) return Why(name, errno);
-  std::string temporary;
-  int fd = MakeTemporaryFile(folder.Fd, &temporary);
-  if (fd < 0) return Why(name, errno);
-  int error = WriteAllBytes(fd, bytes);
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && renameat(folder.Fd, temporary.c_str(), folder.Fd, LeafOf(name).c_str()) != 0)
-    error = errno;
-  if (error != 0) {
-    unlinkat(folder.Fd, temporary.c_str(), 0);
-    return Why(name, error);
-  }
-  return std::string();
-}
-
-std::string NormalPath(const std::string& name) {
-  fs::path path(name);
-  if (path.is_absolute()) {
-    std::error_code error;
-    fs::path here = fs::current_path(error);
-    if (!error) path = path.lexically_relative(here);
-  }
-  std::string normal = path.lexically_normal().generic_string();
-  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
-  return normal.empty() ? std::string(".") : normal;
-}
-
-bool PathWithin(const std::string& name, const std::string& folder) {
-  if (folder == ".") return name != ".." && name.rfind("../", 0) != 0 && name.front() != '/';
-  return name == folder ||
-         (name.size() > folder.size() && name.compare(0, folder.size(), folder) == 0 &&
-          name[folder.size()] == '/');
-}
 
 StaticFiles ListStaticFiles(const std::string& staticDir) {
   StaticFiles list;

@@ -10,22 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/path_names.h"
+
 namespace prsloom {
-
-// `name` relative to the current folder, with "." and ".." segments and
-// doubled or final slashes taken out: "./out//a/../b.html" is "out/b.html".
-// An absolute name is made relative to the current folder.
-std::string NormalPath(const std::string& name);
-
-// Reads the whole file `name` into `*bytes`; false, with errno set, when it cannot.
-bool ReadFileBytes(const std::string& name, std::string* bytes);
-
-// Writes `bytes` to a new file of a short name beside `name` and renames it
-// into place, so that no reader sees half a file. Returns "" or "NAME: reason".
-std::string WriteFileWhole(const std::string& name, const std::string& bytes);
-
-// True when the normal path `name` is `folder` or lies below it.
-bool PathWithin(const std::string& name, const std::string& folder);
 
 struct StaticFiles {
   std::vector<std::string> Files;    // normal paths under the static folder, in name order

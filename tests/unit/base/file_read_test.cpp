@@ -80,6 +80,10 @@ TEST_F(RunTest, FolderEntriesAreInByteOrderWithTheirKinds) {
   });
   EXPECT_TRUE(visited.Ok());
   EXPECT_EQ("B.md=F a.md=F b.md=F dangling=M sub=D to-sub=D \xC3\xA9.md=F ", kinds);
+  EXPECT_TRUE(IsSymbolicLink("d/to-sub"));
+  EXPECT_TRUE(IsSymbolicLink("d/dangling"));
+  EXPECT_FALSE(IsSymbolicLink("d/sub"));
+  EXPECT_FALSE(IsSymbolicLink("d/nothing"));
   const Result<std::vector<std::string>> missing = FolderEntries("nowhere");
   EXPECT_EQ("cannot open the folder nowhere: No such file or directory", missing.Failure.Message());
 }

@@ -143,6 +143,36 @@ TEST_F(RunTest, WriteFileBeneathMakesFoldersAndRefusesLinks) {
   EXPECT_EQ((std::vector<std::string>{"a", "linked", "page.html", "taken"}), Entries("out"));
 }
 
+TEST_F(RunTest, CreateFileBeneathNeverWritesOverAnything) {
+  MakeFolder("site");
+  MakeFolder("elsewhere");
+  WriteFile("site/taken.md", "mine");
+  ASSERT_EQ(0, ::symlink("../elsewhere/new.md", "site/dangling.md"));
+  ASSERT_EQ(0, ::symlink("../elsewhere", "site/linked"));
+  HeldFd site(::open("site", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+
+  EXPECT_TRUE(CreateFileBeneath(site.Fd, "posts/a.md", "a\r\n").Ok());
+  EXPECT_EQ("a\r\n", ReadFile("site/posts/a.md"));
+  struct RefusedCase {
+    const char* why;
+    const char* path;
+    int error;
+  };
+  const RefusedCase cases[] = {
+      {"a file there", "taken.md", EEXIST},
+      {"a link there, even one that leads nowhere", "dangling.md", EEXIST},
+      {"a link on the way", "linked/b.md", ELOOP},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Status refused = CreateFileBeneath(site.Fd, c.path, "x");
+    EXPECT_EQ(c.error, refused.Error) << refused.Message();
+    EXPECT_EQ(c.path, refused.Name);
+  }
+  EXPECT_EQ("mine", ReadFile("site/taken.md"));
+  EXPECT_EQ((std::vector<std::string>{}), Entries("elsewhere"));
+}
+
 TEST_F(RunTest, PendingFilesArePutInPlaceOnlyByCommit) {
   Result<PendingFile> first = PrepareFile("a.var", "1");
   Result<PendingFile> second = StartFile("b.var");

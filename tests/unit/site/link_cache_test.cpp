@@ -8,7 +8,7 @@
 #include <string>
 
 #include "site/external_links.h"
-#include "site_watch/site_files.h"
+#include "base/file_write.h"
 
 namespace prsloom {
 namespace {
@@ -31,7 +31,7 @@ TEST_F(LinkCacheTest, AnswersComeBackAsWritten) {
   cache["https://a.example/x"] = {1000, {true, 200, ""}};
   cache["https://b.example/y?q=1 2"] = {1500, {false, 404, "answered 404"}};
   cache["https://c.example/"] = {1200, {false, 0, "Couldn't connect\tto server"}};
-  ASSERT_EQ("", WriteLinkCache(name_, cache, 2000));
+  ASSERT_TRUE(WriteLinkCache(name_, cache, 2000).Ok());
   const std::map<std::string, CachedAnswer> read = ReadLinkCache(name_);
   ASSERT_EQ(3u, read.size());
   EXPECT_TRUE(read.at("https://a.example/x").Answer.Alive);
@@ -46,13 +46,14 @@ TEST_F(LinkCacheTest, OldAnswersAndForeignLinesAreLeftOut) {
   cache["https://old.example/"] = {1000, {true, 200, ""}};
   cache["https://new.example/"] = {1000 + LinkCacheSeconds, {true, 200, ""}};
   cache["https://future.example/"] = {9000 + LinkCacheSeconds, {true, 200, ""}};
-  ASSERT_EQ("", WriteLinkCache(name_, cache, 1000 + LinkCacheSeconds));
+  ASSERT_TRUE(WriteLinkCache(name_, cache, 1000 + LinkCacheSeconds).Ok());
   EXPECT_EQ(1u, ReadLinkCache(name_).count("https://new.example/"));
   EXPECT_EQ(1u, ReadLinkCache(name_).size());
-  ASSERT_EQ("", WriteFileWhole(name_,
-                               "x\ty\n12\t1\t200\t\thttps://a.example/\n"
-                               "12\t2\t200\t\thttps://b.example/\n12\t1\t200\t\n"
-                               "-5\t1\t200\t\thttps://c.example/\n12\t0\t404\tno"));
+  ASSERT_TRUE(ReplaceFile(name_,
+                          "x\ty\n12\t1\t200\t\thttps://a.example/\n"
+                          "12\t2\t200\t\thttps://b.example/\n12\t1\t200\t\n"
+                          "-5\t1\t200\t\thttps://c.example/\n12\t0\t404\tno")
+                  .Ok());
   const std::map<std::string, CachedAnswer> read = ReadLinkCache(name_);
   ASSERT_EQ(1u, read.size());
   EXPECT_EQ(1u, read.count("https://a.example/"));
@@ -60,7 +61,9 @@ TEST_F(LinkCacheTest, OldAnswersAndForeignLinesAreLeftOut) {
 }
 
 TEST_F(LinkCacheTest, AFailedWriteNamesTheFile) {
-  EXPECT_NE("", WriteLinkCache(folder_ + "/no/such/folder/links", {}, 0));
+  const Status failed = WriteLinkCache(folder_ + "/no/such/folder/links", {}, 0);
+  EXPECT_FALSE(failed.Ok());
+  EXPECT_EQ(folder_ + "/no/such/folder/links", failed.Name);
 }
 
 bool InCi() {

@@ -1,4 +1,4 @@
-#include "site_watch/site_files.h"
+#include "base/path_names.h"
 
 #include <gtest/gtest.h>
 
