@@ -1,0 +1,28 @@
+# How the test programs are compiled, included once every test target exists.
+# GoogleTest's header is parsed once per test program (a precompiled header)
+# instead of once per file, and the tests' own code is not optimised: the code
+# under test is built as it ships, in its libraries, but optimising the test
+# bodies doubles their compile time and buys no test any speed worth it.
+set(PRSLOOM_TEST_PROGRAMS unit_tests e2e_tests companion_unit_tests site_unit_tests
+    md_unit_tests md_e2e_tests formats_unit_tests)
+foreach(program IN LISTS PRSLOOM_TEST_PROGRAMS)
+  if(TARGET ${program})
+    target_precompile_headers(${program} PRIVATE <gtest/gtest.h> <string> <vector>)
+    # (_FORTIFY_SOURCE wants optimised code, and says so in a warning.)
+    if(NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
+      target_compile_options(${program} PRIVATE -O0)
+    endif()
+  endif()
+endforeach()
+
+# What the tsan preset's tests run (its filter: prsloom-md's tests, and those
+# of prsloom-serve and of the companions' threads): the programs and the test
+# programs that hold those tests, and nothing more, so that the slow build of
+# the thread sanitizer builds no test that it does not run.
+add_custom_target(threaded_tests)
+foreach(target IN ITEMS prsloom prsloom-watch prsloom-serve prsloom-md prsloom-site
+               md_unit_tests md_e2e_tests companion_unit_tests)
+  if(TARGET ${target})
+    add_dependencies(threaded_tests ${target})
+  endif()
+endforeach()
