@@ -50,6 +50,28 @@ function median(values) {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
+// Waits until the open page shows a paragraph holding `sentence`, looking
+// every 10 ms. (A locator's waitFor looks again after 0, 20, 50, 100, 100 and
+// then every 500 ms: a reload done 300 ms after the save was seen at 770 ms,
+// so every edit came out near 0.8 s, whatever the build took.) While the
+// page is being replaced, a look fails and is made again.
+async function waitForSentence(page, sentence, withinMs) {
+  const deadline = Date.now() + withinMs;
+  for (;;) {
+    try {
+      const shown = await page.evaluate(
+        (text) => [...document.querySelectorAll('p')].some((p) => p.textContent.includes(text)),
+        sentence,
+      );
+      if (shown) return;
+    } catch {
+      // the page is being replaced: look again
+    }
+    if (Date.now() > deadline) throw new Error(`"${sentence}" not shown within ${withinMs} ms`);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
+
 async function stopServer(server) {
   const ended = new Promise((resolve) => server.child.on('exit', (code) => resolve(code)));
   server.child.kill('SIGTERM');
@@ -74,7 +96,7 @@ try {
     const sentence = `The hives were checked again, edit number ${i}.`;
     const start = Date.now();
     fs.writeFileSync(post, `${original}\n${sentence}\n`, 'latin1');
-    await page.locator('p', { hasText: sentence }).waitFor({ timeout: ReloadWithinMs });
+    await waitForSentence(page, sentence, ReloadWithinMs);
     times.push(Date.now() - start);
   }
   figures.editToReloadMs = times;
