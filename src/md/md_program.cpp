@@ -13,8 +13,10 @@
 #include "md/md_options.h"
 #include "md/md_stop.h"
 #include "md/md_version.h"
+#include "md/parallel_posts.h"
 #include "md/post_store.h"
 #include "md/render_cache.h"
+#include "md/render_workers.h"
 #include "md/write_plan.h"
 #include "text/console.h"
 #include "text/fatal_stop.h"
@@ -83,11 +85,19 @@ void RunMd(const std::vector<std::string>& args) {
   {
     RenderCache cache(CacheFileOf(options, files.empty() ? "" : VarNameOf(std::string(files[0]), options)),
                       RenderFingerprint(options), RunFingerprint(options));
+    // With nothing in the cache every post is rendered: the workers are
+    // started now, while this process is small, so that starting them and
+    // the pages that they share with it cost least. Otherwise they are
+    // started once the posts to render are known, as many as those need.
+    RenderWorkers workers(options.Markdown, options.PostSeconds);
+    if (cache.Empty() && !files.empty()) {
+      workers.Grow(ThreadsAllowed(static_cast<unsigned>(std::min<std::size_t>(options.Jobs, files.size()))));
+    }
     ByteStore store;
     std::vector<KeptPost> posts;
     std::vector<std::string> keys;
     ReadPosts(files, options, cache, runStart, store, posts, keys, drafts);
-    ConvertPosts(posts, keys, options, cache, runStart);
+    ConvertPosts(posts, keys, options, cache, runStart, workers);
     StopKatex();
     written.reserve(posts.size());
     for (const KeptPost& post : posts) written.push_back(HashBytes(post.VarName(options)));

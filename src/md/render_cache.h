@@ -63,6 +63,10 @@ class RenderCache {
   // changes what the run writes) its bodies are found, but no file print.
   RenderCache(std::string name, std::uint64_t renderPrint, std::uint64_t runPrint);
 
+  // True when the cache holds no post: the file was missing, damaged or
+  // written under other options.
+  bool Empty() const { return found_.empty(); }
+
   // The entry kept for the post read from `source`, or nullopt; it points
   // into the cache, valid until Save. Safe from several threads at once.
   std::optional<CachedPost> Find(std::string_view source) const;

@@ -171,7 +171,8 @@ std::uint64_t KeysHashOf(const std::vector<std::string>& keys) {
 // the index holds already, found by the hash that the cache kept.
 void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linked,
                     const std::vector<std::string>& keys, const MdOptions& options,
-                    RenderCache& cache, std::int64_t runStart, SearchIndexFile* search) {
+                    RenderCache& cache, std::int64_t runStart, SearchIndexFile* search,
+                    RenderWorkers& workers) {
   if (order.empty()) return;
   const std::uint64_t fingerprint = RenderFingerprint(options);
   const std::uint64_t keysHash = KeysHashOf(keys);
@@ -192,7 +193,6 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
   };
   std::vector<Check> checks;
   std::vector<std::size_t> todo;
-  RenderWorkers workers(options.Markdown, options.PostSeconds);
   std::size_t renderings = 0, reads = 0;
   std::size_t start = 0;  // the first post of the window
   std::size_t recorded = 0;  // the posts whose entries are recorded
@@ -380,14 +380,15 @@ std::string CacheFileOf(const MdOptions& options, const std::string& firstVarNam
 }
 
 void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::string>& keys,
-                  const MdOptions& options, RenderCache& cache, std::int64_t runStart) {
+                  const MdOptions& options, RenderCache& cache, std::int64_t runStart,
+                  RenderWorkers& workers) {
   if (!options.OutDir.empty()) Must(MakeFolders(options.OutDir));
   std::vector<SitePage> pages;
   if (options.ListFile.empty()) {
     std::vector<const KeptPost*> named;
     for (const KeptPost& post : posts) named.push_back(&post);
     SiteOutputs({}, posts, options, pages);
-    WritePostFiles(named, 0, keys, options, cache, runStart, nullptr);
+    WritePostFiles(named, 0, keys, options, cache, runStart, nullptr, workers);
     MakePageFolders(pages, options);
     CopyBundleFiles(posts, options);
     return;
@@ -406,7 +407,8 @@ void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::str
   // The index as it stands is read before any post is written.
   std::optional<SearchIndexFile> search;
   if (!options.SearchIndex.empty()) search.emplace(options.SearchIndex);
-  WritePostFiles(order, linked, keys, options, cache, runStart, search ? &*search : nullptr);
+  WritePostFiles(order, linked, keys, options, cache, runStart, search ? &*search : nullptr,
+                 workers);
   // Made once the posts are written, so that it and the cache are not held at once.
   std::size_t listSize = 0;
   for (std::size_t i = 0; i < linked; ++i) listSize += order[i]->VarName(options).size() + 2;

@@ -12,6 +12,7 @@
 #include "md/md_options.h"
 #include "md/post_store.h"
 #include "md/render_cache.h"
+#include "md/render_workers.h"
 
 namespace prsloom {
 
@@ -29,8 +30,10 @@ std::string CacheFileOf(const MdOptions& options, const std::string& firstVarNam
 
 // Writes the variable file of every post of `posts` whose keys are `keys`,
 // and with --list the list and the taxonomies' files, then saves `cache`.
+// The bodies to render go to `workers`, which are grown as they are needed.
 void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::string>& keys,
-                  const MdOptions& options, RenderCache& cache, std::int64_t runStart);
+                  const MdOptions& options, RenderCache& cache, std::int64_t runStart,
+                  RenderWorkers& workers);
 
 // A variable file that this program wrote for a post is removed once the
 // post is a draft, or once it is gone from a folder that the run was given.

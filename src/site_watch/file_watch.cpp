@@ -97,7 +97,8 @@ int WaitForEvents(int inotifyFd, int stopFd, int ms) {
 
 void AddWatchedFile(WatchSet* watch, const std::string& name) {
   std::string folder = FolderOf(name);
-  if (!IsFolder(folder)) return;
+  // A folder is looked at once: a site names thousands of files in each.
+  if (watch->Folders.count(folder) == 0 && !IsFolder(folder)) return;
   watch->Files[folder + LeafOf(name)] = name;
   watch->Folders.insert(folder);
 }
