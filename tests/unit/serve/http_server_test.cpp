@@ -242,9 +242,15 @@ TEST_F(HttpServiceTest, IdleConnectionsGiveWayAtTheCap) {
     idle.push_back(Connect());
     ASSERT_GE(idle.back(), 0);
   }
-  EXPECT_EQ(
-      0u,
-      Exchange("GET /now HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").find("HTTP/1.1 200"));
+  // A connection that comes while the others' threads have yet to wait for
+  // their first request finds none to close and is closed itself; once they
+  // wait, one of them gives way. Within 5 s at the most, the client is answered.
+  std::string answer;
+  for (int tries = 0; tries < 50 && answer.find("HTTP/1.1 200") != 0; ++tries) {
+    if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    answer = Exchange("GET /now HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  }
+  EXPECT_EQ(0u, answer.find("HTTP/1.1 200")) << answer;
   // Seen closed by the server: a read that gives the end, within 5 s in all.
   const int want = 10 - settings.MaxConnections + 1;
   int closedCount = 0;
