@@ -40,7 +40,9 @@ def make_w6(lib, base, count, seed, wanted, programs):
     floor = blog_full.floor_site(root, posts, source)
     ours = blog_full.prsloom_site(root, posts, source, programs["site"])
     floor_command = "'%s' %%s slugs.txt posts out header.html footer.html" % programs["floor_blog"]
-    build = "'%s' @prsloom-md.args && '%s' > /dev/null" % (programs["md"], programs["prsloom"])
+    # As a user builds it: prsloom-md, then the parts of all.mak side by side.
+    build = "PRSLOOM='%s' PRSLOOM_MD='%s' '%s' build > /dev/null" % (
+        programs["prsloom"], programs["md"], programs["site"])
     tools = [
         lib.Tool("parallel floor", floor_command % ("--jobs %d" % len(os.sched_getaffinity(0))), floor,
                  os.path.join(floor, "out"), floor=True, fresh=True),

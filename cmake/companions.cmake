@@ -15,6 +15,7 @@ add_library(prsloom_site_watch STATIC
   src/site_watch/child_process.cpp
   src/site_watch/file_watch.cpp
   src/site_watch/site_build.cpp
+  src/site_watch/script_parts.cpp
   src/site_watch/stop_signals.cpp
   src/site_watch/site_files.cpp
   src/site_watch/output_folder.cpp

@@ -52,6 +52,7 @@ elseif(PRSLOOM_MD AND (CMARK_GFM_FOUND OR (PRSLOOM_CMARK_INCLUDE AND PRSLOOM_CMA
     src/md/plain_text.cpp
     src/md/addresses.cpp
     src/md/pagination.cpp
+    src/md/list_parts.cpp
     src/md/post_address.cpp
     src/md/folders_beneath.cpp
     src/md/search_file.cpp

@@ -1,32 +1,22 @@
 ; The blog. Run "prsloom-md @prsloom-md.args", then "prsloom" in this folder:
 ; the first turns posts/*.md into posts/*.var and writes posts.lst, newest
 ; first, the pages of the index in posts.pages.lst, the taxonomies (tags) in
-; taxonomies.lst, the redirects of old addresses in redirects.lst and the
-; search index; the second makes the pages in out/.
-%site.var
-; The tags' index: tags.html, or tags/ with addresses that end in "/".
-%tags.taxonomy.var
-%start.var
-; The index, ten posts a page: index.mak makes each page.
-@each_page=posts.pages.lst#index.mak
-; The feed of the whole blog.
-@each_post=posts.lst#feedentry.mak
-%site.var
-~feed.tpl>out/feed.xml
-; One page per post, with links to its terms.
-@each_post=posts.lst#post.mak
-; Every taxonomy: its index, and per term its pages and its feed.
-@each_taxonomy=taxonomies.lst#taxonomy.mak
-; A redirect page at each old address of a post (aliases: or redirect_from:).
-@each_redirect=redirects.lst#redirect.mak
-; The about page is Markdown too, kept out of the lists by "list: false".
-%defaults.var
-%pages/about.var
-%site.var
-%pagestart.var
-~page.tpl>out/^path^
-%site.var
-%toplevel.var
-~search.tpl>out/search.html
-~sitemap.tpl>out/sitemap.xml
-~style.tpl>out/style.css
+; taxonomies.lst, the redirects of old addresses in redirects.lst, the search
+; index, and with "--parts 8" eight shares of the posts and of the terms
+; (posts.parts/, taxonomies.parts/); the second makes the pages in out/.
+;
+; The blog is made in parts that share nothing: each starts from an empty
+; table with its line "%", loads what it needs and makes pages of its own.
+; So "prsloom-site build" runs the parts side by side, one prsloom each, and
+; joins their logs into the log of this one run.
+#parts/index.mak
+#parts/feed.mak
+#parts/share-1.mak
+#parts/share-2.mak
+#parts/share-3.mak
+#parts/share-4.mak
+#parts/share-5.mak
+#parts/share-6.mak
+#parts/share-7.mak
+#parts/share-8.mak
+#parts/pages.mak

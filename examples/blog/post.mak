@@ -5,5 +5,4 @@
 %site.var
 %pagestart.var
 @each_taxonomy=taxonomies.lst#termlinks.mak
-%postend.var
 ~post.tpl>out/^path^

@@ -3,7 +3,7 @@
 ; taxonomy_path. Works for any taxonomy: tags, categories, series...
 %^each_taxonomy^
 %taxonomystart.var
-@each_term=^taxonomy_terms^#term.mak
+@each_term=^taxonomy_terms^#termitem.mak
 %site.var
 %^each_taxonomy^
 %taxonomyend.var

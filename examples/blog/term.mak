@@ -1,5 +1,5 @@
-; Run once per term of a taxonomy, with "each_term" set to its slug: its
-; pages (term_pages lists them) and its feed, then its item in the index.
+; Run once per term of a share, with "each_term" set to its slug: its pages
+; (term_pages lists them) and its feed.
 %^taxonomy_folder^/^each_term^.var
 @each_page=^term_pages^#termpage.mak
 %termfeedstart.var
@@ -7,4 +7,3 @@
 %site.var
 %^taxonomy_folder^/^each_term^.var
 ~termfeed.tpl>out/^term_feed_path^
-%termend.var

@@ -48,6 +48,9 @@ const char* const MdHelpText =
     "                     addresses need are made there; posts, terms and pages get\n"
     "                     path, link and root, and aliases: get redirect pages\n"
     "  --paginate N       cut the list and every term's list into pages of N\n"
+    "  --parts N          also cut the list and every taxonomy's terms into N shares\n"
+    "                     of about equal work, LIST.parts/K.lst and KEY.parts/K.lst,\n"
+    "                     for N runs of prsloom side by side\n"
     "  --search-index FILE  write FILE, the listed posts as JSON for a search page\n"
     "  --image-sizes FILE   give each image of FILE, the list that prsloom-site build\n"
     "                       --images keeps, a srcset, its width and height\n"
@@ -175,6 +178,8 @@ MdOptions ParseOptionList(const std::vector<std::string>& args) {
     } else if (arg == "--pages") {
       options.PagesDir = OptionValue(args, i);
       if (options.PagesDir.empty()) Stop("--pages needs a folder");
+    } else if (arg == "--parts") {
+      options.Parts = WholeNumberOf(OptionValue(args, i), "--parts", "parts", 1000);
     } else if (arg == "--paginate") {
       options.PerPage = WholeNumberOf(OptionValue(args, i), "--paginate", "posts", 1000000);
     } else if (arg == "--search-index") {
@@ -243,6 +248,7 @@ MdOptions ParseOptionList(const std::vector<std::string>& args) {
     Stop("--taxonomy needs --list: its pages list the posts of the list");
   }
   for (const auto& [given, what] : {std::pair{options.PerPage != 0, "--paginate"},
+                                    std::pair{options.Parts != 0, "--parts"},
                                     std::pair{!options.SearchIndex.empty(), "--search-index"}}) {
     if (given && options.ListFile.empty()) {
       Stop(std::string(what) + " needs --list: it works on the posts of the list");

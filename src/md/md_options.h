@@ -47,6 +47,7 @@ struct MdOptions {
   std::string Permalink;    // --permalink: the pattern of a post's address
   std::string PagesDir;     // --pages: the folder of the pages, where their folders are made
   std::size_t PerPage = 0;  // --paginate: 0 keeps each list one page
+  std::size_t Parts = 0;    // --parts: 0 cuts no list into parts
   std::string SearchIndex;  // --search-index: the JSON file to write
   std::string ImageSizes;   // --image-sizes: prsloom-site's list of resized images
   enum class MathMode { Off, Tex, Katex } Math = MathMode::Off;

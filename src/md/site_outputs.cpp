@@ -9,6 +9,7 @@
 #include "base/shown_text.h"
 #include "base/var_value.h"
 #include "md/folders_beneath.h"
+#include "md/list_parts.h"
 #include "md/md_inputs.h"
 #include "md/md_stop.h"
 #include "md/pagination.h"
@@ -85,14 +86,21 @@ std::vector<OutputFile> SiteOutputs(const std::vector<const KeptPost*>& listed,
     RequireDistinctPages(pages);
     return files;
   }
+  if (options.Parts != 0) {
+    std::vector<std::string> entries;
+    entries.reserve(listed.size());
+    for (const KeptPost* post : listed) entries.push_back(post->VarName(options));
+    files = ListPartFiles(options.ListFile, entries, options.Parts);
+  }
   if (options.PerPage != 0) {
     std::vector<std::string> entries;
     entries.reserve(listed.size());
     for (const KeptPost* post : listed) entries.push_back(post->VarName(options));
     const Address first = AddressOfPath("index.html", pretty);
-    files = PageFiles(options.ListFile, entries, options.PerPage, first, pretty);
+    for (OutputFile& file : PageFiles(options.ListFile, entries, options.PerPage, first, pretty))
+      files.push_back(std::move(file));
     if (options.Addresses()) {
-      const std::size_t count = files.size() / 2;
+      const std::size_t count = entries.empty() ? 1 : (entries.size() + options.PerPage - 1) / options.PerPage;
       pages.push_back({first.Path, "the index"});
       for (std::size_t k = 2; k <= count; ++k) {
         pages.push_back({ListPageAddress(first, k, pretty).Path,
@@ -126,6 +134,11 @@ std::vector<OutputFile> SiteOutputs(const std::vector<const KeptPost*>& listed,
   std::string taxonomies;
   for (const std::string& key : options.Taxonomies) taxonomies += TaxonomyVarName(key, folder) + "\r\n";
   files.push_back({folder + "taxonomies.lst", taxonomies});
+  for (std::size_t k = 1; k <= options.Parts; ++k) {
+    std::string share;
+    for (const std::string& key : options.Taxonomies) share += TaxonomyPartVarName(key, folder, k) + "\r\n";
+    files.push_back({PartsFolderOf(folder + "taxonomies.lst") + std::to_string(k) + ".lst", share});
+  }
   RequireDistinctPages(pages);
   return files;
 }

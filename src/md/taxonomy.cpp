@@ -9,6 +9,7 @@
 #include "base/var_value.h"
 #include "md/addresses.h"
 #include "md/headings.h"
+#include "md/list_parts.h"
 #include "md/md_stop.h"
 #include "md/pagination.h"
 #include "text/string_ops.h"
@@ -70,14 +71,14 @@ std::string TitleOf(const std::string& key) {
 }
 
 std::string TaxonomyVarText(const std::string& key, const std::string& folder,
-                            const TaxonomyStyle& style) {
+                            const TaxonomyStyle& style, const std::string& termsList) {
   const Address index = TaxonomyAddress(key, style.Pretty);
   std::string text = "; Written by prsloom-md for the taxonomy " + ProtectValue(key) +
                      "; edits here are lost at its next run.\r\n";
   text += Line("taxonomy", key);
   text += Line("taxonomy_title", TitleOf(key));
   text += Line("taxonomy_singular", SingularOf(key));
-  text += Line("taxonomy_terms", folder + key + ".lst");
+  text += Line("taxonomy_terms", termsList);
   text += Line("taxonomy_folder", folder + key);
   text += Line("taxonomy_path", index.Path);
   text += Line("taxonomy_link", index.Link);
@@ -132,6 +133,10 @@ std::string TaxonomyVarName(const std::string& key, const std::string& folder) {
   return folder + key + ".taxonomy.var";
 }
 
+std::string TaxonomyPartVarName(const std::string& key, const std::string& folder, std::size_t part) {
+  return PartsFolderOf(folder + key + ".lst") + std::to_string(part) + ".var";
+}
+
 std::vector<OutputFile> TaxonomyFiles(const std::string& key, const std::string& folder,
                                       const std::vector<TaxonomyPost>& posts,
                                       const TaxonomyStyle& style,
@@ -176,7 +181,23 @@ std::vector<OutputFile> TaxonomyFiles(const std::string& key, const std::string&
   }
   if (style.Addresses) {
     if (pages != nullptr) pages->push_back({TaxonomyAddress(key, style.Pretty).Path, "the index of " + key});
-    files.push_back({TaxonomyVarName(key, folder), TaxonomyVarText(key, folder, style)});
+    files.push_back({TaxonomyVarName(key, folder), TaxonomyVarText(key, folder, style, folder + key + ".lst")});
+  }
+  if (style.Parts != 0) {
+    std::vector<std::size_t> weights;
+    for (const Term* term : byName) weights.push_back(term->Posts.size());
+    const std::vector<std::size_t> partOf = BalancedParts(weights, style.Parts);
+    const std::string parts = PartsFolderOf(folder + key + ".lst");
+    for (std::size_t k = 0; k < style.Parts; ++k) {
+      std::string share;
+      for (std::size_t i = 0; i < byName.size(); ++i) {
+        if (partOf[i] == k) share += byName[i]->Slug + "\r\n";
+      }
+      const std::string listName = parts + std::to_string(k + 1) + ".lst";
+      if (style.Addresses)
+        files.push_back({TaxonomyPartVarName(key, folder, k + 1), TaxonomyVarText(key, folder, style, listName)});
+      files.push_back({listName, std::move(share)});
+    }
   }
   files.push_back({folder + key + ".lst", index});
   for (const TaxonomyPost& post : posts) {

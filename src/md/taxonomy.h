@@ -39,6 +39,7 @@ struct TaxonomyStyle {
   bool Addresses = false;
   bool Pretty = false;
   std::size_t PerPage = 0;
+  std::size_t Parts = 0;  // --parts: the terms are cut into this many shares too
 };
 
 // The files of taxonomy `key` in `folder` ("" or ending in "/"), from the
@@ -61,6 +62,9 @@ std::vector<OutputFile> TaxonomyFiles(const std::string& key, const std::string&
 
 // The name of the variable file that describes taxonomy `key` in `folder`.
 std::string TaxonomyVarName(const std::string& key, const std::string& folder);
+
+// The taxonomy's variable file for its share `part` (from 1) of the terms.
+std::string TaxonomyPartVarName(const std::string& key, const std::string& folder, std::size_t part);
 
 }  // namespace prsloom
 

@@ -70,7 +70,8 @@ void RequireListableName(const std::string& name) {
 std::vector<OutputFile> TaxonomyOutputs(const std::vector<KeptPost>& posts,
                                         const std::vector<const KeptPost*>& order,
                                         const MdOptions& options, std::vector<SitePage>& pages) {
-  const TaxonomyStyle style{options.Addresses(), IsPretty(options.Permalink), options.PerPage};
+  const TaxonomyStyle style{options.Addresses(), IsPretty(options.Permalink), options.PerPage,
+                            options.Parts};
   std::vector<OutputFile> files;
   for (std::size_t n = 0; n < options.Taxonomies.size(); ++n) {
     const std::string& key = options.Taxonomies[n];

@@ -22,17 +22,19 @@ std::string SiteVar(std::string_view starter, const ImportPlan& plan);
 std::string MarkdownArgs(std::string_view starter, const ImportPlan& plan,
                          const std::vector<std::string>& taxonomies);
 
-// The starter's all.mak with the block that makes the about page (from
-// "%pages/about.var" through its "~page.tpl>" line) made once for each of
-// `pageVars`, and kept for the starter's own about page when `keepAbout`.
+// A starter script (the part of all.mak that makes it) with the block that
+// makes the about page (from "%pages/about.var" through its "~page.tpl>"
+// line) made once for each of `pageVars`, and kept for the starter's own
+// about page when `keepAbout`; any other script as it is.
 std::string AllMak(std::string_view starter, const std::vector<std::string>& pageVars,
                    bool keepAbout);
 
-// `allMak` with the feed made a second time as `name` right after its first
-// ("~feed.tpl>out/feed.xml"), for the readers of an old feed address.
+// A starter script with the feed made a second time as `name` right after
+// its first ("~feed.tpl>out/feed.xml"), for the readers of an old feed
+// address; any other script as it is.
 std::string AddFeedCopy(std::string_view allMak, const std::string& name);
 
-// The pages that all.mak always makes: "~x.tpl>out/NAME" with no reference in NAME.
+// The pages that a starter script always makes: "~x.tpl>out/NAME" with no reference in NAME.
 std::set<std::string> FixedOutputs(std::string_view allMak);
 
 // "pages/a.md" -> "pages/a.var": the variable file that prsloom-md writes.

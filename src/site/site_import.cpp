@@ -133,14 +133,14 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
     for (const std::string& made : blogs) inBlog = inBlog || path.rfind(made, 0) == 0;
     if (!inBlog) content.push_back(path);
   }
-  std::string_view starterAll, starterSite, starterArgs;
+  std::string_view starterSite, starterArgs;
+  std::set<std::string> outputs;
   for (const StarterFile& file : StarterFiles(true)) {
     const std::string_view path = file.Path;
-    if (path == "all.mak") starterAll = file.Bytes;
     if (path == "site.var") starterSite = file.Bytes;
     if (path == "prsloom-md.args") starterArgs = file.Bytes;
+    if (path.ends_with(".mak")) outputs.merge(FixedOutputs(file.Bytes));
   }
-  std::set<std::string> outputs = FixedOutputs(starterAll);
   outputs.insert("index.html");
   ImportPlan plan = PlanImport(site, content, src, outputs);
   for (const std::string& made : blogs)
@@ -240,8 +240,9 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
       text = SiteVar(starterSite, plan);
     } else if (path == "prsloom-md.args") {
       text = MarkdownArgs(starterArgs, plan, taxonomies);
-    } else if (path == "all.mak") {
-      text = AllMak(starterAll, pageVars, !aboutImported);
+    } else if (path.ends_with(".mak")) {
+      // The scripts that make the about page and the feed.
+      text = AllMak(text, pageVars, !aboutImported);
       // Hugo's feed is index.xml; the blog's is feed.xml.
       if (site.Kind == SourceKind::Hugo) text = AddFeedCopy(text, "index.xml");
     } else if (path.ends_with(".tpl") && aboutAddress != "about.html") {

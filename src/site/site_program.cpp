@@ -42,6 +42,9 @@ constexpr const char* Usage =
     "      --clean          remove the files of the output folder that the build did\n"
     "                       not make; --dry-run lists them instead\n"
     "      --verbose        show prsloom's log\n"
+    "      --jobs N         run at most N prsloom processes at once when all.mak is\n"
+    "                       made of parts (default: one per core); the pages and\n"
+    "                       the log are the same for every N\n"
     "      --images WIDTHS  make copies of the PNG, JPEG and WebP files of the static\n"
     "                       folder this many pixels wide (480,960), and in WebP,\n"
     "                       once each; prsloom-md gives their images a srcset\n"
@@ -76,6 +79,7 @@ struct Options {
   bool Orphans = false;
   bool External = false;
   bool Offline = false;
+  unsigned Jobs = 0;  // --jobs: 0 for one per core
   std::vector<std::string> Operands;     // new's folder
   std::vector<std::string> PrsloomArgs;  // after "--"
 };
@@ -86,6 +90,8 @@ std::string ParseOptions(const std::string& verb, const std::vector<std::string>
   for (size_t at = 0; at < args.size(); ++at) {
     const std::string& arg = args[at];
     std::string why;
+    std::string value;
+    bool missing = false;
     if (arg == "--") {
       options->PrsloomArgs.assign(args.begin() + static_cast<long>(at) + 1, args.end());
       break;
@@ -98,6 +104,12 @@ std::string ParseOptions(const std::string& verb, const std::vector<std::string>
       options->DryRun = true;
     } else if (verb == "build" && TakeImagesOption(args, &at, &options->Common, &why)) {
       if (!why.empty()) return why;
+    } else if (verb == "build" && OptionValue(args, &at, "--jobs", &value, &missing)) {
+      if (missing) return "--jobs needs a number, such as 4";
+      if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoul(value) == 0)
+        return "--jobs takes a number from 1 to 9999, not \"" + value + "\"";
+      options->Jobs = static_cast<unsigned>(std::stoul(value));
     } else if (verb == "build" && (arg == "--verbose" || arg == "-v")) {
       options->Verbose = true;
     } else if (verb == "check" && arg == "--orphans") {
@@ -156,6 +168,7 @@ int RunBuild(const Options& options) {
   settings.Args = options.PrsloomArgs;
   settings.EchoLog = options.Verbose;
   settings.Explain = true;
+  settings.Jobs = options.Jobs;
   ApplySiteSteps(options.Common, &settings);
   settings.DryRun = options.DryRun;
   if (!options.Common.ImageWidths.empty()) AddImageStep(options.Common.ImageWidths, Me, &settings);

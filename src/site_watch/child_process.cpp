@@ -21,7 +21,19 @@ extern char** environ;
 namespace prsloom {
 namespace {
 
-std::atomic<pid_t> RunningChild{0};
+// The children that RunChild waits for, one a slot, so that StopChildren
+// reaches every one of the runs that go on side by side.
+constexpr size_t ChildSlots = 256;
+std::atomic<pid_t> RunningChildren[ChildSlots];
+
+// Takes a free slot for `pid`; a run beyond the slots is not stopped early.
+std::atomic<pid_t>* NoteRunning(pid_t pid) {
+  for (std::atomic<pid_t>& slot : RunningChildren) {
+    pid_t free = 0;
+    if (slot.compare_exchange_strong(free, pid)) return &slot;
+  }
+  return nullptr;
+}
 
 std::string OwnFolder() {
   std::string path(PATH_MAX, '\0');
@@ -146,14 +158,14 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     return result;
   }
   result.Started = true;
-  RunningChild = pid;
+  std::atomic<pid_t>* slot = NoteRunning(pid);
   ReadUntilClosed(outPipe[0], errPipe[0], settings, &result);
   close(outPipe[0]);
   if (errPipe[0] >= 0) close(errPipe[0]);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  RunningChild = 0;
+  if (slot != nullptr) *slot = 0;
   result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
@@ -170,8 +182,10 @@ std::string HowItEnded(const ChildResult& run) {
 }
 
 void StopChildren() {
-  pid_t pid = RunningChild.load();
-  if (pid > 0) kill(pid, SIGTERM);
+  for (const std::atomic<pid_t>& slot : RunningChildren) {
+    const pid_t pid = slot.load();
+    if (pid > 0) kill(pid, SIGTERM);
+  }
 }
 
 }  // namespace prsloom

@@ -29,7 +29,8 @@ struct ChildResult {
 };
 
 // Runs `program` with `args` and waits for it, reading its output as it comes.
-// Standard input is /dev/null. A pending StopChildren() ends it early.
+// Standard input is /dev/null. A pending StopChildren() ends it early. Safe
+// from several threads at once.
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const ChildSettings& settings);
 
@@ -37,8 +38,8 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
 // SIGKILL (Killed)" for a signal.
 std::string HowItEnded(const ChildResult& run);
 
-// Sends SIGTERM to the child that RunChild is waiting for, if any. Safe in a
-// signal handler.
+// Sends SIGTERM to every child that RunChild is waiting for, on any thread.
+// Safe in a signal handler.
 void StopChildren();
 
 }  // namespace prsloom

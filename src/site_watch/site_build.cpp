@@ -1,6 +1,7 @@
 #include "site_watch/site_build.h"
 
 #include <errno.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +12,20 @@
 #include "base/path_names.h"
 #include "site_watch/log_inputs.h"
 #include "site_watch/output_folder.h"
+#include "site_watch/script_parts.h"
 #include "site_watch/site_files.h"
 
 namespace prsloom {
 namespace {
+
+void WriteAllOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
 
 bool FileExists(const char* name) {
   struct stat info;
@@ -150,6 +161,31 @@ std::string PrepareOutput(const SiteBuildSettings& settings, HeldFd* outFd, Site
   return check.Error;
 }
 
+unsigned CoresAvailable() {
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  const int count = CPU_COUNT(&cores);
+  return count > 0 ? static_cast<unsigned>(count) : 1;
+}
+
+// Runs prsloom as asked: the parts of all.mak side by side when it has parts
+// and prsloom is given no argument, else one run.
+ChildResult RunPrsloom(const SiteBuildSettings& settings, const ChildSettings& child) {
+  const unsigned jobs = settings.Jobs != 0 ? settings.Jobs : CoresAvailable();
+  if (settings.Args.empty() && jobs > 1) {
+    const std::string script = "all.mak";  // what prsloom runs when given no script
+    const std::vector<std::string> parts = ScriptParts(script);
+    if (!parts.empty()) {
+      ChildSettings each = child;
+      each.EchoOut = false;  // the parts' logs are shown once joined
+      ChildResult run = RunScriptParts(settings.Prsloom, script, parts, jobs, each);
+      if (child.EchoOut) WriteAllOut(run.Out);
+      return run;
+    }
+  }
+  return RunChild(settings.Prsloom, settings.Args, child);
+}
+
 std::string Counted(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -183,7 +219,7 @@ SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
   child.EchoOut = settings.EchoLog;
   child.CaptureErr = settings.Explain;
   if (settings.Explain) child.ExtraEnv.push_back("PRSLOOM_EXPLAIN=1");
-  ChildResult run = RunChild(settings.Prsloom, settings.Args, child);
+  ChildResult run = RunPrsloom(settings, child);
   if (!run.Started) {
     build.Report = CannotRun(settings.Prsloom, run);
     return build;

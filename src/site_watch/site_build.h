@@ -34,6 +34,10 @@ struct SiteBuildSettings {
   std::vector<std::string> Args;  // prsloom's arguments, as given
   bool EchoLog = false;           // the log and prsloom-md's output reach our output
   bool Explain = false;           // prsloom runs with PRSLOOM_EXPLAIN=1, standard error kept
+  // With no Args and an all.mak of parts (site_watch/script_parts.h), the
+  // runs of prsloom at once, one a part; 0 is one per core. The log and the
+  // pages are the same whatever the number.
+  unsigned Jobs = 0;
   // The steps of a whole site, taken when OutDir is set: before anything
   // runs, OutDir judged and held open, and the links and multi-linked files
   // in it refused (removed with Clean); after prsloom, the files of StaticDir

@@ -328,6 +328,80 @@ case_a_killed_prsloom_is_named() {
   no_summary_line
 }
 
+# A site whose all.mak is made of three parts, and a prsloom that notes
+# each of its runs in runs.log before it runs.
+parts_site() {
+  small_site '; made in parts' '#a.mak' '#b.mak' '' '#c.mak'
+  printf '<p>^name^</p>~inc~' >page.tpl
+  printf 'included\r\n' >inc.tpl
+  printf '%s\r\n' '%' '%one.var' '~page.tpl>out/a.html' >a.mak
+  printf '%s\r\n' '; the items' '%' '@item=items.lst#item.mak' >b.mak
+  printf '%s\r\n' '%^item^' '~page.tpl>out/^name^.html' >item.mak
+  printf '%s\r\n' '%' '%two.var' '~page.tpl>out/c.html' >c.mak
+  printf 'name=one\r\ninc=inc.tpl\r\n' >one.var
+  printf 'name=two\r\ninc=inc.tpl\r\n' >two.var
+  printf 'name=x1\r\ninc=inc.tpl\r\n' >x1.var
+  printf 'name=x2\r\ninc=inc.tpl\r\n' >x2.var
+  printf '%s\r\n' x1.var x2.var >items.lst
+  printf '#!/bin/sh\necho "$*" >>runs.log\nexec "%s/prsloom" "$@"\n' "$bin" >noting-prsloom
+  chmod +x noting-prsloom
+  export PRSLOOM=$PWD/noting-prsloom
+}
+
+case_parts_run_side_by_side_as_one_run() {
+  parts_site
+  "$bin/prsloom" >whole.log || fail "prsloom failed: $(cat whole.log)"
+  cp -r out whole-out
+  rm -rf out/* runs.log
+  expect_status 0 prsloom-site build --jobs 3
+  same_text "$(printf 'a.mak\nb.mak\nc.mak')" <(LC_ALL=C sort runs.log)
+  cmp whole.log .prsloom-site.log || fail "the log of the parts differs: $(cat .prsloom-site.log)"
+  diff -r whole-out out || fail "the pages of the parts differ"
+  grep -qx 'prsloom: 4 pages made' out.log || fail "$(cat out.log)"
+  # One job is one run, with the same log; --verbose shows it.
+  rm -rf out/* runs.log
+  expect_status 0 prsloom-site build --jobs 1 --verbose
+  same_text "" runs.log
+  cmp whole.log .prsloom-site.log || fail "the log of one job differs"
+  cmp <(head -c "$(wc -c <whole.log)" out.log) whole.log || fail "--verbose shows another log"
+  diff -r whole-out out || fail "the pages of one job differ"
+  # Arguments for prsloom are one run whatever the jobs.
+  rm runs.log
+  expect_status 0 prsloom-site build --jobs 3 -- all.mak
+  same_text "all.mak" runs.log
+  expect_status 2 prsloom-site build --jobs 0
+  grep -q -- '--jobs takes a number from 1 to 9999, not "0"' err.log || fail "$(cat err.log)"
+}
+
+case_a_failing_part_fails_as_one_run_would() {
+  parts_site
+  printf '%s\r\n' '%' '~page.tpl>out/b.html' >b.mak  # "name" is not defined there
+  "$bin/prsloom" >whole.log && fail "prsloom ran with an undeclared variable"
+  for jobs in 1 3; do
+    rm -f .prsloom-site.log
+    expect_status 1 prsloom-site build --jobs $jobs
+    mv err.log err-$jobs.log
+    no_summary_line
+    [ ! -e .prsloom-site.log ] || fail "a failed build kept its log"
+  done
+  cmp err-1.log err-3.log || fail "the reports differ: $(cat err-1.log err-3.log)"
+  grep -qxF 'page.tpl: Undeclared var (name)' err-3.log || fail "$(cat err-3.log)"
+}
+
+case_parts_that_read_each_others_pages_run_as_one() {
+  parts_site
+  # c.mak reads the page that a.mak makes: only one run in order gives it.
+  printf '%s\r\n' '%' '~out/a.html>out/copy.html' >c.mak
+  "$bin/prsloom" >whole.log || fail "prsloom failed: $(cat whole.log)"
+  cp -r out whole-out
+  rm -rf out/* runs.log
+  expect_status 0 prsloom-site build --jobs 3
+  same_text "$(printf 'a.mak\nall.mak\nb.mak\nc.mak')" <(LC_ALL=C sort runs.log)
+  cmp whole.log .prsloom-site.log || fail "the log differs: $(cat .prsloom-site.log)"
+  diff -r whole-out out || fail "the pages differ"
+  cmp out/a.html out/copy.html
+}
+
 # The racer: for at most 20 s, or until the file "stop" appears, it swaps
 # out/sub for a link to the outside folder and back, with RENAME_EXCHANGE.
 racer_py='

@@ -1,0 +1,8 @@
+; Share 2 of 8 of the posts and of every taxonomy's terms (prsloom-md
+; --parts 8): the page of each post, and per term its pages and its feed.
+%
+%site.var
+%tags.taxonomy.var
+%start.var
+@each_post=posts.parts/2.lst#post.mak
+@each_taxonomy=taxonomies.parts/2.lst#terms.mak

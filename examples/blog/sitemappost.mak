@@ -1,0 +1,5 @@
+; Run once per post for the sitemap: its address there.
+%defaults.var
+%^each_post^
+%site.var
+%postend.var
