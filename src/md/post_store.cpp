@@ -263,7 +263,10 @@ void ReadPosts(const NameList& files, const MdOptions& options,
   const std::int64_t now = runStart / 1000000000;
   auto read = [&](std::size_t i) {
     ReadResult result = ReadOrRecallPost(std::string(files[i]), options, cache, runStart);
-    if (!IsHeldBack(result.Read, options, now)) {
+    // A post recalled from the cache passed this check in the run that kept
+    // it, with the same front matter and the same options: a run that fails
+    // it keeps no cache.
+    if (!result.Origin.FromCache && !IsHeldBack(result.Read, options, now)) {
       try {
         RequireOneLineValues(result.Read, options);
       } catch (const MdStop& stop) {

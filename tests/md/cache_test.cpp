@@ -350,6 +350,29 @@ TEST_F(MdCache, AWarmRunWritesWhatAFreshRunWrites) {
   }
 }
 
+// Posts recalled from the cache are not checked for values too long for a
+// line again: a post that grows such a value stops every run until it is
+// mended, while the others come from the cache.
+TEST_F(MdCache, AValueTooLongStopsEveryRunUntilMended) {
+  RunForStats({});
+  LetFilesAge();
+  RunForStats({});
+  LetFilesAge();
+  EXPECT_EQ("0 of 6 posts rendered, 0 read", RunForStats({}));
+  const std::string before = ReadBytes(Path("posts/p3.md"));
+  Put("posts/p3.md", "---\ntitle: \"" + std::string(400, '&') + "\"" + before.substr(before.find('\n', 4)));
+  for (int run = 0; run < 2; ++run) {
+    const RunResult failed = RunMdIn(temp_.Path, {"posts", "--list", "posts.lst"});
+    EXPECT_TRUE(ExitedWith(failed, 1)) << failed.Err;
+    EXPECT_NE(std::string::npos, failed.Err.find("posts/p3.md:2: the value of \"title\" is longer"))
+        << failed.Err;
+    LetFilesAge();
+  }
+  Put("posts/p3.md", before);
+  RunForStats({});
+  EXPECT_TRUE(SameTree(Fresh(), Current()));
+}
+
 // The search index of a run that reads no post is left as it is; one that
 // was changed since, in any way, is made right again, its lines that still
 // stand taken from it.
