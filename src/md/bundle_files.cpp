@@ -10,11 +10,13 @@
 #include <unordered_map>
 
 #include "base/confined_tree.h"
+#include "base/file_read.h"
 #include "base/file_write.h"
 #include "base/shown_text.h"
 #include "md/md_inputs.h"
 #include "md/md_stop.h"
 #include "md/post_address.h"
+#include "text/console.h"
 #include "text/string_ops.h"
 
 namespace prsloom {
@@ -72,6 +74,32 @@ void CopyOne(int fromFd, const std::string& fromPath, int toFd, const std::strin
   }
 }
 
+// The files of the bundle folder `bundle`, open at `bundleFd`, that go along
+// with its post `source`: its files and those of its folders, but names
+// starting with "." and the variable files.
+std::vector<std::string> EntriesOfBundle(int bundleFd, const std::string& bundle,
+                                         const std::string& source) {
+  const TreeListing listing = ListTree(bundleFd, bundle, false);
+  if (!listing.Errors.empty()) Stop(listing.Errors.front());
+  std::vector<std::string> entries;
+  for (const TreeEntry& entry : listing.Entries) {
+    if (entry.Kind != EntryKind::File || IsHiddenPath(entry.Path) ||
+        entry.Path == BaseOf(source) || entry.Path.ends_with(".var")) {
+      continue;
+    }
+    entries.push_back(entry.Path);
+  }
+  return entries;
+}
+
+HeldFd OpenBundle(const std::string& bundle) {
+  HeldFd bundleFd(open(bundle.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (bundleFd.Fd < 0) {
+    Stop("cannot open the folder " + ShownName(bundle) + ": " + std::strerror(errno));
+  }
+  return bundleFd;
+}
+
 }  // namespace
 
 bool IsBundlePost(const std::string& source) {
@@ -121,20 +149,11 @@ void CopyBundleFiles(const std::vector<KeptPost>& posts, const MdOptions& option
       }
     }
     const std::string bundle = source.substr(0, source.rfind('/'));
-    HeldFd bundleFd(open(bundle.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (bundleFd.Fd < 0) {
-      Stop("cannot open the folder " + ShownName(bundle) + ": " + std::strerror(errno));
-    }
-    const TreeListing listing = ListTree(bundleFd.Fd, bundle, false);
-    if (!listing.Errors.empty()) Stop(listing.Errors.front());
+    const HeldFd bundleFd = OpenBundle(bundle);
     const std::string pageFolder = FolderOf(post.Place()->Where.Path);
-    for (const TreeEntry& entry : listing.Entries) {
-      if (entry.Kind != EntryKind::File || IsHiddenPath(entry.Path) ||
-          entry.Path == BaseOf(source) || entry.Path.ends_with(".var")) {
-        continue;
-      }
-      const std::string to = pageFolder + entry.Path;
-      const std::string from = bundle + "/" + entry.Path;
+    for (const std::string& entry : EntriesOfBundle(bundleFd.Fd, bundle, source)) {
+      const std::string to = pageFolder + entry;
+      const std::string from = bundle + "/" + entry;
       if (to.find_first_of("\r\n") != std::string::npos) {
         Stop(ShownName(from) + " cannot be copied: its name holds a line end");
       }
@@ -143,7 +162,7 @@ void CopyBundleFiles(const std::vector<KeptPost>& posts, const MdOptions& option
         Stop(ShownName(earlier->second) + " and " + ShownName(from) + " would both be copied to " +
              ShownName(JoinPath(options.PagesDir, to)));
       }
-      CopyOne(bundleFd.Fd, entry.Path, pages.Fd, to, from, JoinPath(options.PagesDir, to));
+      CopyOne(bundleFd.Fd, entry, pages.Fd, to, from, JoinPath(options.PagesDir, to));
     }
   }
   const std::string shown = JoinPath(options.PagesDir, BundleFilesList);
@@ -160,6 +179,24 @@ void CopyBundleFiles(const std::vector<KeptPost>& posts, const MdOptions& option
   for (const auto& entry : copied) names.push_back(entry.first);
   std::sort(names.begin(), names.end());
   WriteCopiedList(pages.Fd, names, shown);
+}
+
+void PrintBundleFiles(const NameList& files, const MdOptions& options) {
+  if (options.PagesDir.empty()) return;
+  const std::int64_t now = WallClockNs() / 1000000000;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string source(files[i]);
+    if (!IsBundlePost(source)) continue;
+    const Post post = ReadPost(source, options);
+    if (IsHeldBack(post, options, now)) continue;
+    const std::string pageFolder = FolderOf(PlaceOfPost(post, options).Where.Path);
+    const std::string bundle = source.substr(0, source.rfind('/'));
+    const HeldFd bundleFd = OpenBundle(bundle);
+    for (const std::string& entry : EntriesOfBundle(bundleFd.Fd, bundle, source)) {
+      WriteOut({bundle, "/", entry, std::string_view("\0", 1),
+                JoinPath(options.PagesDir, pageFolder + entry), std::string_view("\0", 1)});
+    }
+  }
 }
 
 }  // namespace prsloom

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "md/md_inputs.h"
 #include "md/md_options.h"
 #include "md/post_store.h"
 
@@ -31,6 +32,13 @@ bool IsBundlePost(const std::string& source);
 // two bundles would copy a file to one place, for a name that holds a line
 // end, and for any failure.
 void CopyBundleFiles(const std::vector<KeptPost>& posts, const MdOptions& options);
+
+// Prints, for --bundle-files, where CopyBundleFiles would copy the files of
+// the bundles among `files`: for each file its name and then the name of its
+// copy (below --pages), each ended by a NUL. Reads only the bundles' posts,
+// and leaves out those that the run would leave out (drafts, posts still to
+// come); writes nothing. Stops as reading the posts stops.
+void PrintBundleFiles(const NameList& files, const MdOptions& options);
 
 }  // namespace prsloom
 

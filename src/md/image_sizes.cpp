@@ -35,14 +35,11 @@ int HexValue(char c) {
   return -1;
 }
 
-// The path that the attribute value `src` names below the site's root: its
-// character references and %XX escapes undone, the leading "/" taken off;
-// "" for an address that is not of the site's root (relative, or with a
-// scheme, host, query or fragment).
-std::string RootPathOf(std::string_view src) {
-  if (src.size() < 2 || src[0] != '/' || src[1] == '/') return std::string();
+// `text` with its character references and %XX escapes undone, or "" for an
+// address with a query or fragment, or a reference of another kind.
+std::string DecodedPath(std::string_view src) {
   std::string path;
-  for (size_t at = 1; at < src.size(); ++at) {
+  for (size_t at = 0; at < src.size(); ++at) {
     const char c = src[at];
     if (c == '?' || c == '#') return std::string();
     if (c == '&') {
@@ -69,6 +66,40 @@ std::string RootPathOf(std::string_view src) {
   return path;
 }
 
+// `path` with its "." and ".." steps taken, or "" when a ".." climbs above
+// the top or nothing is left of it.
+std::string StepsTaken(std::string_view path) {
+  std::vector<std::string_view> kept;
+  for (std::string_view step : Split(path, '/')) {
+    if (step == "." || step.empty()) continue;
+    if (step == "..") {
+      if (kept.empty()) return std::string();
+      kept.pop_back();
+      continue;
+    }
+    kept.push_back(step);
+  }
+  std::string joined;
+  for (std::string_view step : kept) joined.append(joined.empty() ? "" : "/").append(step);
+  return path.ends_with('/') ? std::string() : joined;
+}
+
+// The path that the attribute value `src` names below the site's root: its
+// character references and %XX escapes undone, the leading "/" taken off, or
+// with `pageFolder` (the folder of the page below the root, "" or ending in
+// "/") a relative address taken from there; "" for an address that is not of
+// the site's root (with a scheme, host, query or fragment, or relative
+// without a folder).
+std::string RootPathOf(std::string_view src, const std::string* pageFolder) {
+  if (src.empty() || src.substr(0, 2) == "//") return std::string();
+  if (src[0] == '/') return src.size() < 2 ? std::string() : StepsTaken(DecodedPath(src.substr(1)));
+  const size_t colon = src.find(':');
+  if (pageFolder == nullptr || (colon != std::string_view::npos && colon < src.find('/')))
+    return std::string();
+  const std::string path = DecodedPath(src);
+  return path.empty() ? std::string() : StepsTaken(*pageFolder + path);
+}
+
 std::string Lower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -83,7 +114,8 @@ std::string CopyAddress(std::string_view src, size_t suffixAt, int width, bool w
 }
 
 // The image tag `tag` (from "<img " to ">") with its copies, or "" to keep it.
-std::string SizedTag(std::string_view tag, const ImageSizes& sizes, std::string* before) {
+std::string SizedTag(std::string_view tag, const ImageSizes& sizes, const std::string* pageFolder,
+                     std::string* before) {
   constexpr std::string_view Start = "<img src=\"";
   if (tag.substr(0, Start.size()) != Start) return std::string();
   const size_t srcEnd = tag.find('"', Start.size());
@@ -94,12 +126,13 @@ std::string SizedTag(std::string_view tag, const ImageSizes& sizes, std::string*
   // A ">" inside a quoted value (raw HTML may hold one) cut the tag short.
   if (std::count(tag.begin(), tag.end(), '"') % 2 != 0) return std::string();
   const std::string_view src = tag.substr(Start.size(), srcEnd - Start.size());
-  const auto found = sizes.find(RootPathOf(src));
+  const auto found = sizes.find(RootPathOf(src, pageFolder));
   if (found == sizes.end()) return std::string();
   const SizedImage& image = found->second;
   const size_t slash = src.rfind('/');
   const size_t suffixAt = src.rfind('.');
-  if (suffixAt == std::string_view::npos || suffixAt < slash) return std::string();
+  if (suffixAt == std::string_view::npos || (slash != std::string_view::npos && suffixAt < slash))
+    return std::string();
   const bool webp = Lower(src.substr(suffixAt)) == ".webp";
   const std::string full = std::to_string(image.Width);
   std::string own;    // the srcset in the source's format
@@ -169,7 +202,8 @@ std::string ImageSizesText(const ImageSizes& sizes) {
   return text;
 }
 
-std::string AddImageSizes(std::string_view html, const ImageSizes& sizes) {
+std::string AddImageSizes(std::string_view html, const ImageSizes& sizes,
+                          const std::string* pageFolder) {
   if (sizes.empty()) return std::string(html);
   std::string out;
   out.reserve(html.size());
@@ -178,7 +212,7 @@ std::string AddImageSizes(std::string_view html, const ImageSizes& sizes) {
     const size_t end = html.find('>', at);
     if (end == std::string_view::npos) break;
     std::string before;
-    const std::string sized = SizedTag(html.substr(at, end + 1 - at), sizes, &before);
+    const std::string sized = SizedTag(html.substr(at, end + 1 - at), sizes, pageFolder, &before);
     out.append(html.substr(done, at - done));
     if (sized.empty()) {
       out.append(html.substr(at, end + 1 - at));
@@ -190,6 +224,49 @@ std::string AddImageSizes(std::string_view html, const ImageSizes& sizes) {
   }
   out.append(html.substr(done));
   return out;
+}
+
+namespace {
+
+// `path` with its "." steps and empty steps gone and each ".." taken where a
+// step before it can go; a first "/" is kept.
+std::string Lexical(std::string_view path) {
+  std::vector<std::string_view> kept;
+  for (std::string_view step : Split(path, '/')) {
+    if (step == "." || step.empty()) continue;
+    if (step == ".." && !kept.empty() && kept.back() != "..") {
+      kept.pop_back();
+      continue;
+    }
+    kept.push_back(step);
+  }
+  std::string joined = !path.empty() && path[0] == '/' ? "/" : "";
+  for (size_t at = 0; at < kept.size(); ++at) joined.append(at == 0 ? "" : "/").append(kept[at]);
+  return joined;
+}
+
+}  // namespace
+
+bool PageFolderBelow(const std::string& listName, const std::string& pagesDir,
+                     const std::string& pagePath, std::string* folder) {
+  const size_t slash = listName.rfind('/');
+  const std::string top = Lexical(slash == std::string::npos ? "" : listName.substr(0, slash));
+  const std::string page = Lexical(pagesDir.empty() ? pagePath : pagesDir + "/" + pagePath);
+  std::string below = page;
+  if (!top.empty() && top != "/") {
+    if (page.size() <= top.size() || page.compare(0, top.size(), top) != 0 ||
+        page[top.size()] != '/')
+      return false;
+    below = page.substr(top.size() + 1);
+  } else if (top == "/") {
+    if (page.empty() || page[0] != '/') return false;
+    below = page.substr(1);
+  } else if ((!page.empty() && page[0] == '/') || page.substr(0, 3) == "../" || page == "..") {
+    return false;
+  }
+  const size_t end = below.rfind('/');
+  *folder = end == std::string::npos ? std::string() : below.substr(0, end + 1);
+  return true;
 }
 
 }  // namespace prsloom

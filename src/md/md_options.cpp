@@ -62,6 +62,8 @@ const char* const MdHelpText =
     "  --time SECONDS     the CPU time one post may take while it is converted (default 60)\n"
     "  --jobs N           convert N posts at once (default: one per core)\n"
     "  --inputs           print the Markdown files that would be converted; write nothing\n"
+    "  --bundle-files     print each file of a page bundle and where it is copied, each\n"
+    "                     name ended by a NUL; write nothing\n"
     "  --help, --version\n";
 
 // Posts handed to a thread at once where most take a look at the cache and
@@ -236,6 +238,8 @@ MdOptions ParseOptionList(const std::vector<std::string>& args) {
       options.FrontMatter = false;
     } else if (arg == "--inputs") {
       options.ListInputs = true;
+    } else if (arg == "--bundle-files") {
+      options.ListBundleFiles = true;
     } else if (arg == "--help" || arg == "-h") {
       options.Help = true;
     } else if (arg == "--version") {

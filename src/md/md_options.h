@@ -37,6 +37,7 @@ struct MdOptions {
   bool Drafts = false;
   bool Future = false;  // --future: posts dated later than the run, or expired, too
   bool ListInputs = false;
+  bool ListBundleFiles = false;  // --bundle-files: print where the bundles' files go
   MarkdownOptions Markdown = DefaultMarkdown();
   unsigned Jobs = 0;  // 0 until parsed: one per core
   unsigned PostSeconds = DefaultPostSeconds;  // the CPU time one post may take to render

@@ -5,6 +5,7 @@
 
 #include "base/file_read.h"
 #include "base/shown_text.h"
+#include "md/bundle_files.h"
 #include "md/data_files.h"
 #include "md/highlight.h"
 #include "md/katex_render.h"
@@ -76,6 +77,10 @@ void RunMd(const std::vector<std::string>& args) {
   }
   if (options.ListInputs) {
     for (std::size_t i = 0; i < files.size(); ++i) WriteOut({files[i], "\n"});
+    return;
+  }
+  if (options.ListBundleFiles) {
+    PrintBundleFiles(files, options);
     return;
   }
   // Before any print is taken: the clock against which the files' times are judged.

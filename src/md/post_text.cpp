@@ -136,7 +136,7 @@ std::string_view SummarySeparatorOf(const Post& post) {
 }
 
 RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions& options,
-                        RenderWorkers& workers) {
+                        RenderWorkers& workers, const std::string* pageFolder) {
   const bool withMath = options.Math != MdOptions::MathMode::Off;
   ProtectedMath math;
   if (withMath) math = ProtectMath(body);
@@ -189,7 +189,7 @@ RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions
     rendered.Summary = RestoreMathText(rendered.Summary, math);
   }
   if (!options.ImageSizes.empty())
-    rendered.Html = AddImageSizes(rendered.Html, ImageSizesFrom(options.ImageSizes));
+    rendered.Html = AddImageSizes(rendered.Html, ImageSizesFrom(options.ImageSizes), pageFolder);
   std::vector<VarLine> blocks = {{"toc", rendered.Toc}, {"body", rendered.Html}};
   if (options.FeedContent == MdOptions::FeedMode::Full) {
     blocks.push_back({"feed_content", EscapeHtml(rendered.Html, "'")});

@@ -37,13 +37,15 @@ struct RenderedBody {
   std::vector<std::string> Warnings;  // "FILE:LINE: ..." lines for standard error
 };
 
-// Renders `body`, the Markdown of `post`, on one of `workers`: with --math,
+// Renders `body`, the Markdown of `post`, on one of `workers`, its images
+// given their copies' sizes with --image-sizes (relative ones from
+// `pageFolder`, when there is one: image_sizes.h): with --math,
 // its math kept whole (and rendered by KaTeX, a formula it refuses kept as
 // text with a warning); with --feed-content, the block "feed_content" too.
 // Stops when it takes more memory than --memory or more time than --time
 // allows, or when its worker fails.
 RenderedBody RenderBody(const Post& post, std::string_view body, const MdOptions& options,
-                        RenderWorkers& workers);
+                        RenderWorkers& workers, const std::string* pageFolder);
 
 // The text that ends a post's summary: its "excerpt_separator" (Jekyll's
 // key), or "<!--more-->".

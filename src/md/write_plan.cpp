@@ -242,8 +242,14 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
     written.FrontMatter = FieldsRecord(post.Fields);
     // A feed of summaries takes the front matter's summary into the rendering.
     const FrontField* summaryField = FindField(post, "summary");
-    // So does the separator that ends the summary.
-    const std::uint64_t seed = HashBytes(SummarySeparatorOf(post), fingerprint);
+    // So does the separator that ends the summary, and with the images'
+    // sizes the folder of the page, from which its relative images are named.
+    std::string pageFolder;
+    const bool inFolder = !options.ImageSizes.empty() && kept.Place() != nullptr &&
+                          PageFolderBelow(options.ImageSizes, options.PagesDir,
+                                          kept.Place()->Where.Path, &pageFolder);
+    std::uint64_t seed = HashBytes(SummarySeparatorOf(post), fingerprint);
+    if (inFolder) seed = HashBytes(pageFolder, seed);
     const std::uint64_t key =
         options.FeedContent == MdOptions::FeedMode::Summary && summaryField != nullptr
             ? HashBytes(body, HashBytes(summaryField->Value, seed))
@@ -256,7 +262,7 @@ void WritePostFiles(const std::vector<const KeptPost*>& order, std::size_t linke
       if (rendered) written.Entry = cached->Body;
     }
     if (!rendered) {
-      rendered = RenderBody(post, body, options, workers);
+      rendered = RenderBody(post, body, options, workers, inFolder ? &pageFolder : nullptr);
       written.Entry = CacheEntryOf(key, *rendered);
       written.Rendered = true;
       written.Warnings = std::move(rendered->Warnings);

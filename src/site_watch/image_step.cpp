@@ -15,6 +15,7 @@
 #include "base/confined_tree.h"
 #include "base/file_write.h"
 #include "base/path_names.h"
+#include "site_watch/child_process.h"
 #include "site_watch/image_resize.h"
 #include "site_watch/site_files.h"
 
@@ -180,22 +181,26 @@ std::string ImageCopyName(const std::string& path, int width, bool webp) {
 }
 
 ImageStep MakeImageCopies(const std::string& staticDir, const std::vector<std::string>& files,
-                          int outFd, const std::string& outDir, const std::vector<int>& widths) {
+                          int outFd, const std::string& outDir, const std::vector<int>& widths,
+                          const std::vector<PlacedFile>& placed) {
   ImageStep step;
   const std::string top = NormalPath(staticDir);
-  std::set<std::string> staticPaths;  // below the output folder
-  std::vector<std::string> images;
+  std::set<std::string> staticPaths;  // below the output folder, static or placed
+  std::vector<PlacedFile> images;
   for (const std::string& file : files) {
     if (!PathWithin(file, top) || file == top) continue;
     const std::string below = top == "." ? file : file.substr(top.size() + 1);
     staticPaths.insert(below);
-    if (IsImageSuffix(SuffixOf(below))) images.push_back(below);
+    if (IsImageSuffix(SuffixOf(below))) images.push_back({Below(staticDir, below), below});
+  }
+  for (const PlacedFile& file : placed) {
+    staticPaths.insert(file.Path);
+    if (IsImageSuffix(SuffixOf(file.Path))) images.push_back(file);
   }
   const std::map<std::string, Source> before = ReadList(outFd, widths);
   std::map<std::string, Source> now;
   std::set<std::string> copyNames;
-  for (const std::string& path : images) {
-    const std::string name = Below(staticDir, path);
+  for (const auto& [name, path] : images) {
     if (path.find_first_of("\t\r\n") != std::string::npos) {
       step.Warnings.push_back(name +
                               ": no copies of an image whose name holds a tab or a line end");
@@ -274,6 +279,25 @@ ImageStep MakeImageCopies(const std::string& staticDir, const std::vector<std::s
   return step;
 }
 
+std::vector<PlacedFile> BundlePlaces(const std::string& printed, const std::string& outDir,
+                                     std::vector<std::string>* warnings) {
+  std::vector<PlacedFile> places;
+  const std::string top = NormalPath(outDir);
+  std::vector<std::string> names = Split(printed, '\0');
+  names.pop_back();  // after the last NUL
+  for (size_t at = 0; at + 1 < names.size(); at += 2) {
+    const std::string copy = NormalPath(names[at + 1]);
+    if (!PathWithin(copy, top) || copy == top) {
+      if (IsImageSuffix(SuffixOf(copy)))
+        warnings->push_back(names[at] + ": warning: no copies of this image: its page bundle is " +
+                            "copied to " + names[at + 1] + ", outside the output folder " + outDir);
+      continue;
+    }
+    places.push_back({names[at], top == "." ? copy : copy.substr(top.size() + 1)});
+  }
+  return places;
+}
+
 bool TakeImagesOption(const std::vector<std::string>& args, size_t* at, CompanionOptions* options,
                       std::string* why) {
   std::string text;
@@ -294,17 +318,31 @@ void AddImageStep(const std::vector<int>& widths, const std::string& program,
                   SiteBuildSettings* settings) {
   const std::string staticDir = settings->StaticDir;
   const std::string outDir = settings->OutDir;
+  const std::string markdown = settings->Markdown;
   settings->EarlyStep = [=](int outFd, SiteBuild* build) {
     const StaticFiles found = ListStaticFiles(staticDir);
     if (!found.Error.empty()) return found.Error;
-    ImageStep step = MakeImageCopies(staticDir, found.Files, outFd, outDir, widths);
-    for (const std::string& warning : step.Warnings) WriteLine(STDERR_FILENO, program + ": " + warning);
+    std::vector<std::string> warnings;
+    std::vector<PlacedFile> placed;
+    struct stat info;
+    if (stat(MarkdownArgsFile, &info) == 0 && S_ISREG(info.st_mode)) {
+      ChildSettings child;
+      child.CaptureErr = true;
+      const ChildResult run =
+          RunChild(markdown, {"--bundle-files", std::string("@") + MarkdownArgsFile}, child);
+      // A run that fails here fails again as prsloom-md converts, and says
+      // why there; until then the bundles' images wait.
+      if (run.Started && run.Status == 0) placed = BundlePlaces(run.Out, outDir, &warnings);
+    }
+    ImageStep step = MakeImageCopies(staticDir, found.Files, outFd, outDir, widths, placed);
+    warnings.insert(warnings.end(), step.Warnings.begin(), step.Warnings.end());
+    for (const std::string& warning : warnings) WriteLine(STDERR_FILENO, program + ": " + warning);
     build->KeptFiles = std::move(step.Files);
     build->EarlyLine = "images: copies of " + std::to_string(step.Made) + " made, " +
                        std::to_string(step.Unchanged) + " unchanged" +
-                       (step.Warnings.empty() ? std::string()
-                                              : ", " + std::to_string(step.Warnings.size()) +
-                                                    " left without (see above)");
+                       (warnings.empty() ? std::string()
+                                         : ", " + std::to_string(warnings.size()) +
+                                               " left without (see above)");
     return step.Error;
   };
   settings->MarkdownArgs = {"--image-sizes", outDir + "/" + ImageListFile};

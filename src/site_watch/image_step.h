@@ -1,8 +1,8 @@
 // The image step of a build of a whole site (--images WIDTHS, taken by
 // prsloom-site build, serve and watch, prsloom-serve and prsloom-watch
 // alike): resized copies of the PNG, JPEG and WebP files of the static
-// folder, written beside where their sources are copied in the output
-// folder, and a list of them that prsloom-md reads to give each Markdown
+// folder and of page bundles, written beside where their sources are copied
+// in the output folder, and a list of them that prsloom-md reads to give each Markdown
 // image a srcset. A source's copies are made again only when its size or
 // time of change differs from the list's.
 #ifndef PRSLOOM_SITE_WATCH_IMAGE_STEP_H_
@@ -42,14 +42,30 @@ struct ImageStep {
   std::string Error;                  // "" unless a copy or the list could not be written
 };
 
+// A file that reaches the output folder by another way than the static
+// copy: a page bundle's, which prsloom-md copies beside its post's page.
+struct PlacedFile {
+  std::string Source;  // the file, as named from the site's folder
+  std::string Path;    // its place below the output folder
+};
+
 // Makes the copies of the images among `files` (from ListStaticFiles of
-// `staticDir`) in the output folder open at `outFd` and named `outDir`, every
-// copy and the list written to a temporary name beneath it and renamed into
-// place, never through a link. An image that cannot be read or is broken is
-// a warning and gets no copies; a copy whose name is a static file's is one
-// too.
+// `staticDir`) and among `placed` in the output folder open at `outFd` and
+// named `outDir`, beside the places of their sources there, every copy and
+// the list written to a temporary name beneath it and renamed into place,
+// never through a link. An image that cannot be read or is broken is a
+// warning and gets no copies; a copy whose name is a static file's or a
+// placed file's is one too.
 ImageStep MakeImageCopies(const std::string& staticDir, const std::vector<std::string>& files,
-                          int outFd, const std::string& outDir, const std::vector<int>& widths);
+                          int outFd, const std::string& outDir, const std::vector<int>& widths,
+                          const std::vector<PlacedFile>& placed = {});
+
+// The files of page bundles and their places below `outDir`, from the output
+// of "prsloom-md --bundle-files" (each name ended by a NUL, a file's name and
+// then its copy's). An image whose copy lies outside the output folder is
+// named in a warning in `*warnings` and left out.
+std::vector<PlacedFile> BundlePlaces(const std::string& printed, const std::string& outDir,
+                                     std::vector<std::string>* warnings);
 
 // Takes args[*at] when it is "--images WIDTHS" (or "--images=WIDTHS"),
 // moving past its value, and returns true: the widths go to
@@ -61,7 +77,8 @@ bool TakeImagesOption(const std::vector<std::string>& args, size_t* at, Companio
 
 // Makes the image step at `widths` part of every build with `settings`, whose
 // site steps are set: before prsloom-md, MakeImageCopies over the static
-// folder, its line among the build's steps ("images: copies of 2 made, 0
+// folder and, when the site has prsloom-md.args, over the files of its page
+// bundles where "prsloom-md --bundle-files" says they go; its line among the build's steps ("images: copies of 2 made, 0
 // unchanged"), each image left without copies named on standard error after
 // "PROGRAM: ", the copies kept by --clean and prsloom-md given the list.
 void AddImageStep(const std::vector<int>& widths, const std::string& program,

@@ -113,6 +113,58 @@ case_broken_images_are_warnings() {
   [ -f out/img/comb-480w.jpg ] || fail "the good image has no copy"
 }
 
+# A page bundle's images: resized beside the place where prsloom-md copies
+# them, next to their post's page, and given a srcset of relative addresses.
+case_bundle_images_get_copies_beside_their_page() {
+  blog_with_images
+  printf -- '--permalink\n/:year/:slug/\n' >>prsloom-md.args
+  mkdir -p posts/trip/pics
+  printf -- '---\ntitle: A trip\ndate: 2026-04-01\n---\n\n![Bundle hive](hive.png)\n\n![Bundle comb](pics/comb.jpg)\n\n![Clash](clash.png)\n' \
+    >posts/trip/index.md
+  "$make_image" 1200 800 posts/trip/hive.png
+  "$make_image" 900 600 posts/trip/pics/comb.jpg
+  "$make_image" 600 400 posts/trip/clash.png
+  "$make_image" 300 200 posts/trip/clash-480w.png  # the name of clash.png's copy
+  expect_status 0 prsloom-site build --images 480 --clean
+  has_line "images: copies of 5 made, 0 unchanged, 1 left without (see above)" out.log
+  same_text() { [ "$1" = "$(cat "$2")" ] || fail "$2: $(cat "$2")"; }
+  same_text "prsloom-site: posts/trip/clash.png: warning: no copies of this image: its copy 2026/trip/clash-480w.png would take the place of another file" err.log
+  for copy in hive-480w.png hive-480w.webp hive-1200w.webp pics/comb-480w.jpg pics/comb-480w.webp \
+              pics/comb-900w.webp clash-480w-300w.webp; do
+    [ -f "out/2026/trip/$copy" ] || fail "no out/2026/trip/$copy: $(find out/2026/trip)"
+  done
+  local page=out/2026/trip/index.html
+  grep -qF '<picture><source type="image/webp" srcset="hive-480w.webp 480w, hive-1200w.webp 1200w" sizes="(max-width: 1200px) 100vw, 1200px"><img src="hive.png" alt="Bundle hive" srcset="hive-480w.png 480w, hive.png 1200w" sizes="(max-width: 1200px) 100vw, 1200px" width="1200" height="800" loading="lazy" /></picture>' "$page" \
+    || fail "no srcset for the bundle's hive.png: $(grep -o '<img[^>]*>' "$page")"
+  grep -qF 'srcset="pics/comb-480w.jpg 480w, pics/comb.jpg 900w"' "$page" || fail "no srcset for pics/comb.jpg"
+  grep -qF '<img src="clash.png" alt="Clash" />' "$page" || fail "an image left without copies changed"
+  # Every address of every srcset names a file of the output.
+  expect_status 0 prsloom-site check
+
+  # Again: nothing made, nothing removed, the page the same.
+  cp "$page" page.before
+  expect_status 0 prsloom-site build --images 480 --clean
+  has_line "images: copies of 0 made, 5 unchanged, 1 left without (see above)" out.log
+  has_line "clean: 0 files removed from out" out.log
+  cmp -s page.before "$page" || fail "the page changed on a build of no change"
+
+  # A changed bundle image is made again.
+  "$make_image" 1000 500 posts/trip/hive.png
+  expect_status 0 prsloom-site build --images 480 --clean
+  has_line "images: copies of 1 made, 4 unchanged, 1 left without (see above)" out.log
+  grep -qF 'width="1000" height="500" loading="lazy"' "$page" || fail "the new size is not in the page"
+
+  # The post moves: its files and their copies go with it, and the clean
+  # takes the old ones.
+  sed -i 's/^title: A trip$/title: A trip\nslug: journey/' posts/trip/index.md
+  expect_status 0 prsloom-site build --images 480 --clean
+  has_line "images: copies of 3 made, 2 unchanged, 1 left without (see above)" out.log
+  has_line "clean: removed out/2026/trip/hive-480w.png" out.log
+  grep -qF 'srcset="hive-480w.png 480w, hive.png 1000w"' out/2026/journey/index.html || fail "no srcset at the new place"
+  [ ! -e out/2026/trip ] || fail "the old place stays: $(find out/2026/trip)"
+  expect_status 0 prsloom-site check
+}
+
 # A usage error: status 2, before anything starts.
 case_widths_refused_before_anything_starts() {
   blog_with_images

@@ -39,7 +39,17 @@ TEST(ReadImageSizes, KeepsTheLinesThatRead) {
 struct TagCase {
   const char* why;
   std::string html, want;
+  const char* folder = nullptr;  // the page's folder below the output folder, if known
 };
+
+// Hive with its addresses relative, as a page bundle's post names its image.
+std::string RelativeHive(const std::string& src) {
+  const std::string stem = src.substr(0, src.size() - 4);
+  std::string html = Hive;
+  for (size_t at = 0; (at = html.find("/img/hive", at)) != std::string::npos; at += stem.size())
+    html.replace(at, 9, stem);
+  return html;
+}
 
 TEST(AddImageSizes, Cases) {
   const ImageSizes sizes = ReadImageSizes(List);
@@ -80,10 +90,59 @@ TEST(AddImageSizes, Cases) {
       {"bytes of every kind around",
        std::string("\r\n\x1a\0\xff ", 6) + "<img src=\"/img/hive.png\" alt=\"A\" />",
        std::string("\r\n\x1a\0\xff ", 6) + Hive},
+      {"steps of the path taken", "<img src=\"/img/./x/../hive.png\" alt=\"A\" />",
+       RelativeHive("/img/./x/../hive.png")},
+      {"relative, from the page's folder", "<img src=\"hive.png\" alt=\"A\" />",
+       RelativeHive("hive.png"), "img/"},
+      {"relative, from a page at the top", "<img src=\"img/hive.png\" alt=\"A\" />",
+       RelativeHive("img/hive.png"), ""},
+      {"relative, up and down again", "<img src=\"../img/hive.png\" alt=\"A\" />",
+       RelativeHive("../img/hive.png"), "posts/"},
+      {"relative, from another folder", "<img src=\"hive.png\" alt=\"A\" />",
+       "<img src=\"hive.png\" alt=\"A\" />", "posts/"},
+      {"relative, above the top", "<img src=\"../img/hive.png\" alt=\"A\" />",
+       "<img src=\"../img/hive.png\" alt=\"A\" />", ""},
+      {"a scheme is no relative address", "<img src=\"img:hive.png\" alt=\"A\" />",
+       "<img src=\"img:hive.png\" alt=\"A\" />", ""},
+      {"relative with a query", "<img src=\"hive.png?v=1\" alt=\"A\" />",
+       "<img src=\"hive.png?v=1\" alt=\"A\" />", "img/"},
   };
   for (const TagCase& c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(c.want, AddImageSizes(c.html, sizes));
+    const std::string folder = c.folder == nullptr ? "" : c.folder;
+    EXPECT_EQ(c.want, AddImageSizes(c.html, sizes, c.folder == nullptr ? nullptr : &folder));
+  }
+}
+
+struct FolderCase {
+  const char* why;
+  std::string list, pages, page;
+  bool below;
+  std::string folder;
+};
+
+TEST(PageFolderBelow, Cases) {
+  const FolderCase cases[] = {
+      {"the blog: pages in the output folder", "out/.prsloom-site-images", "out",
+       "posts/trip/index.html", true, "posts/trip/"},
+      {"a page at the top", "out/.prsloom-site-images", "out", "trip.html", true, ""},
+      {"pages in a folder of the output folder", "out/.prsloom-site-images", "out/blog",
+       "trip/index.html", true, "blog/trip/"},
+      {"spelt another way", "./out/.prsloom-site-images", "out/", "a/./b.html", true, "a/"},
+      {"pages outside the output folder", "out/.prsloom-site-images", "pages", "a/b.html", false,
+       ""},
+      {"a folder whose name begins with the output folder's", "out/.prsloom-site-images",
+       "output", "a/b.html", false, ""},
+      {"the list at the top of the site", ".prsloom-site-images", "", "a/b.html", true, "a/"},
+      {"pages above the site", ".prsloom-site-images", "..", "a/b.html", false, ""},
+  };
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string folder = "unset";
+    EXPECT_EQ(c.below, PageFolderBelow(c.list, c.pages, c.page, &folder));
+    if (c.below) {
+      EXPECT_EQ(c.folder, folder);
+    }
   }
 }
 

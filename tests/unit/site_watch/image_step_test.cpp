@@ -247,3 +247,34 @@ TEST_F(ImageStepTest, BrokenImagesAreWarningsAndLinksAreNeverWrittenThrough) {
 
 }  // namespace
 }  // namespace prsloom
+
+namespace prsloom {
+namespace {
+
+TEST(BundlePlaces, CopiesBelowTheOutputFolderOnly) {
+  using namespace std::string_literals;
+  const std::string printed =
+      "posts/a/hive.png\0out/a/hive.png\0"
+      "posts/a/notes.txt\0out/a/notes.txt\0"
+      "posts/b/x\ty.jpg\0./out/b/x\ty.jpg\0"
+      "posts/c/far.png\0pages/c/far.png\0"
+      "posts/c/far.txt\0pages/c/far.txt\0"
+      "posts/d/top.webp\0out\0"s;
+  std::vector<std::string> warnings;
+  const std::vector<PlacedFile> places = BundlePlaces(printed, "out", &warnings);
+  std::vector<std::string> got;
+  for (const PlacedFile& place : places) got.push_back(place.Source + " > " + place.Path);
+  EXPECT_EQ((std::vector<std::string>{"posts/a/hive.png > a/hive.png",
+                                      "posts/a/notes.txt > a/notes.txt",
+                                      "posts/b/x\ty.jpg > b/x\ty.jpg"}),
+            got);
+  // An image outside is named; another file outside is no image to resize.
+  EXPECT_EQ((std::vector<std::string>{
+                "posts/c/far.png: warning: no copies of this image: its page bundle is copied to "
+                "pages/c/far.png, outside the output folder out"}),
+            warnings);
+  EXPECT_TRUE(BundlePlaces("", "out", &warnings).empty());
+}
+
+}  // namespace
+}  // namespace prsloom
