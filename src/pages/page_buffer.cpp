@@ -4,10 +4,11 @@
 #include <cstddef>
 #include <string_view>
 
-#include "text/progress_log.h"
-#include "text/run_state.h"
 #include "text/console.h"
 #include "text/fatal_stop.h"
+#include "text/page_write.h"
+#include "text/progress_log.h"
+#include "text/run_state.h"
 
 namespace prsloom {
 

@@ -4,14 +4,15 @@
 #include <string>
 #include <string_view>
 
-#include "text/progress_log.h"
-#include "text/run_state.h"
 #include "pages/output_filters.h"
 #include "pages/page_buffer.h"
 #include "pages/page_holes.h"
 #include "text/disk.h"
 #include "text/fatal_stop.h"
 #include "text/kept_inputs.h"
+#include "text/mapped_file.h"
+#include "text/progress_log.h"
+#include "text/run_state.h"
 #include "text/string_ops.h"
 #include "vars/expand_text.h"
 

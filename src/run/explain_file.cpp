@@ -1,9 +1,10 @@
 // Explains a file that is not found, with who asked for it: the directive
 // line or the file reference, and the names near it.
-#include "text/explanation.h"
-#include "text/run_state.h"
 #include "run/explain_parts.h"
 #include "text/disk.h"
+#include "text/disk_peek.h"
+#include "text/explanation.h"
+#include "text/run_state.h"
 #include "text/string_ops.h"
 #include "text/visible_text.h"
 #include "vars/var_table.h"

@@ -1,10 +1,10 @@
 // Explains a failure that the operating system reported: what the run was
 // doing then, and who asked for it.
+#include "run/explain_parts.h"
+#include "text/disk_peek.h"
 #include "text/explanation.h"
 #include "text/progress_log.h"
 #include "text/run_state.h"
-#include "run/explain_parts.h"
-#include "text/disk.h"
 #include "text/string_ops.h"
 
 namespace prsloom {

@@ -1,6 +1,8 @@
-// The file system as the program sees it: the existence test, reading, and
-// creating pages. Every failure the operating system reports becomes a
-// FatalStop whose report names the file and the reason.
+// The file system as the program sees it: the existence test, opening,
+// reading and creating files, and the seam that makes a call fail. Every
+// failure the operating system reports becomes a FatalStop whose report names
+// the file and the reason. Pages are written by text/page_write.h, large
+// files mapped by text/mapped_file.h, and explanations look by text/disk_peek.h.
 #ifndef PRSLOOM_TEXT_DISK_H_
 #define PRSLOOM_TEXT_DISK_H_
 
@@ -9,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace prsloom {
 
@@ -101,86 +102,11 @@ struct FileBytes {
 // reads on to the end.
 FileBytes ReadWholeFileBytes(OpenFile& file, std::uint64_t size);
 
-// A large file's bytes seen in place through a read-only mapping, with no copy.
-// Another process may cut the file short while it is mapped, and touching a
-// page past its new end raises SIGBUS. A handler catches that fault when it
-// falls in a mapping made here: it puts zero pages in place of the whole
-// mapping, so that the reader goes on, and marks the mapping cut short. A
-// reader that sees CutShort() after its work must not use what it made from
-// the bytes; it reads the file again instead. A fault anywhere else goes to
-// the handler that was there before, or ends the program as it always did.
-class MappedFile {
- public:
-  MappedFile() = default;
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  ~MappedFile();
-
-  // Maps the open `file`, known to hold `size` bytes (more than 0), and
-  // returns true; false, mapping nothing, where the system cannot or too
-  // many mappings are in use. The file stays open.
-  bool Map(const OpenFile& file, std::uint64_t size);
-
-  std::string_view View() const { return {data_, size_}; }
-
-  // True once the file was found cut short under the mapping.
-  bool CutShort() const;
-
- private:
-  const char* data_ = nullptr;
-  std::size_t size_ = 0;
-  int slot_ = -1;  // its entry among the guarded ranges
-};
-
-// True while a mapping that is still in use has been cut short: what is made
-// from it meanwhile, an error line included, is made from zeros.
-bool AnyMappingCutShort();
-
-// Thrown in place of an error line while a mapping in use is cut short: the
-// error may come from the zeros. The reader of that mapping catches it.
-struct MappedInputCut {};
-
-// A file this size or larger is read through a mapping where it can be.
-constexpr std::size_t MapMinimum = std::size_t{1} << 20;
-
 // Moves the open file's position back to its start, for reading it again.
 void Rewind(OpenFile& file);
 
 // Moves the open file's position to `offset` bytes from its start.
 void SeekTo(OpenFile& file, std::uint64_t offset);
-
-// Asks that the memory of a large buffer be backed by huge pages, so that
-// filling it takes one page fault per 2 MB instead of one per 4 KB. A hint
-// only: it changes no byte, and does nothing for a buffer under
-// HugePageMinimum, where the system does not offer it, or when it is refused.
-void AdviseHugePages(char* data, std::size_t size);
-
-// The least size of a buffer worth backing by huge pages.
-constexpr std::size_t HugePageMinimum = std::size_t{4} << 20;
-
-// Writes all of `bytes`. When the write fails, the file is truncated to empty
-// before the run stops, so no page is ever left partly written. Over an old
-// page, the bytes it holds already are left as they are, and so is the file
-// when they are all the same.
-void WriteAll(OpenFile& file, std::string_view bytes);
-
-// WriteAll of a page given in pieces, without joining them: the pieces are
-// written in turn, and over an old page the comparison goes on from one to
-// the next. EndPieces then cuts off what the old page held past them.
-void WritePiece(OpenFile& file, std::string_view bytes);
-void EndPieces(OpenFile& file);
-
-// As WritePiece for a piece of a page written while the page is still being
-// made: from the first piece on, any reading of that file, under whatever
-// name, finds it empty until EndPieces.
-void WriteEarlyPiece(OpenFile& file, std::string_view bytes);
-
-// Forgets the pieces written so far: the page is written from its start again.
-void RestartPieces(OpenFile& file);
-
-// Empties a page whose bytes could not all be written and stops the run with
-// `report`, so that no page is ever left partly written.
-[[noreturn]] void EmptyPageAndStop(OpenFile& file, const std::string& report);
 
 // Closes the file and reports a failed close.
 void Close(OpenFile& file);
@@ -199,19 +125,6 @@ bool IoCallFails();
 // Builds the report line for a failed operation on `name`: "PROGRAM: cannot
 // WHAT NAME: REASON", PROGRAM being State.ProgramName.
 std::string OsReport(std::string_view what, std::string_view name, int error);
-
-// For explanations, once a run has stopped or beside a run, never changing
-// it: these report nothing, stop nothing and are not counted by the seam.
-
-// Reads `name` whole into `bytes`; false when it cannot (bytes is then empty).
-bool PeekWholeFile(const std::string& name, std::string& bytes);
-
-// The names in the folder `folder` ("" is the current folder), sorted; none
-// when it cannot be read.
-std::vector<std::string> FolderNames(const std::string& folder);
-
-// True when `name` denotes an existing folder.
-bool IsFolderName(const std::string& name);
 
 }  // namespace prsloom
 

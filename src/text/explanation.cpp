@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "text/console.h"
-#include "text/disk.h"
+#include "text/disk_peek.h"
 #include "text/line_reader.h"
 #include "text/string_ops.h"
 #include "text/visible_text.h"

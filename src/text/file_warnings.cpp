@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "text/disk_peek.h"
 #include "text/explanation.h"
-#include "text/run_state.h"
-#include "text/disk.h"
 #include "text/line_reader.h"
+#include "text/run_state.h"
 #include "text/string_ops.h"
 
 namespace prsloom {

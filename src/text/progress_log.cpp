@@ -1,12 +1,13 @@
 #include "text/progress_log.h"
 
-#include "text/file_warnings.h"
-#include "text/run_state.h"
-#include "text/stop_record.h"
 #include "text/console.h"
 #include "text/disk.h"
 #include "text/fatal_stop.h"
+#include "text/file_warnings.h"
 #include "text/line_reader.h"
+#include "text/mapped_file.h"
+#include "text/run_state.h"
+#include "text/stop_record.h"
 
 namespace prsloom {
 

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <vector>
 
-#include "text/progress_log.h"
-#include "text/run_state.h"
-#include "text/scan_stack.h"
 #include "pages/output_filters.h"
 #include "pages/page_buffer.h"
 #include "pages/page_holes.h"
 #include "pages/template.h"
-#include "text/disk.h"
 #include "text/fatal_stop.h"
+#include "text/mapped_file.h"
+#include "text/progress_log.h"
+#include "text/run_state.h"
+#include "text/scan_stack.h"
 #include "vars/var_table.h"
 
 namespace prsloom {

@@ -11,12 +11,13 @@
 #include <cstring>
 #include <string>
 
-#include "text/run_state.h"
 #include "pages/output_filters.h"
 #include "pages/page_maker.h"
 #include "test_support.h"
 #include "text/disk.h"
 #include "text/fatal_stop.h"
+#include "text/mapped_file.h"
+#include "text/run_state.h"
 #include "vars/expand_text.h"
 #include "vars/var_file.h"
 #include "vars/var_table.h"

@@ -12,11 +12,12 @@
 #include <chrono>
 #include <string>
 
-#include "text/run_state.h"
 #include "run/program.h"
 #include "test_support.h"
 #include "text/disk.h"
 #include "text/fatal_stop.h"
+#include "text/mapped_file.h"
+#include "text/run_state.h"
 #include "vars/var_table.h"
 
 namespace prsloom {

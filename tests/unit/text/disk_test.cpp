@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "test_support.h"
+#include "text/disk_peek.h"
 #include "text/fatal_stop.h"
 #include "text/line_reader.h"
+#include "text/mapped_file.h"
+#include "text/page_write.h"
 #include "text/run_state.h"
 
 namespace prsloom {
