@@ -27,6 +27,10 @@ def w6_counts(args):
 # memory grows with the posts (7.9 GB at 10,000), jekyll's and eleventy's time.
 PEER_SECONDS = 900
 PEER_MEMORY_MB = 12 * 1024
+# A peer whose checked run takes longer than this is timed by that run alone,
+# beside the program's median in its own rounds: rounds of several minutes
+# each would make the whole comparison far longer for one more sample.
+PEER_ALONE_S = 60
 # The row of the starter blog with its code left plain: what highlighting costs.
 PLAIN = "prsloom, no highlighting"
 
@@ -101,7 +105,7 @@ def run_watched(tool, seconds=None, memory_mb=None):
     subprocess.run(["bash", "-c", tool.prepare()], check=True)
     peak_file = os.path.join(tool.cwd, ".peak-memory")
     started = time.monotonic()
-    child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak_file, "bash", "-c", tool.command],
+    child = subprocess.Popen(["/usr/bin/time", "-f", "%U %S %M", "-o", peak_file, "bash", "-c", tool.command],
                              cwd=tool.cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                              start_new_session=True)
     err = []
@@ -121,16 +125,18 @@ def run_watched(tool, seconds=None, memory_mb=None):
     child.wait()
     reader.join()
     elapsed = time.monotonic() - started
-    peak = float("nan")
+    peak = user = system = float("nan")
     if os.path.exists(peak_file):
         with open(peak_file) as f:
             words = f.read().split()
         os.remove(peak_file)
-        if words and words[-1].isdigit():
-            peak = int(words[-1]) / 1024.0
+        if len(words) >= 3 and words[-1].isdigit():
+            user, system, peak = float(words[-3]), float(words[-2]), int(words[-1]) / 1024.0
     # A single process's exact peak is a floor for the sampled sum.
     every = max(most / 1024.0, peak) if peak == peak else most / 1024.0
-    return Watched(child.returncode, elapsed, peak, every, stopped, err[0].decode(errors="replace"))
+    run = Watched(child.returncode, elapsed, peak, every, stopped, err[0].decode(errors="replace"))
+    run.user, run.system = user, system
+    return run
 
 
 def check_w6(tools, posts):
@@ -166,7 +172,7 @@ def measure_w6(lib, count, tools, posts, args, scratch, results, history):
     each tool's checked run (the largest process's, and all processes' at
     once)."""
     # Every tool's first run is checked, and its memory taken from it.
-    kept, memory, every = [], {}, {}
+    kept, memory, every, alone = [], {}, {}, {}
     slowest, core_seconds = 0, []
     for tool in tools:
         if lib.is_peer(tool):
@@ -182,7 +188,11 @@ def measure_w6(lib, count, tools, posts, args, scratch, results, history):
                                     run.all_mb / 1024, (": %s" % lines[0][:200]) if lines else ""))
                 continue
             history[tool.name] = (count, run.seconds, run.all_mb)
-            slowest = max(slowest, run.seconds)
+            if run.seconds > PEER_ALONE_S:
+                alone[tool.name] = {"median": run.seconds, "user": run.user, "system": run.system, "runs": 1,
+                                    "times": [run.seconds]}
+            else:
+                slowest = max(slowest, run.seconds)
         else:
             run = run_watched(tool)
             if run.status != 0:
@@ -197,10 +207,15 @@ def measure_w6(lib, count, tools, posts, args, scratch, results, history):
     # its warm-up, and three rounds are timed (one from 10,000 posts on). At
     # the largest size the checked run warms the program and the floors too.
     peer_runs = 1 if large else 3 if slowest > 10 else runs
-    times = lib.time_apart(kept, runs, os.path.join(scratch, "w6-%d.json" % count),
+    times = lib.time_apart([t for t in kept if t.name not in alone], runs,
+                           os.path.join(scratch, "w6-%d.json" % count),
                            peer_runs=peer_runs, peer_warmup=0 if large or slowest > 10 else 1,
                            core_each=sum(core_seconds) / len(core_seconds),
                            core_warmup=0 if count >= 100000 else 1)
+    for name, figures in alone.items():
+        times[name] = dict(figures, ours=times["prsloom"]["median"])
+        print("# %s timed by its checked run alone (over %d s), beside the program's median in its own rounds"
+              % (name, PEER_ALONE_S))
     check_w6(kept, posts)
     ours = next(t for t in kept if t.name == "prsloom")
     megabytes = sum(os.path.getsize(os.path.join(ours.cwd, "posts", p.slug + ".md")) for p in posts) / 1e6
