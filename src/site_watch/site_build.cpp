@@ -14,6 +14,7 @@
 #include "site_watch/output_folder.h"
 #include "site_watch/script_parts.h"
 #include "site_watch/site_files.h"
+#include "site_watch/stop_signals.h"
 
 namespace prsloom {
 namespace {
@@ -218,8 +219,16 @@ SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
   ChildSettings child;
   child.EchoOut = settings.EchoLog;
   child.CaptureErr = settings.Explain;
-  if (settings.Explain) child.ExtraEnv.push_back("PRSLOOM_EXPLAIN=1");
   ChildResult run = RunPrsloom(settings, child);
+  // Explanations cost prsloom a third of its run, so they are asked for only
+  // when there is a failure to explain: prsloom runs again with them, over
+  // the same files, to the same failure, and that run is the build's. A
+  // prsloom ended by a signal, or by a stop of ours, is not run again.
+  if (settings.Explain && run.Started && run.Status != 0 && run.Signal == 0 && StopSignal() == 0) {
+    child.EchoOut = false;  // its log was shown once
+    child.ExtraEnv.push_back("PRSLOOM_EXPLAIN=1");
+    run = RunPrsloom(settings, child);
+  }
   if (!run.Started) {
     build.Report = CannotRun(settings.Prsloom, run);
     return build;

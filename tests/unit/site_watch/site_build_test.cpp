@@ -147,5 +147,48 @@ TEST_F(SiteBuildTest, AnInputWrittenWhileTheBuildReadItIsNamed) {
   }
 }
 
+// prsloom explains a failure only when asked, and asking costs every run, so
+// a build asks only once its run has failed: it runs prsloom again, and that
+// run is the build's.
+TEST_F(SiteBuildTest, AnExplanationIsAskedForOnlyAfterAFailure) {
+  ::unsetenv("PRSLOOM_EXPLAIN");
+  const std::string runs = "echo \"run $PRSLOOM_EXPLAIN\" >>runs; ";
+  struct Case {
+    const char* why;
+    bool explain;
+    std::string prsloom;
+    const char* runs;  // one line a run, with its PRSLOOM_EXPLAIN
+    bool ok;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"a good build: one run, no explanation", true, runs + Log + "; printf 'Done.\\r\\n'",
+       "run \n", true, ""},
+      {"a failure: run again with the explanation, which follows the line", true,
+       runs + "printf 'x: Undeclared var (y)\\r\\n'; [ \"$PRSLOOM_EXPLAIN\" = 1 ] && echo because >&2; exit 1",
+       "run \nrun 1\n", false, "x: Undeclared var (y)\nbecause"},
+      {"a failure that does not come again: the second run is the build's", true,
+       runs + "[ -e failed ] || { touch failed; exit 1; }; " + Log + "; printf 'Done.\\r\\n'",
+       "run \nrun 1\n", true, ""},
+      {"killed by a signal: not run again", true, runs + Log + "; kill -KILL $$", "run \n", false,
+       "prsloom was killed by SIGKILL (Killed); the last line of its log: Processing a.tpl ..."},
+      {"no explanation wanted: a failure is not run again", false, runs + "exit 1", "run \n", false,
+       "prsloom ended with status 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ::unlink("runs");
+    ::unlink("failed");
+    SiteBuildSettings settings;
+    settings.Explain = c.explain;
+    settings.Prsloom = Stub("prsloom", c.prsloom);
+    SiteInputs inputs;
+    const SiteBuild build = BuildSite(settings, &inputs);
+    EXPECT_EQ(c.ok, build.Ok) << build.Report;
+    EXPECT_EQ(c.report, build.Report);
+    EXPECT_EQ(c.runs, ReadFile("runs"));
+  }
+}
+
 }  // namespace
 }  // namespace prsloom
