@@ -54,14 +54,10 @@ std::int64_t WallClockNs() {
   return Nanoseconds(now);
 }
 
-Result<std::string> ReadFileBytes(const std::string& name) {
-  return ReadFileStart(name, std::string::npos);
-}
+namespace {
 
-Result<std::string> ReadFileStart(const std::string& name, std::size_t limit) {
-  if (HasNul(name)) return Failed("open", name, ENOENT);
-  HeldFd file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.Fd < 0) return Failed("open", name, errno);
+// Reads the open `file`, named `name`, up to `limit` bytes, and closes it.
+Result<std::string> ReadOpenFile(HeldFd& file, const std::string& name, std::size_t limit) {
   std::string bytes;
   char buffer[1 << 16];
   while (bytes.size() < limit) {
@@ -76,6 +72,25 @@ Result<std::string> ReadFileStart(const std::string& name, std::size_t limit) {
   }
   if (::close(std::exchange(file.Fd, -1)) != 0) return Failed("close", name, errno);
   return bytes;
+}
+
+}  // namespace
+
+Result<std::string> ReadFileBytes(const std::string& name) {
+  return ReadFileStart(name, std::string::npos);
+}
+
+Result<std::string> ReadFileStart(const std::string& name, std::size_t limit) {
+  if (HasNul(name)) return Failed("open", name, ENOENT);
+  HeldFd file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Fd < 0) return Failed("open", name, errno);
+  return ReadOpenFile(file, name, limit);
+}
+
+Result<std::string> ReadFileBeneath(int rootFd, const std::string& path, std::size_t limit) {
+  HeldFd file(OpenBeneath(rootFd, path, BeneathHow{}));
+  if (file.Fd < 0) return Failed("open", path, errno);
+  return ReadOpenFile(file, path, limit);
 }
 
 bool FileHolds(const std::string& name, std::string_view bytes) {

@@ -43,6 +43,12 @@ Result<std::string> ReadFileBytes(const std::string& name);
 // Reads at most `limit` bytes from the start of `name`, as ReadFileBytes.
 Result<std::string> ReadFileStart(const std::string& name, std::size_t limit);
 
+// Reads `path` (names joined by "/") beneath the folder `rootFd`, whole or
+// its first `limit` bytes, by descriptors: a link on the way or in its place
+// is refused (ELOOP), and so is a path that leaves the folder (EXDEV).
+Result<std::string> ReadFileBeneath(int rootFd, const std::string& path,
+                                    std::size_t limit = std::string::npos);
+
 // True when `name` is a file (or a link to one) that holds `bytes`; false
 // for anything else, a failure to read it among them.
 bool FileHolds(const std::string& name, std::string_view bytes);

@@ -9,12 +9,11 @@
 
 #include <algorithm>
 
+#include "base/file_read.h"
 #include "base/file_write.h"
 
 namespace prsloom {
 namespace {
-
-constexpr size_t Piece = 64 * 1024;
 
 std::string Why(int error) { return strerror(error); }
 
@@ -97,18 +96,9 @@ SourceListing ListSource(const HeldFolder& source, const std::string& sourceName
 
 std::string ReadBeneath(const HeldFolder& source, const std::string& path, std::string* bytes,
                         size_t limit) {
-  HeldFd file(OpenBelow(source.Fd, path, O_RDONLY, 0));
-  if (file.Fd < 0) return path + ": " + Why(errno);
-  bytes->clear();
-  char buffer[Piece];
-  while (bytes->size() < limit) {
-    const ssize_t got = read(file.Fd, buffer, std::min(sizeof buffer, limit - bytes->size()));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return path + ": " + Why(errno);
-    if (got == 0) break;
-    bytes->append(buffer, static_cast<size_t>(got));
-  }
-  return std::string();
+  Result<std::string> read = ReadFileBeneath(source.Fd, path, limit);
+  *bytes = std::move(read.Value);
+  return read.Ok() ? std::string() : path + ": " + read.Failure.Reason;
 }
 
 std::string WriteBeneath(const HeldFolder& root, const std::string& path, std::string_view bytes) {

@@ -1,8 +1,10 @@
 #include "base/file_read.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "base/confined_tree.h"
 #include "base/folder_list.h"
 #include "test_support.h"
 
@@ -35,6 +37,36 @@ TEST_F(RunTest, ReadFileBytesKeepsEveryByteAndNamesAFailure) {
     const Result<std::string> read = ReadFileBytes(c.name);
     ASSERT_FALSE(read.Ok());
     EXPECT_EQ(c.message, read.Failure.Message());
+    EXPECT_EQ("", read.Value);
+  }
+}
+
+TEST_F(RunTest, ReadFileBeneathGoesThroughNoLink) {
+  MakeFolder("site");
+  MakeFolder("site/posts");
+  WriteFile("site/posts/a.md", "one\r\ntwo\r\n");
+  WriteFile("secret.txt", "secret");
+  ASSERT_EQ(0, ::symlink("../secret.txt", "site/leak.txt"));
+  ASSERT_EQ(0, ::symlink("posts", "site/linked"));
+  HeldFd site(::open("site", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  EXPECT_EQ("one\r\ntwo\r\n", ReadFileBeneath(site.Fd, "posts/a.md").Value);
+  EXPECT_EQ("one\r\n", ReadFileBeneath(site.Fd, "posts/a.md", 5).Value);
+  struct RefusedCase {
+    const char* why;
+    const char* path;
+    int error;
+  };
+  const RefusedCase cases[] = {
+      {"a link in its place", "leak.txt", ELOOP},
+      {"a link on the way", "linked/a.md", ELOOP},
+      {"above the folder", "../secret.txt", EXDEV},
+      {"missing", "posts/b.md", ENOENT},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Result<std::string> read = ReadFileBeneath(site.Fd, c.path);
+    EXPECT_EQ(c.error, read.Failure.Error) << read.Failure.Message();
+    EXPECT_EQ(c.path, read.Failure.Name);
     EXPECT_EQ("", read.Value);
   }
 }
