@@ -11,20 +11,27 @@ constexpr std::string_view Ellipsis = " ...";
 constexpr std::string_view InputVerbs[] = {"Building ", "Loading ", "Listing ", "Processing "};
 constexpr std::string_view PageVerb = "Making ";
 
-// Splits the log into lines without line ends; a last line without its end
-// counts. prsloom ends every line with CR LF, so in a log that holds one, a CR
-// or LF alone is a byte of a name; a log without any ends its lines at LF.
-std::vector<std::string_view> LogLines(std::string_view log) {
-  const std::string_view end = log.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
-  std::vector<std::string_view> lines;
-  while (!log.empty()) {
-    size_t at = log.find(end);
-    lines.push_back(log.substr(0, at));
-    if (at == std::string_view::npos) break;
-    log.remove_prefix(at + end.size());
+// The lines of the log without their ends, one at a time, so that a log of
+// a million lines takes no table of them; a last line without its end
+// counts. prsloom ends every line with CR LF, so in a log that holds one, a
+// CR or LF alone is a byte of a name; a log without any ends its lines at LF.
+class LogLines {
+ public:
+  explicit LogLines(std::string_view log)
+      : log_(log), end_(log.find("\r\n") != std::string_view::npos ? "\r\n" : "\n") {}
+
+  bool Next(std::string_view* line) {
+    if (log_.empty()) return false;
+    const size_t at = log_.find(end_);
+    *line = log_.substr(0, at);
+    log_.remove_prefix(at == std::string_view::npos ? log_.size() : at + end_.size());
+    return true;
   }
-  return lines;
-}
+
+ private:
+  std::string_view log_;
+  std::string_view end_;
+};
 
 std::string_view WithoutIndent(std::string_view line) {
   size_t start = line.find_first_not_of(' ');
@@ -91,7 +98,8 @@ std::string ExactPagesMade(std::string_view log, std::vector<std::string>* pages
 std::vector<PageLine> PageLines(std::string_view log) {
   std::vector<PageLine> pages;
   size_t number = 0;
-  for (std::string_view line : LogLines(log)) {
+  LogLines lines(log);
+  for (std::string_view line; lines.Next(&line);) {
     ++number;
     std::string_view text = WithoutIndent(line);
     std::string_view name;
@@ -114,7 +122,8 @@ std::vector<std::string> LogInputs(std::string_view log) {
   std::vector<std::string> pages = PagesMade(log);
   std::set<std::string, std::less<>> skip(pages.begin(), pages.end());
   std::vector<std::string> inputs;
-  for (std::string_view line : LogLines(log)) {
+  LogLines lines(log);
+  for (std::string_view line; lines.Next(&line);) {
     std::string_view text = WithoutIndent(line);
     for (std::string_view verb : InputVerbs) {
       std::string_view name;
@@ -127,8 +136,10 @@ std::vector<std::string> LogInputs(std::string_view log) {
 }
 
 std::string LastLogLine(std::string_view log) {
-  std::vector<std::string_view> lines = LogLines(log);
-  return lines.empty() ? std::string() : std::string(WithoutIndent(lines.back()));
+  std::string_view last;
+  LogLines lines(log);
+  for (std::string_view line; lines.Next(&line);) last = line;
+  return std::string(WithoutIndent(last));
 }
 
 }  // namespace prsloom

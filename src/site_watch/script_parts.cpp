@@ -61,16 +61,16 @@ bool StartsAfresh(const std::string& script) {
   return false;
 }
 
-// The lines of a log, each with its CR LF; a last line without one counts.
-std::vector<std::string_view> LogLinesKept(std::string_view log) {
-  std::vector<std::string_view> lines;
+// Calls `take` with each line of a log and its CR LF; a last line without
+// one counts.
+template <typename Take>
+void ForEachLogLine(std::string_view log, Take take) {
   while (!log.empty()) {
     const size_t end = log.find("\r\n");
     const size_t size = end == std::string_view::npos ? log.size() : end + 2;
-    lines.push_back(log.substr(0, size));
+    take(log.substr(0, size));
     log.remove_prefix(size);
   }
-  return lines;
 }
 
 struct PartRun {
@@ -97,10 +97,11 @@ bool RunsInterfere(const std::vector<PartRun>& runs) {
     std::vector<std::string> pages;
     if (run.Status == 0 && !ExactPagesMade(run.Out, &pages).empty()) return true;
     if (run.Status != 0) pages = PagesMade(run.Out);
-    for (std::string_view line : LogLinesKept(run.Out)) {
-      const size_t indent = line.find_first_not_of(' ');
-      if (indent != std::string_view::npos && indent >= DeepestIndent) return true;
-    }
+    bool deep = false;
+    ForEachLogLine(run.Out, [&](std::string_view line) {
+      deep = deep || line.find_first_not_of(' ') >= DeepestIndent;
+    });
+    if (deep) return true;
     for (const std::string& page : pages) {
       if (!madeBy.emplace(NormalPath(page), i).second) return true;
     }
@@ -138,17 +139,21 @@ std::vector<std::string> ScriptParts(const std::string& script) {
   return parts;
 }
 
-std::string JoinPartLogs(std::string_view script, const std::vector<std::string>& logs,
-                         bool done) {
+std::string JoinPartLogs(std::string_view script, std::vector<std::string> logs, bool done) {
   constexpr std::string_view Done = "Done.\r\n";
   std::string joined = "Building " + std::string(script) + " ...\r\n";
-  for (std::string_view log : logs) {
+  size_t size = joined.size() + Done.size();
+  for (const std::string& log : logs) size += log.size() + log.size() / 16 + 1;
+  joined.reserve(size);
+  for (std::string& part : logs) {
+    std::string_view log = part;
     if (log.size() >= Done.size() && log.substr(log.size() - Done.size()) == Done)
       log.remove_suffix(Done.size());
-    for (std::string_view line : LogLinesKept(log)) {
+    ForEachLogLine(log, [&](std::string_view line) {
       joined += ' ';
       joined += line;
-    }
+    });
+    std::string().swap(part);  // each part's log goes as soon as it is in
   }
   if (done) joined += Done;
   return joined;
@@ -206,7 +211,7 @@ ChildResult RunScriptParts(const std::string& program, const std::string& script
     joined.Status = last.Status;
     joined.Signal = last.Signal;
   }
-  joined.Out = JoinPartLogs(script, logs, failed == parts.size());
+  joined.Out = JoinPartLogs(script, std::move(logs), failed == parts.size());
   return joined;
 }
 

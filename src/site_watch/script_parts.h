@@ -25,7 +25,7 @@ std::vector<std::string> ScriptParts(const std::string& script);
 // logs of the parts' own runs (`logs`, the last of which may have failed):
 // its start line, each part's log one level deeper without its "Done.", and
 // "Done." when `done`.
-std::string JoinPartLogs(std::string_view script, const std::vector<std::string>& logs, bool done);
+std::string JoinPartLogs(std::string_view script, std::vector<std::string> logs, bool done);
 
 // Runs `program` once per part of `script`, up to `jobs` at a time, and
 // returns what one run of `program` on `script` gives: the joined log, the
