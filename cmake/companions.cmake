@@ -21,6 +21,7 @@ add_library(prsloom_site_watch STATIC
   src/site_watch/output_folder.cpp
   src/site_watch/companion_options.cpp
   src/site_watch/rebuild_loop.cpp
+  src/site_watch/data_step.cpp
 )
 target_include_directories(prsloom_site_watch PUBLIC src)
 target_link_libraries(prsloom_site_watch PUBLIC prsloom_base)

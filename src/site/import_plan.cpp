@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "site_watch/data_step.h"
+
 namespace prsloom {
 namespace {
 
@@ -163,6 +165,15 @@ bool StartsWithFrontMatter(Sorter* sorter, const std::string& path) {
          head.starts_with("\xEF\xBB\xBF--");
 }
 
+// A data file of `path`, below the source's data folder as `rest`: brought to
+// the blog's data/, which each build makes into lists (site_watch/data_step.h).
+void TakeDataFile(Sorter* sorter, const std::string& path, const std::string& rest) {
+  if (!IsDataFileName(rest))
+    return Leave(sorter, path, "a data file that prsloom-md data does not read (it reads JSON, "
+                               "YAML, TOML and CSV)");
+  sorter->Plan->Copies.push_back({path, std::string(DataFolder) + "/" + rest, false, true});
+}
+
 void SortJekyllFile(Sorter* sorter, const std::string& path) {
   const std::string first = path.substr(0, path.find('/'));
   const size_t posts = ("/" + path).find("/_posts/");
@@ -209,7 +220,7 @@ void SortJekyllFile(Sorter* sorter, const std::string& path) {
     return Leave(sorter, path, "a layout: the blog's templates take its place");
   if (first == "_sass")
     return Leave(sorter, path, "Sass: the blog has its own style sheet, style.tpl");
-  if (first == "_data") return Leave(sorter, path, "a data file: no template reads it here");
+  if (first == "_data") return TakeDataFile(sorter, path, path.substr(6));
   if (first == "_plugins") return Leave(sorter, path, "a plugin: Ruby code does not run here");
   if (first.starts_with("_config")) return;
   if (first[0] == '_')
@@ -277,7 +288,7 @@ void SortHugoFile(Sorter* sorter, const std::string& path) {
   if (first == "layouts" || first == "themes")
     return Leave(sorter, path, "a template: the blog's templates take its place");
   if (first == "assets") return Leave(sorter, path, "an asset for Hugo's pipes: none run here");
-  if (first == "data") return Leave(sorter, path, "a data file: no template reads it here");
+  if (first == "data") return TakeDataFile(sorter, path, rest);
   if (first == "archetypes") return Leave(sorter, path, "a template for new content");
   if (first == "i18n") return Leave(sorter, path, "a translation table");
   Leave(sorter, path, "not part of the pages Hugo writes");

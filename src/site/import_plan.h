@@ -33,6 +33,7 @@ struct ImportDoc {
 struct CopiedFile {
   std::string Source, Target;
   bool Unread = false;  // a post or page whose front matter could not be read
+  bool Data = false;    // a data file, into the blog's data/
 };
 
 struct ImportPlan {

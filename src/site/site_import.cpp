@@ -257,8 +257,16 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
   why =
       WriteBeneath(blog, "README.md", Readme(site.Kind == SourceKind::Jekyll ? "Jekyll" : "Hugo"));
   if (!why.empty()) result.Problems.push_back(folder + "/" + why);
+  size_t data = 0;
+  std::vector<std::string> dataLines;
   for (const CopiedFile& copy : plan.Copies) {
-    copied += copy.Unread ? 0 : 1;
+    copied += copy.Unread || copy.Data ? 0 : 1;
+    if (copy.Data) {
+      ++data;
+      const std::string stem = copy.Target.substr(0, copy.Target.rfind('.'));
+      dataLines.push_back("data: " + source + "/" + copy.Source + " as " + copy.Target +
+                          ", made into " + stem + ".lst at each build");
+    }
     why = CopyBeneath(src, copy.Source, blog, copy.Target);
     if (!why.empty()) result.Problems.push_back(why);
   }
@@ -283,10 +291,12 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
   lines.push_back("tags: " + std::to_string(rewritten) + " rewritten, " + std::to_string(kept) +
                   " kept as code for you to see to");
   lines.insert(lines.end(), tagLines.begin(), tagLines.end());
+  lines.insert(lines.end(), dataLines.begin(), dataLines.end());
   for (const std::string& left : plan.LeftOut) lines.push_back("left out: " + source + "/" + left);
   lines.push_back("imported: " + Plural(posts, "post", "posts") + ", " +
                   Plural(drafts, "draft", "drafts") + ", " + Plural(pages, "page", "pages") + ", " +
                   Plural(copied, "static file", "static files") + ", " +
+                  (data == 0 ? std::string() : Plural(data, "data file", "data files") + ", ") +
                   Plural(static_cast<size_t>(redirects), "redirect", "redirects") +
                   " from old addresses");
   why = WriteBeneath(blog, ReportFile, JoinLines(lines));

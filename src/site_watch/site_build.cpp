@@ -10,6 +10,7 @@
 #include "base/confined_tree.h"
 #include "base/file_write.h"
 #include "base/path_names.h"
+#include "site_watch/data_step.h"
 #include "site_watch/log_inputs.h"
 #include "site_watch/output_folder.h"
 #include "site_watch/script_parts.h"
@@ -205,7 +206,17 @@ SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
       if (!build.Report.empty()) return build;
     }
   }
-  build.MarkdownStarted = NextFileClockTick();
+  // The data files (data_step.h) become lists before prsloom-md runs; what
+  // the step writes is older than the next stamp, and starts no build.
+  build.DataStarted = NextFileClockTick();
+  DataStep data = RunDataStep(settings.Markdown);
+  inputs->DataFiles = std::move(data.Files);
+  if (!data.Error.empty()) {
+    build.Report = data.Error;
+    return build;
+  }
+  build.DataConverted = static_cast<int>(inputs->DataFiles.size());
+  build.MarkdownStarted = build.DataConverted == 0 ? build.DataStarted : NextFileClockTick();
   build.PrsloomStarted = build.MarkdownStarted;
   inputs->MarkdownUsed = FileExists(MarkdownArgsFile);
   if (inputs->MarkdownUsed) {
@@ -262,6 +273,9 @@ SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
 std::vector<std::string> StepLines(const SiteBuildSettings& settings, const SiteBuild& build) {
   std::vector<std::string> lines;
   if (!build.EarlyLine.empty()) lines.push_back(build.EarlyLine);
+  if (build.DataConverted > 0)
+    lines.push_back("data: " + Counted(static_cast<size_t>(build.DataConverted), "file", "files") +
+                    " of " + std::string(DataFolder) + " made into lists by prsloom-md data");
   if (build.MarkdownRan) lines.push_back("markdown: prsloom-md @" + std::string(MarkdownArgsFile));
   if (build.PrsloomRan && build.Status == 0)
     lines.push_back("prsloom: " + Counted(build.Pages.size(), "page", "pages") + " made");
@@ -299,6 +313,7 @@ WatchSet WatchSetOf(const SiteInputs& inputs) {
   }
   for (const std::string& folder : inputs.StaticFolders) AddWatchedFolder(&watch, folder);
   for (const std::string& name : inputs.StaticFiles) AddWatchedFile(&watch, name);
+  for (const std::string& name : inputs.DataFiles) AddWatchedFileAndSiblings(&watch, name);
   return watch;
 }
 
@@ -313,6 +328,10 @@ std::string ChangedDuringBuild(const SiteInputs& inputs, const SiteBuild& build)
     changed = ChangedSince(copied, build.StaticStarted);
     if (!changed.empty()) return changed;
   }
+  WatchSet data;
+  for (const std::string& name : inputs.DataFiles) AddWatchedFile(&data, name);
+  changed = ChangedSince(data, build.DataStarted);
+  if (!changed.empty()) return changed;
   if (!inputs.MarkdownUsed) return changed;
   WatchSet posts;
   AddWatchedFile(&posts, MarkdownArgsFile);

@@ -66,6 +66,7 @@ struct SiteInputs {
   bool MarkdownUsed = false;
   std::vector<std::string> StaticFiles;    // the files of the static folder at the last build
   std::vector<std::string> StaticFolders;  // the static folder and the folders below it
+  std::vector<std::string> DataFiles;      // the data files of data/ at the last build
 };
 
 struct SiteBuild {
@@ -74,6 +75,8 @@ struct SiteBuild {
   int Status = 0;              // prsloom's exit status, when it ran
   std::string Log;             // prsloom's standard output
   std::string Report;          // when not Ok: the error line and what explains it, for people
+  timespec DataStarted{};      // when the data files began to be read
+  int DataConverted = 0;       // data files made into lists, by the data step
   timespec MarkdownStarted{};  // when prsloom-md began converting
   timespec PrsloomStarted{};   // when prsloom began, after prsloom-md wrote its files
   timespec StaticStarted{};    // when the static files began to be read

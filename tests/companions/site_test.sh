@@ -756,6 +756,32 @@ case_watch_copies_a_changed_static_file() {
   grep -q '^Done\.' watch.log && fail "--quiet showed the log" || true
 }
 
+# A saved data file, or a new one beside it, is made into its list again by
+# the next build of a watching companion.
+case_watch_makes_a_changed_data_file_into_its_list() {
+  needs_md
+  small_site '~page.tpl>out/index.html'
+  mkdir data && printf -- '- name: Ada\n' >data/members.yml
+  PRSLOOM=$bin/prsloom setsid prsloom-site watch --quiet >watch.log 2>watch.err </dev/null &
+  watcher=$!
+  local tries=0
+  until [ -f data/members.lst ]; do
+    tries=$((tries + 1)); [ $tries -lt 1200 ] || fail "no first build: $(cat watch.log watch.err)"; sleep 0.05
+  done
+  sleep 0.2
+  printf -- '- name: Ada\n- name: Bo\n' >data/members.yml
+  tries=0
+  until grep -q 'members-2.var' data/members.lst; do
+    tries=$((tries + 1)); [ $tries -lt 1200 ] || fail "the change was not built: $(cat watch.log watch.err)"; sleep 0.05
+  done
+  printf -- '- name: Cy\n' >data/guests.yml
+  tries=0
+  until [ -f data/guests.lst ]; do
+    tries=$((tries + 1)); [ $tries -lt 1200 ] || fail "the new file was not built: $(cat watch.log watch.err)"; sleep 0.05
+  done
+  grep -q '^prsloom-watch: data/members.yml changed$' watch.log || fail "$(cat watch.log)"
+}
+
 # The Jekyll and Hugo sites of tests/companions/import, written for these
 # tests, imported from a copy in the work folder.
 fixture() { cp -r "$here/import/$1" "$work/$1"; }
@@ -981,6 +1007,62 @@ case_import_pretty_without_about_builds_and_checks() {
   grep -q '^checked: [0-9]* pages, [0-9]* local links, no error$' out.log || fail "$(cat out.log)"
   grep -qF '<a href="about/">About</a>' out/index.html || fail "$(cat out/index.html)"
   grep -qF '<loc>https://hive.example/about/</loc>' out/sitemap.xml || fail "$(cat out/sitemap.xml)"
+}
+
+# Jekyll's _data/ and Hugo's data/ come over as the blog's data/, which each
+# build makes into variable files and a list (prsloom-md data) that a script
+# loops over; a kind of data file it does not read is left out, named.
+case_import_brings_data_files_that_the_build_makes_into_lists() {
+  needs_md
+  mkdir -p jk/_posts jk/_data/team hg/content/posts hg/data
+  printf 'title: Hives\nurl: https://hives.example\n' >jk/_config.yml
+  printf -- '---\ntitle: First\n---\nHello.\n' >jk/_posts/2025-01-02-first.md
+  printf -- '- name: Ada\n  role: keeper\n- name: Bo\n  role: "<b>helper</b>"\n' >jk/_data/members.yml
+  printf '[{"name": "Cy", "hives": 3}]\n' >jk/_data/team/leads.json
+  printf 'name\tkg\nNorth\t12\n' >jk/_data/yields.tsv
+  printf 'baseURL = "https://orchard.example/"\ntitle = "Orchard"\n' >hg/hugo.toml
+  printf -- '---\ntitle: First\ndate: 2025-01-02\n---\nHello.\n' >hg/content/posts/first.md
+  printf '[[trees]]\nname = "Elstar"\n[[trees]]\nname = "Boskoop"\n' >hg/data/trees.toml
+  printf 'name,kg\n"North, by the wall",12\n' >hg/data/yields.csv
+  printf '<trees/>\n' >hg/data/notes.xml
+  expect_status 0 prsloom-site import jk jblog
+  has_line 'data: jk/_data/members.yml as data/members.yml, made into data/members.lst at each build' out.log
+  has_line 'data: jk/_data/team/leads.json as data/team/leads.json, made into data/team/leads.lst at each build' out.log
+  has_line 'left out: jk/_data/yields.tsv: a data file that prsloom-md data does not read (it reads JSON, YAML, TOML and CSV)' out.log
+  grep -q '^imported: 1 post, 0 drafts, [0-9]* pages\?, 0 static files, 2 data files, 0 redirects from old addresses$' out.log \
+    || fail "$(cat out.log)"
+  cmp jk/_data/members.yml jblog/data/members.yml || fail "the data file changed on the way"
+  expect_status 0 prsloom-site import hg hblog
+  has_line 'data: hg/data/trees.toml as data/trees.toml, made into data/trees.lst at each build' out.log
+  has_line 'data: hg/data/yields.csv as data/yields.csv, made into data/yields.lst at each build' out.log
+  has_line 'left out: hg/data/notes.xml: a data file that prsloom-md data does not read (it reads JSON, YAML, TOML and CSV)' out.log
+
+  cd jblog
+  expect_status 0 prsloom-site build --clean
+  has_line 'data: 2 files of data made into lists by prsloom-md data' out.log
+  expect_status 0 prsloom-site check
+  # A page made from the list, as a template of the blog would make it.
+  printf '%%rows.var\n@member=data/members.lst#member.mak\n~members.tpl>out/members.html\n' >members-page.mak
+  printf '%%^member^\n%%row.var\n' >member.mak
+  printf 'rows=\n' >rows.var
+  printf 'rows:=^rows^<li>^name^ (^role^)</li>\n' >row.var
+  printf '<ul>^rows^</ul>' >members.tpl
+  "$bin/prsloom" members-page.mak >prsloom.log || fail "$(cat prsloom.log)"
+  same_text '<ul><li>Ada (keeper)</li><li>Bo (&lt;b&gt;helper&lt;/b&gt;)</li></ul>' out/members.html
+  grep -q $'^hives=3\r$' data/team/leads/leads-1.var || fail "$(cat data/team/leads/leads-1.var)"
+  # A broken data file fails the build at its line; mended, it builds again.
+  printf -- '- name: [Ada\n' >data/members.yml
+  expect_status 1 prsloom-site build
+  grep -q 'data/members.yml:[0-9]' err.log || fail "$(cat err.log)"
+  printf -- '- name: Eve\n' >data/members.yml
+  expect_status 0 prsloom-site build
+  [ "$(cat data/members.lst)" = "$(printf 'data/members/members-1.var\r')" ] || fail "$(cat data/members.lst)"
+
+  cd ../hblog
+  expect_status 0 prsloom-site build --clean
+  has_line 'data: 2 files of data made into lists by prsloom-md data' out.log
+  grep -q $'^name=North, by the wall\r$' data/yields/yields-1.var || fail "$(cat data/yields/yields-1.var)"
+  [ "$(wc -l <data/trees.lst)" = 2 ] || fail "$(cat data/trees.lst)"
 }
 
 # The manual's chapter "Moving a blog here" shows both imports as they run.
