@@ -95,6 +95,7 @@ TEST_F(PlanTest, JekyllFilesByWhatTheyHold) {
   Write("search.md", "---\npermalink: /search.html\n---\n");
   Write("index.md", "---\nlayout: home\n---\n");
   Write("_data/menu.yml", "- a\n");
+  Write("_data/old.tsv", "a\tb\n");
   Write("_posts/notes.md", "---\ntitle: Undated\n---\n");
   const ImportPlan plan = Plan(site);
   EXPECT_EQ("/:year/:month/:day/:slug.html", plan.Pattern);
@@ -115,12 +116,17 @@ TEST_F(PlanTest, JekyllFilesByWhatTheyHold) {
   ASSERT_NE(nullptr, guide);
   EXPECT_EQ("docs/guide.html", guide->NewAddress);
   EXPECT_EQ("pages/docs/guide.md", guide->Target);
-  ASSERT_EQ(1u, plan.Copies.size());
-  EXPECT_EQ("static/docs/plain.md", plan.Copies[0].Target);
+  // A data file goes to the blog's data/, whose lists each build makes.
+  ASSERT_EQ(2u, plan.Copies.size());
+  EXPECT_EQ("data/menu.yml", plan.Copies[0].Target);
+  EXPECT_TRUE(plan.Copies[0].Data);
+  EXPECT_EQ("static/docs/plain.md", plan.Copies[1].Target);
+  EXPECT_FALSE(plan.Copies[1].Data);
   EXPECT_EQ("2024/05/06/alpha.html", plan.Context.Posts.at("2024-05-06-alpha"));
   EXPECT_EQ("docs/guide.html", plan.Context.Paths.at("docs/guide.md"));
-  // feed.xml, search.md (the blog's own search page), index.md, _data and
-  // the post without a date in its name (Jekyll makes none of it) left out.
+  // feed.xml, search.md (the blog's own search page), index.md, a data file
+  // of a kind that is not read and the post without a date in its name
+  // (Jekyll makes none of it) left out.
   EXPECT_EQ(5u, plan.LeftOut.size());
   EXPECT_TRUE(plan.Problems.empty());
 }
