@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/html_escape.h"
 #include "fuzz_support.h"
 #include "text/run_state.h"
 #include "md/front_matter.h"
