@@ -5,9 +5,16 @@
 # bodies doubles their compile time and buys no test any speed worth it.
 set(PRSLOOM_TEST_PROGRAMS unit_tests e2e_tests companion_unit_tests site_unit_tests
     md_unit_tests md_e2e_tests formats_unit_tests)
+set(pch_owner "")
 foreach(program IN LISTS PRSLOOM_TEST_PROGRAMS)
   if(TARGET ${program})
-    target_precompile_headers(${program} PRIVATE <gtest/gtest.h> <string> <vector>)
+    # One precompiled header, made for the first test program, serves them all.
+    if(pch_owner STREQUAL "")
+      target_precompile_headers(${program} PRIVATE <gtest/gtest.h> <string> <vector>)
+      set(pch_owner ${program})
+    else()
+      target_precompile_headers(${program} REUSE_FROM ${pch_owner})
+    endif()
     # (_FORTIFY_SOURCE wants optimised code, and says so in a warning.)
     if(NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
       target_compile_options(${program} PRIVATE -O0)
