@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "base/ascii_text.h"
 #include "base/confined_tree.h"
 #include "base/file_write.h"
 #include "base/path_names.h"
@@ -188,6 +189,18 @@ ChildResult RunPrsloom(const SiteBuildSettings& settings, const ChildSettings& c
   return RunChild(settings.Prsloom, settings.Args, child);
 }
 
+// True for a page bundle's post, as prsloom-md takes it: "index" with a
+// Markdown ending, in a folder of its own.
+bool IsBundlePostName(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return false;
+  const std::string base = LowerAscii(name.substr(slash + 1));
+  for (const char* post : {"index.md", "index.markdown", "index.mdown", "index.mkd", "index.mkdn"}) {
+    if (base == post) return true;
+  }
+  return false;
+}
+
 std::string Counted(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -309,7 +322,11 @@ WatchSet WatchSetOf(const SiteInputs& inputs) {
   for (const std::string& name : inputs.Inputs) AddWatchedFile(&watch, name);
   if (inputs.MarkdownUsed) {
     AddWatchedFile(&watch, MarkdownArgsFile);
-    for (const std::string& name : inputs.MarkdownInputs) AddWatchedFileAndSiblings(&watch, name);
+    for (const std::string& name : inputs.MarkdownInputs) {
+      AddWatchedFileAndSiblings(&watch, name);
+      // A page bundle's other files (its pictures) go along with its post.
+      if (IsBundlePostName(name)) AddWatchedFolder(&watch, name.substr(0, name.rfind('/')));
+    }
   }
   for (const std::string& folder : inputs.StaticFolders) AddWatchedFolder(&watch, folder);
   for (const std::string& name : inputs.StaticFiles) AddWatchedFile(&watch, name);

@@ -782,6 +782,30 @@ case_watch_makes_a_changed_data_file_into_its_list() {
   grep -q '^prsloom-watch: data/members.yml changed$' watch.log || fail "$(cat watch.log)"
 }
 
+# A page bundle's other file, changed or new, is copied again by the next
+# build of a watching companion.
+case_watch_copies_a_changed_bundle_file() {
+  needs_md
+  expect_status 0 prsloom-site new blog --blog
+  cd blog
+  mkdir posts/trip
+  printf -- '---\ntitle: Trip\ndate: 2026-04-01\n---\nSee [the notes](notes.txt).\n' >posts/trip/index.md
+  printf 'first' >posts/trip/notes.txt
+  PRSLOOM=$bin/prsloom setsid prsloom-site watch --quiet >watch.log 2>watch.err </dev/null &
+  watcher=$!
+  local tries=0
+  until [ "$(cat out/notes.txt 2>/dev/null)" = first ]; do
+    tries=$((tries + 1)); [ $tries -lt 1200 ] || fail "no first build: $(cat watch.log watch.err)"; sleep 0.05
+  done
+  sleep 0.2
+  printf 'second' >posts/trip/notes.txt
+  printf 'map' >posts/trip/map.txt
+  tries=0
+  until [ "$(cat out/notes.txt 2>/dev/null)" = second ] && [ -f out/map.txt ]; do
+    tries=$((tries + 1)); [ $tries -lt 1200 ] || fail "the change was not copied: $(cat watch.log watch.err)"; sleep 0.05
+  done
+}
+
 # The Jekyll and Hugo sites of tests/companions/import, written for these
 # tests, imported from a copy in the work folder.
 fixture() { cp -r "$here/import/$1" "$work/$1"; }
