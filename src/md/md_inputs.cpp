@@ -41,6 +41,7 @@ bool IsBundleIndex(std::string_view entry) {
 struct Found {
   NameList& Posts;
   std::vector<std::string>& Others;
+  SeenVarFiles* VarFiles;
 };
 
 // A folder's Markdown files, and those of its folders, in name order; names
@@ -54,6 +55,7 @@ void CollectFolder(const std::string& folder, bool top, Found& found) {
       if (entry[0] != '.' && IsBundleIndex(entry) &&
           KindOfPath(JoinPath(folder, entry)) == PathKind::File) {
         found.Posts.push_back(JoinPath(folder, entry));
+        if (found.VarFiles != nullptr) found.VarFiles->Whole = false;
         return;
       }
     }
@@ -69,6 +71,8 @@ void CollectFolder(const std::string& folder, bool top, Found& found) {
       found.Posts.push_back(name);
     } else if (!entry.ends_with(".var")) {
       found.Others.push_back(std::move(name));
+    } else if (kind == PathKind::File && found.VarFiles != nullptr) {
+      found.VarFiles->Names.push_back(name);
     }
   }));
 }
@@ -85,9 +89,10 @@ std::size_t MarkdownExtensionSize(std::string_view name) {
   return 0;
 }
 
-NameList CollectInputs(const std::vector<std::string>& inputs, std::vector<std::string>& others) {
+NameList CollectInputs(const std::vector<std::string>& inputs, std::vector<std::string>& others,
+                       SeenVarFiles* varFiles) {
   NameList files;
-  Found found{files, others};
+  Found found{files, others, varFiles};
   for (const std::string& input : inputs) {
     switch (KindOfPath(input)) {
       case PathKind::Folder:

@@ -43,7 +43,17 @@ std::size_t MarkdownExtensionSize(std::string_view name);
 // folder but the variable files goes to `others`, and so do Hugo's section
 // pages "_index.md". Stops for an input that is missing or neither a file
 // nor a folder.
-NameList CollectInputs(const std::vector<std::string>& inputs, std::vector<std::string>& others);
+//
+// With `varFiles`, the variable files that the walk passed over go there, in
+// the order of the walk, so that the run need not list the folders again to
+// find those it no longer writes; its Whole is false when a page bundle cut
+// the walk short of a folder's files.
+struct SeenVarFiles {
+  NameList Names;
+  bool Whole = true;
+};
+NameList CollectInputs(const std::vector<std::string>& inputs, std::vector<std::string>& others,
+                       SeenVarFiles* varFiles = nullptr);
 
 // `name` in `folder`, with one "/" between them; `name` alone for no folder.
 std::string JoinPath(const std::string& folder, const std::string& name);

@@ -69,7 +69,8 @@ void RunMd(const std::vector<std::string>& args) {
   }
   if (options.Inputs.empty()) Stop("no Markdown file or folder named (see prsloom-md --help)");
   std::vector<std::string> others;
-  const NameList files = CollectInputs(options.Inputs, others);
+  SeenVarFiles varFiles;
+  const NameList files = CollectInputs(options.Inputs, others, &varFiles);
   WarnOfOthers(others);
   if (files.empty()) {
     WriteErr("prsloom-md: warning: no post found in " + NamesInOneLine(options.Inputs, options.Inputs.size()) +
@@ -108,7 +109,7 @@ void RunMd(const std::vector<std::string>& args) {
     for (const KeptPost& post : posts) written.push_back(HashBytes(post.VarName(options)));
     std::sort(written.begin(), written.end());
   }
-  RemoveStaleVarFiles(drafts, written, options);
+  RemoveStaleVarFiles(drafts, written, options, &varFiles);
 }
 
 }  // namespace

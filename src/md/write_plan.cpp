@@ -434,7 +434,8 @@ void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::str
 }
 
 void RemoveStaleVarFiles(const std::vector<std::string>& drafts,
-                         const std::vector<std::uint64_t>& written, const MdOptions& options) {
+                         const std::vector<std::uint64_t>& written, const MdOptions& options,
+                         const SeenVarFiles* seen) {
   for (const std::string& draft : drafts) {
     const std::string name = VarNameOf(draft, options);
     if (SourceOfVarFile(name) == draft) Must(RemoveFile(name));
@@ -451,6 +452,13 @@ void RemoveStaleVarFiles(const std::vector<std::string>& drafts,
   };
   if (!options.OutDir.empty()) {
     VisitOwnVarFiles(options.OutDir, false, isWritten, removeIfStale);
+  } else if (seen != nullptr && seen->Whole) {
+    for (std::size_t i = 0; i < seen->Names.size(); ++i) {
+      const std::string name(seen->Names[i]);
+      if (isWritten(name)) continue;
+      std::string source = SourceOfVarFile(name);
+      if (!source.empty()) removeIfStale({name, std::move(source)});
+    }
   } else {
     for (const std::string& input : options.Inputs) {
       if (KindOfPath(input) == PathKind::Folder) {

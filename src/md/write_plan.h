@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "md/md_inputs.h"
 #include "md/md_options.h"
 #include "md/post_store.h"
 #include "md/render_cache.h"
@@ -41,8 +42,11 @@ void ConvertPosts(const std::vector<KeptPost>& posts, const std::vector<std::str
 // `written` holds the sorted hashes of the names of the variable files that
 // the run wrote: those name posts that are there, so their first lines need
 // not be read.
+// Without --out, `seen` gives the variable files in the input folders when
+// their walk saw them all, so the folders are not listed again.
 void RemoveStaleVarFiles(const std::vector<std::string>& drafts,
-                         const std::vector<std::uint64_t>& written, const MdOptions& options);
+                         const std::vector<std::uint64_t>& written, const MdOptions& options,
+                         const SeenVarFiles* seen = nullptr);
 
 }  // namespace prsloom
 
