@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/file_read.h"
 #include "serve/http_server.h"
 #include "serve/live_state.h"
 #include "serve/serve_options.h"
@@ -171,8 +172,7 @@ int main(int argc, char** argv) {
   }
   std::string root(real);
   free(real);
-  struct stat info;
-  if (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (KindOfPath(root) != PathKind::Folder) {
     Complain("cannot serve " + options.Root + ": Not a directory");
     return 1;
   }

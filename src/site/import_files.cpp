@@ -53,8 +53,7 @@ std::string OpenSourceFolder(const std::string& name, HeldFolder* folder) {
 }
 
 std::string OpenNewFolder(const std::string& name, HeldFolder* folder) {
-  struct stat info;
-  if (lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+  if (IsSymbolicLink(name))
     return name + " is a symbolic link: the blog needs a new or empty folder";
   if (mkdir(name.c_str(), 0777) != 0 && errno != EEXIST) return name + ": " + Why(errno);
   folder->Fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "base/file_read.h"
+
 extern char** environ;
 
 namespace prsloom {
@@ -45,8 +47,7 @@ std::string OwnFolder() {
 }
 
 bool IsExecutableFile(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+  return KindOfPath(path) == PathKind::File && access(path.c_str(), X_OK) == 0;
 }
 
 void WriteAllTo(int fd, const char* bytes, size_t size) {

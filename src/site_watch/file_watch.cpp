@@ -11,6 +11,8 @@
 
 #include <chrono>
 
+#include "base/file_read.h"
+
 namespace prsloom {
 namespace {
 
@@ -29,11 +31,6 @@ std::string LeafOf(const std::string& name) {
 std::string EndingOf(const std::string& leaf) {
   size_t dot = leaf.rfind('.');
   return dot == std::string::npos || dot == 0 ? std::string() : leaf.substr(dot);
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool Before(const timespec& a, const timespec& b) {
@@ -98,7 +95,7 @@ int WaitForEvents(int inotifyFd, int stopFd, int ms) {
 void AddWatchedFile(WatchSet* watch, const std::string& name) {
   std::string folder = FolderOf(name);
   // A folder is looked at once: a site names thousands of files in each.
-  if (watch->Folders.count(folder) == 0 && !IsFolder(folder)) return;
+  if (watch->Folders.count(folder) == 0 && KindOfPath(folder) != PathKind::Folder) return;
   watch->Files[folder + LeafOf(name)] = name;
   watch->Folders.insert(folder);
 }
@@ -112,7 +109,7 @@ void AddWatchedFileAndSiblings(WatchSet* watch, const std::string& name) {
 }
 
 void AddWatchedFolder(WatchSet* watch, const std::string& folder) {
-  if (!IsFolder(folder)) return;
+  if (KindOfPath(folder) != PathKind::Folder) return;
   std::string key = folder.empty() || folder == "." ? std::string("./") : folder + "/";
   watch->Folders.insert(key);
   watch->AnyFileFolders.insert(key);

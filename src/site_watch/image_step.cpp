@@ -13,6 +13,7 @@
 #include <set>
 
 #include "base/confined_tree.h"
+#include "base/file_read.h"
 #include "base/file_write.h"
 #include "base/path_names.h"
 #include "site_watch/child_process.h"
@@ -324,8 +325,7 @@ void AddImageStep(const std::vector<int>& widths, const std::string& program,
     if (!found.Error.empty()) return found.Error;
     std::vector<std::string> warnings;
     std::vector<PlacedFile> placed;
-    struct stat info;
-    if (stat(MarkdownArgsFile, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (KindOfPath(MarkdownArgsFile) == PathKind::File) {
       ChildSettings child;
       child.CaptureErr = true;
       const ChildResult run =

@@ -13,6 +13,7 @@
 #include <map>
 #include <utility>
 
+#include "base/file_read.h"
 #include "base/path_names.h"
 #include "site_watch/site_files.h"
 
@@ -105,8 +106,7 @@ std::string Judge(int fd, const OutputRules& rules) {
 std::string OpenOutputFolder(const OutputRules& rules, HeldFd* root) {
   std::string out = rules.OutDir;
   while (out.size() > 1 && out.back() == '/') out.pop_back();
-  struct stat info;
-  if (lstat(out.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && !rules.OutLink)
+  if (IsSymbolicLink(out) && !rules.OutLink)
     return "the output folder " + rules.OutDir + " is a symbolic link to " +
            LinkTarget(AT_FDCWD, out) +
            "; pass --out-link if publishing through it is meant";

@@ -9,6 +9,7 @@
 
 #include "base/ascii_text.h"
 #include "base/confined_tree.h"
+#include "base/file_read.h"
 #include "base/file_write.h"
 #include "base/path_names.h"
 #include "site_watch/data_step.h"
@@ -28,11 +29,6 @@ void WriteAllOut(std::string_view bytes) {
     if (written <= 0) return;
     bytes.remove_prefix(static_cast<size_t>(written));
   }
-}
-
-bool FileExists(const char* name) {
-  struct stat info;
-  return stat(name, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {
@@ -231,7 +227,7 @@ SiteBuild BuildSite(const SiteBuildSettings& settings, SiteInputs* inputs) {
   build.DataConverted = static_cast<int>(inputs->DataFiles.size());
   build.MarkdownStarted = build.DataConverted == 0 ? build.DataStarted : NextFileClockTick();
   build.PrsloomStarted = build.MarkdownStarted;
-  inputs->MarkdownUsed = FileExists(MarkdownArgsFile);
+  inputs->MarkdownUsed = KindOfPath(MarkdownArgsFile) == PathKind::File;
   if (inputs->MarkdownUsed) {
     build.Report = ConvertMarkdown(settings, inputs);
     if (!build.Report.empty()) return build;
