@@ -84,6 +84,31 @@ long DaysFromCivil(int year, int month, int day) {
   return era * 146097 + dayOfEra - 719468;  // days since 1970-01-01
 }
 
+// `format` with each %s, which strftime would count from the date read in
+// the machine's zone, written as the seconds since 1970 of `date` itself.
+// Flags and a width before a conversion are passed over with it.
+std::string WithEpochSeconds(const std::string& format, const PostDate& date) {
+  std::string out;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      out += format[i];
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < format.size() &&
+           std::string_view("_-0^#").find(format[end]) != std::string_view::npos)
+      ++end;
+    while (end < format.size() && format[end] >= '0' && format[end] <= '9') ++end;
+    if (end < format.size() && format[end] == 's') {
+      out += std::to_string(SecondsSinceEpoch(date));
+    } else {
+      out.append(format, i, end + 1 - i);  // the conversion for strftime, or the end
+    }
+    i = end;
+  }
+  return out;
+}
+
 }  // namespace
 
 bool ParsePostDate(std::string_view text, PostDate& date) {
@@ -130,6 +155,7 @@ std::string Rfc3339Text(const PostDate& date) {
 
 std::string DisplayText(const PostDate& date, const std::string& format) {
   if (format.empty()) return {};
+  const std::string written = WithEpochSeconds(format, date);
   std::tm parts{};
   parts.tm_year = date.Year - 1900;
   parts.tm_mon = date.Month - 1;
@@ -151,10 +177,10 @@ std::string DisplayText(const PostDate& date, const std::string& format) {
   parts.tm_zone = zone.c_str();
   // The program never sets a locale, so strftime writes the C locale's names.
   // A result of 0 is an empty text or one that did not fit: try a larger room.
-  std::vector<char> room(format.size() * 8 + 64);
+  std::vector<char> room(written.size() * 8 + 64);
   for (int tries = 0; tries < 4; ++tries, room.resize(room.size() * 8)) {
-    const std::size_t written = std::strftime(room.data(), room.size(), format.c_str(), &parts);
-    if (written != 0) return std::string(room.data(), written);
+    const std::size_t size = std::strftime(room.data(), room.size(), written.c_str(), &parts);
+    if (size != 0) return std::string(room.data(), size);
   }
   return {};
 }

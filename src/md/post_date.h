@@ -30,7 +30,8 @@ std::int64_t SecondsSinceEpoch(const PostDate& date);
 std::string Rfc3339Text(const PostDate& date);
 
 // `date` formatted by strftime with `format`, in the C locale and in the
-// date's own zone: %z is its offset, %Z "UTC" or that offset ("+0530").
+// date's own zone: %z is its offset, %Z "UTC" or that offset ("+0530"), %s
+// its seconds since 1970.
 std::string DisplayText(const PostDate& date, const std::string& format);
 
 }  // namespace prsloom

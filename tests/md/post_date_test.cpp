@@ -96,6 +96,10 @@ const DisplayCase DisplayCases[] = {
      "18:15 +0530 +0530"},
     {"a zone west", "2025-01-29T18:15-08:00", "%z %Z", "-0800 -0800"},
     {"UTC", "2025-01-29T18:15Z", "%H:%M %z %Z", "18:15 +0000 UTC"},
+    {"seconds since 1970", "2025-01-29T18:15:32Z", "%s", "1738174532"},
+    {"seconds since 1970 of a date in a zone", "2025-01-29 18:15:32 +0530", "[%-s]",
+     "[1738154732]"},
+    {"a percent sign before an s", "2025-01-29", "%%s %", "%s %"},
     {"no conversion", "2025-01-29", "posted", "posted"},
     {"an empty format", "2025-01-29", "", ""},
     {"a text longer than the room first given", "2025-01-29", "%c%c%c%c",
@@ -103,8 +107,8 @@ const DisplayCase DisplayCases[] = {
      "2025"},
 };
 
-// The machine's own zone must not show: the same post gives the same page
-// wherever the site is built.
+// The machine's own zone must not show, in %z, %Z or %s: the same post gives
+// the same page wherever the site is built.
 TEST(DisplayText, CasesWhateverTheMachinesZone) {
   const char* saved = std::getenv("TZ");
   const std::string before = saved != nullptr ? saved : "";
