@@ -49,7 +49,7 @@ void ForgetAllKept();
 std::uint64_t KeptCount();
 
 // Kept bytes are at most this many in all.
-constexpr std::size_t KeptBytesLimit = std::size_t{8} << 20;
+constexpr std::size_t KeptBytesLimit = std::size_t{2} << 20;
 
 }  // namespace prsloom
 
