@@ -98,19 +98,22 @@ void WriteOutputFile(const OutputFile& file) {
 }
 
 // Writes `first`, then `others` in their order. The files that hold their
-// bytes already, most of them in a run after a small change, are found on
-// every thread; the others are written here, in order, as one thread would.
+// bytes already, most of them in a run after a small change, are found, and
+// the others written beside their places, on every thread (a few at a time
+// each, since a new file stays open until it is put in place); they are put
+// in place here, in order, as one thread would.
 void WriteOutputFiles(const OutputFile& first, const std::vector<OutputFile>& others,
                       unsigned jobs) {
   WriteOutputFile(first);
-  std::vector<char> holding(others.size());
-  MapInOrderBatched<bool>(
-      others.size(), jobs, QuickBatch,
-      [&](std::size_t i) { return FileHolds(others[i].Name, others[i].Bytes); },
-      [&](std::size_t i, bool holds) { holding[i] = holds; });
-  for (std::size_t i = 0; i < others.size(); ++i) {
-    if (!holding[i]) WriteOutputFile(others[i]);
-  }
+  constexpr std::size_t FilesInHand = 4;
+  MapInOrderBatched<PendingFile>(
+      others.size(), jobs, FilesInHand,
+      [&](std::size_t i) {
+        if (FileHolds(others[i].Name, others[i].Bytes)) return PendingFile();
+        Must(MakeFolders(FolderOf(others[i].Name)));
+        return Must(PrepareFile(others[i].Name, others[i].Bytes));
+      },
+      [&](std::size_t, PendingFile file) { Must(file.Commit()); });
 }
 
 // A post's file, ready to be put in place, and what the cache keeps of it.
