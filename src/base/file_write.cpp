@@ -10,6 +10,7 @@
 
 #include "base/confined_tree.h"
 #include "base/file_read.h"
+#include "base/path_names.h"
 
 namespace prsloom {
 
@@ -32,16 +33,6 @@ Status WriteAllTo(int fd, const std::string& name, std::string_view bytes) {
 std::string FolderPart(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
-std::string ParentOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string LeafOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // New files get the bits that the umask leaves of 0666, as a plain create would.

@@ -24,4 +24,20 @@ bool PathWithin(const std::string& name, const std::string& folder) {
           name[folder.size()] == '/');
 }
 
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string LeafOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string PathBelow(const std::string& top, const std::string& path) {
+  if (path.empty()) return top;
+  return top == "." ? path : top + "/" + path;
+}
+
 }  // namespace prsloom

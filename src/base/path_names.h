@@ -16,6 +16,18 @@ std::string NormalPath(const std::string& name);
 // True when the normal path `name` is `folder` or lies below it.
 bool PathWithin(const std::string& name, const std::string& folder);
 
+// The folder part of `path`, without its slash: "a/b" for "a/b/c.html", ""
+// for a name without a folder, "/" for a name right under the top.
+std::string ParentOf(const std::string& path);
+
+// The last name of `path`: "c.html" for "a/b/c.html".
+std::string LeafOf(const std::string& path);
+
+// `path` below the folder named `top`, spelled from the current folder:
+// "out/a.html" for "out" and "a.html", "a.html" for "." and "a.html", and
+// `top` itself for an empty path.
+std::string PathBelow(const std::string& top, const std::string& path);
+
 }  // namespace prsloom
 
 #endif  // PRSLOOM_BASE_PATH_NAMES_H_

@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "base/file_read.h"
+#include "base/path_names.h"
 
 namespace prsloom {
 namespace {
@@ -21,11 +22,6 @@ constexpr uint32_t ChangeEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_
 std::string FolderOf(const std::string& name) {
   size_t slash = name.rfind('/');
   return slash == std::string::npos ? std::string("./") : name.substr(0, slash + 1);
-}
-
-std::string LeafOf(const std::string& name) {
-  size_t slash = name.rfind('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 std::string EndingOf(const std::string& leaf) {

@@ -47,10 +47,6 @@ bool IsImageSuffix(const std::string& suffix) {
   return suffix == ".png" || suffix == ".jpg" || suffix == ".jpeg" || suffix == ".webp";
 }
 
-std::string Below(const std::string& top, const std::string& path) {
-  return top == "." ? path : top + "/" + path;
-}
-
 std::string WidthsText(const std::vector<int>& widths) {
   std::string text;
   for (int width : widths) text += (text.empty() ? "" : ",") + std::to_string(width);
@@ -192,7 +188,7 @@ ImageStep MakeImageCopies(const std::string& staticDir, const std::vector<std::s
     if (!PathWithin(file, top) || file == top) continue;
     const std::string below = top == "." ? file : file.substr(top.size() + 1);
     staticPaths.insert(below);
-    if (IsImageSuffix(SuffixOf(below))) images.push_back({Below(staticDir, below), below});
+    if (IsImageSuffix(SuffixOf(below))) images.push_back({PathBelow(staticDir, below), below});
   }
   for (const PlacedFile& file : placed) {
     staticPaths.insert(file.Path);
@@ -253,7 +249,7 @@ ImageStep MakeImageCopies(const std::string& staticDir, const std::vector<std::s
         if (data.empty()) continue;
         const std::string target = ImageCopyName(path, copy.Width, webp);
         why = WriteFileBeneath(outFd, target, data).Reason;
-        if (!why.empty() && failed.empty()) failed = Below(outDir, target) + ": " + why;
+        if (!why.empty() && failed.empty()) failed = PathBelow(outDir, target) + ": " + why;
       }
     }
     if (!failed.empty()) {
@@ -275,8 +271,8 @@ ImageStep MakeImageCopies(const std::string& staticDir, const std::vector<std::s
   }
   const std::string why = WriteFileBeneath(outFd, ImageListFile, list).Reason;
   if (!why.empty())
-    step.Error += (step.Error.empty() ? "" : "\n") + Below(outDir, ImageListFile) + ": " + why;
-  for (const std::string& copy : copyNames) step.Files.push_back(NormalPath(Below(outDir, copy)));
+    step.Error += (step.Error.empty() ? "" : "\n") + PathBelow(outDir, ImageListFile) + ": " + why;
+  for (const std::string& copy : copyNames) step.Files.push_back(NormalPath(PathBelow(outDir, copy)));
   return step;
 }
 

@@ -22,17 +22,6 @@ namespace {
 
 const BeneathHow FolderNoLinks{O_RDONLY | O_DIRECTORY, 0, false};
 
-std::string ParentOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return std::string();
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string LeafOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 void AddLine(std::string* lines, const std::string& line) {
   if (!lines->empty()) *lines += '\n';
   *lines += line;

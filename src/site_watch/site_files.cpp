@@ -14,27 +14,12 @@
 
 #include "base/confined_tree.h"
 #include "base/file_write.h"
+#include "base/path_names.h"
 
 namespace prsloom {
 namespace {
 
 std::string Why(const std::string& name, int error) { return name + ": " + strerror(error); }
-
-// `path` below the folder named `top`, spelled from the current folder.
-std::string Below(const std::string& top, const std::string& path) {
-  if (path.empty()) return top;
-  return top == "." ? path : top + "/" + path;
-}
-
-std::string ParentOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string LeafOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 void AddLine(std::string* lines, const std::string& line) {
   if (!lines->empty()) *lines += '\n';
@@ -137,7 +122,7 @@ StaticFiles ListStaticFiles(const std::string& staticDir) {
   for (const std::string& error : tree.Errors) AddLine(&list.Error, error);
   for (const TreeEntry& entry : tree.Entries) {
     if (Hidden(entry.Path)) continue;
-    const std::string name = Below(top, entry.Path);
+    const std::string name = PathBelow(top, entry.Path);
     if (entry.Kind == EntryKind::Folder) {
       list.Folders.push_back(name);
     } else if (entry.Kind == EntryKind::File) {
@@ -165,7 +150,7 @@ StaticCopy CopyStaticFiles(const std::string& staticDir, int outFd, const std::s
   std::vector<std::string> below, targets;
   for (const std::string& file : files) {
     below.push_back(file.substr(from == "." ? 0 : from.size() + 1));
-    targets.push_back(Below(to, below.back()));
+    targets.push_back(PathBelow(to, below.back()));
     if (pages.count(targets.back()) != 0)
       AddLine(&copy.Error, file + ": " + targets.back() +
                                " is a page of the build too; rename one of them");
@@ -192,7 +177,7 @@ CleanResult CleanOutput(int outFd, const std::string& outDir, const std::set<std
   std::vector<std::string> paths;  // below the output folder
   for (const TreeEntry& entry : tree.Entries) {
     if (entry.Kind == EntryKind::Folder || Hidden(entry.Path)) continue;
-    const std::string name = Below(top, entry.Path);
+    const std::string name = PathBelow(top, entry.Path);
     if (keep.count(name) != 0) continue;
     if (name.find("\r\n") != std::string::npos) {
       AddLine(&clean.Error, name + ": a name holding CR LF, which prsloom's log cannot tell "
@@ -206,7 +191,7 @@ CleanResult CleanOutput(int outFd, const std::string& outDir, const std::set<std
   if (!clean.Error.empty()) return clean;
   std::sort(paths.begin(), paths.end());
   if (dryRun) {
-    for (const std::string& path : paths) clean.Removed.push_back(Below(top, path));
+    for (const std::string& path : paths) clean.Removed.push_back(PathBelow(top, path));
     return clean;
   }
   std::set<std::string> emptied;
@@ -219,17 +204,17 @@ CleanResult CleanOutput(int outFd, const std::string& outDir, const std::set<std
       folderPath = parent;
     }
     if (folder.Fd < 0) {
-      AddLine(&clean.Error, errno == ELOOP ? Below(top, path) +
+      AddLine(&clean.Error, errno == ELOOP ? PathBelow(top, path) +
                                                  ": a folder on the way is a symbolic link now; "
                                                  "nothing is removed through one"
-                                           : Why(Below(top, path), errno));
+                                           : Why(PathBelow(top, path), errno));
       continue;
     }
     if (unlinkat(folder.Fd, LeafOf(path).c_str(), 0) != 0) {
-      if (errno != ENOENT) AddLine(&clean.Error, Why(Below(top, path), errno));
+      if (errno != ENOENT) AddLine(&clean.Error, Why(PathBelow(top, path), errno));
       continue;
     }
-    clean.Removed.push_back(Below(top, path));
+    clean.Removed.push_back(PathBelow(top, path));
     for (std::string up = parent; !up.empty(); up = ParentOf(up)) emptied.insert(up);
   }
   // The folders left empty, deepest first; a folder that is not empty stays.
@@ -241,7 +226,7 @@ CleanResult CleanOutput(int outFd, const std::string& outDir, const std::set<std
     HeldFd holder(OpenBeneath(outFd, ParentOf(path), FolderNoLinks));
     if (holder.Fd < 0 || unlinkat(holder.Fd, LeafOf(path).c_str(), AT_REMOVEDIR) == 0) continue;
     if (errno != ENOTEMPTY && errno != EEXIST && errno != ENOENT)
-      AddLine(&clean.Error, Why(Below(top, path), errno));
+      AddLine(&clean.Error, Why(PathBelow(top, path), errno));
   }
   return clean;
 }

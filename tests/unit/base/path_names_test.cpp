@@ -38,5 +38,31 @@ TEST(PathWithin, OnlyTheFolderAndBelowIt) {
   EXPECT_FALSE(PathWithin("/etc", "."));
 }
 
+struct PartsCase {
+  const char* why;
+  std::string path, parent, leaf;
+};
+
+TEST(ParentOf, AndLeafOfSplitAtTheLastSlash) {
+  const PartsCase cases[] = {
+      {"a name alone", "a.html", "", "a.html"},
+      {"in folders", "out/a/b.html", "out/a", "b.html"},
+      {"right under the top", "/etc", "/", "etc"},
+      {"a final slash leaves no leaf", "out/", "out", ""},
+      {"bytes are bytes", "o\r\nt/\xFF.html", "o\r\nt", "\xFF.html"},
+  };
+  for (const PartsCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.parent, ParentOf(c.path));
+    EXPECT_EQ(c.leaf, LeafOf(c.path));
+  }
+}
+
+TEST(PathBelow, SpellsAPathFromTheCurrentFolder) {
+  EXPECT_EQ("out/a/b.html", PathBelow("out", "a/b.html"));
+  EXPECT_EQ("a/b.html", PathBelow(".", "a/b.html"));
+  EXPECT_EQ("out", PathBelow("out", ""));
+}
+
 }  // namespace
 }  // namespace prsloom
