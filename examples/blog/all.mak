@@ -2,7 +2,7 @@
 ; the first turns posts/*.md into posts/*.var and writes posts.lst, newest
 ; first, the pages of the index in posts.pages.lst, the taxonomies (tags) in
 ; taxonomies.lst, the redirects of old addresses in redirects.lst, the search
-; index, and with "--parts 8" eight shares of the posts and of the terms
+; index, and with "--parts 16" sixteen shares of the posts and of the terms
 ; (posts.parts/, taxonomies.parts/); the second makes the pages in out/.
 ;
 ; The blog is made in parts that share nothing: each starts from an empty
@@ -19,4 +19,12 @@
 #parts/share-6.mak
 #parts/share-7.mak
 #parts/share-8.mak
+#parts/share-9.mak
+#parts/share-10.mak
+#parts/share-11.mak
+#parts/share-12.mak
+#parts/share-13.mak
+#parts/share-14.mak
+#parts/share-15.mak
+#parts/share-16.mak
 #parts/pages.mak

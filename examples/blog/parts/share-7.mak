@@ -1,5 +1,5 @@
-; Share 7 of 8 of the posts and of every taxonomy's terms (prsloom-md
-; --parts 8): the page of each post, and per term its pages and its feed.
+; Share 7 of 16 of the posts and of every taxonomy's terms (prsloom-md
+; --parts 16): the page of each post, and per term its pages and its feed.
 %
 %site.var
 %tags.taxonomy.var
