@@ -5,8 +5,8 @@
 # whole (beneath a held folder by descriptors), names, and text for messages.
 add_library(prsloom_base STATIC src/base/status.cpp src/base/confined_tree.cpp
             src/base/file_read.cpp src/base/folder_list.cpp src/base/file_write.cpp
-            src/base/path_names.cpp src/base/ascii_text.cpp src/base/shown_text.cpp src/base/html_escape.cpp
-            src/base/var_value.cpp)
+            src/base/path_names.cpp src/base/number_text.cpp src/base/ascii_text.cpp
+            src/base/shown_text.cpp src/base/html_escape.cpp src/base/var_value.cpp)
 target_include_directories(prsloom_base PUBLIC src)
 target_link_libraries(prsloom_base PUBLIC prsloom_core)
 

@@ -6,22 +6,9 @@
 
 #include "base/file_read.h"
 #include "base/file_write.h"
+#include "base/number_text.h"
 
 namespace prsloom {
-namespace {
-
-bool ReadNumber(std::string_view text, long long* value) {
-  if (text.empty() || text.size() > 18) return false;
-  long long number = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    number = number * 10 + (c - '0');
-  }
-  *value = number;
-  return true;
-}
-
-}  // namespace
 
 std::map<std::string, CachedAnswer> ReadLinkCache(const std::string& name) {
   std::map<std::string, CachedAnswer> cache;
@@ -45,8 +32,8 @@ std::map<std::string, CachedAnswer> ReadLinkCache(const std::string& name) {
     CachedAnswer entry;
     long long alive = 0;
     long long status = 0;
-    if (!ReadNumber(fields[0], &entry.Time) || !ReadNumber(fields[1], &alive) || alive > 1 ||
-        !ReadNumber(fields[2], &status) || status > 999)
+    if (!ReadDecimal(fields[0], &entry.Time) || !ReadDecimal(fields[1], &alive) || alive > 1 ||
+        !ReadDecimal(fields[2], &status) || status > 999)
       continue;
     entry.Answer.Alive = alive == 1;
     entry.Answer.Status = static_cast<long>(status);

@@ -15,6 +15,7 @@
 #include "base/confined_tree.h"
 #include "base/file_read.h"
 #include "base/file_write.h"
+#include "base/number_text.h"
 #include "base/path_names.h"
 #include "site_watch/child_process.h"
 #include "site_watch/image_resize.h"
@@ -53,17 +54,6 @@ std::string WidthsText(const std::vector<int>& widths) {
   return text;
 }
 
-bool ReadNumber(const std::string& text, long long* number) {
-  if (text.empty() || text.size() > 19) return false;
-  long long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  *number = value;
-  return true;
-}
-
 std::vector<std::string> Split(const std::string& text, char by) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -91,8 +81,8 @@ std::map<std::string, Source> ReadList(int outFd, const std::vector<int>& widths
     if (fields.size() != 6) continue;
     Source source;
     long long width = 0, height = 0;
-    if (!ReadNumber(fields[1], &source.Size) || !ReadNumber(fields[2], &source.Changed) ||
-        !ReadNumber(fields[3], &width) || !ReadNumber(fields[4], &height))
+    if (!ReadDecimal(fields[1], &source.Size) || !ReadDecimal(fields[2], &source.Changed) ||
+        !ReadDecimal(fields[3], &width) || !ReadDecimal(fields[4], &height))
       continue;
     source.Width = static_cast<int>(width);
     source.Height = static_cast<int>(height);
@@ -101,8 +91,8 @@ std::map<std::string, Source> ReadList(int outFd, const std::vector<int>& widths
       for (const std::string& copy : Split(fields[5], ',')) {
         const size_t x = copy.find('x');
         long long w = 0, h = 0;
-        good = good && x != std::string::npos && ReadNumber(copy.substr(0, x), &w) &&
-               ReadNumber(copy.substr(x + 1), &h);
+        good = good && x != std::string::npos && ReadDecimal(copy.substr(0, x), &w) &&
+               ReadDecimal(copy.substr(x + 1), &h);
         source.Copies.emplace_back(static_cast<int>(w), static_cast<int>(h));
       }
     }
@@ -161,7 +151,7 @@ std::string ParseImageWidths(const std::string& text, std::vector<int>* widths) 
   widths->clear();
   for (const std::string& part : Split(text, ',')) {
     long long width = 0;
-    if (!ReadNumber(part, &width) || width < 1 || width > 10000)
+    if (!ReadDecimal(part, &width) || width < 1 || width > 10000)
       return "--images takes widths in pixels from 1 to 10000 joined by \",\", such as 480,960";
     widths->push_back(static_cast<int>(width));
   }
