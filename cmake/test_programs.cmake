@@ -2,7 +2,8 @@
 # GoogleTest's header is parsed once per test program (a precompiled header)
 # instead of once per file, and the tests' own code is not optimised: the code
 # under test is built as it ships, in its libraries, but optimising the test
-# bodies doubles their compile time and buys no test any speed worth it.
+# bodies doubles their compile time and buys no test any speed worth it. They
+# keep full debug information where the build gives the programs line tables.
 set(PRSLOOM_TEST_PROGRAMS unit_tests e2e_tests companion_unit_tests site_unit_tests
     md_unit_tests md_e2e_tests formats_unit_tests)
 set(pch_owner "")
@@ -17,7 +18,7 @@ foreach(program IN LISTS PRSLOOM_TEST_PROGRAMS)
     endif()
     # (_FORTIFY_SOURCE wants optimised code, and says so in a warning.)
     if(NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
-      target_compile_options(${program} PRIVATE -O0)
+      target_compile_options(${program} PRIVATE -O0 -g)
     endif()
   endif()
 endforeach()
