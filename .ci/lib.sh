@@ -15,3 +15,15 @@ ensure_packages() {
   fi
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
+
+# seed_test_costs TREE: ctest starts the tests that took longest first when
+# it knows their times, and a fresh tree knows none; a sanitizer tree takes
+# the times of CI's test run in build/default, so that its slowest tests start
+# first instead of when their turn in the list comes, and the run ends sooner.
+# Which tests run, and how, stays the same.
+seed_test_costs() {
+  local from=${PRSLOOM_CI_BUILD:-build/default}/Testing/Temporary/CTestCostData.txt
+  local to=$1/Testing/Temporary
+  [ -f "$from" ] && [ ! -e "$to/CTestCostData.txt" ] || return 0
+  mkdir -p "$to" && cp "$from" "$to/"
+}

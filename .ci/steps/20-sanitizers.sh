@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
+seed_test_costs build/asan
 cmake --workflow --preset asan
 
 ensure_packages valgrind

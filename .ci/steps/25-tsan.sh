@@ -6,4 +6,5 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
+seed_test_costs build/tsan
 cmake --workflow --preset tsan
