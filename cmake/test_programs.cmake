@@ -24,13 +24,28 @@ foreach(program IN LISTS PRSLOOM_TEST_PROGRAMS)
 endforeach()
 
 # What the tsan preset's tests run (its filter: prsloom-md's tests, and those
-# of prsloom-serve and of the companions' threads): the programs and the test
-# programs that hold those tests, and nothing more, so that the slow build of
-# the thread sanitizer builds no test that it does not run.
+# of prsloom-serve and of the companions' threads): every program of the
+# build but the test programs whose tests it never runs, so that the slow
+# build of the thread sanitizer builds no test that it does not run, and a
+# new helper program of a test it runs is built without being named here.
+set(PRSLOOM_TSAN_UNRUN unit_tests e2e_tests prsloom_faulty site_unit_tests formats_unit_tests)
+function(prsloom_programs_below folder out)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  set(found "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(folders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(below IN LISTS folders)
+    prsloom_programs_below(${below} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+prsloom_programs_below(${PROJECT_SOURCE_DIR} programs)
+list(REMOVE_ITEM programs ${PRSLOOM_TSAN_UNRUN})
 add_custom_target(threaded_tests)
-foreach(target IN ITEMS prsloom prsloom-watch prsloom-serve prsloom-md prsloom-site
-               md_unit_tests md_e2e_tests companion_unit_tests)
-  if(TARGET ${target})
-    add_dependencies(threaded_tests ${target})
-  endif()
-endforeach()
+add_dependencies(threaded_tests ${programs})
