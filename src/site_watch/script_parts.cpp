@@ -130,6 +130,8 @@ std::vector<std::string> ScriptParts(const std::string& script) {
     if (line[0] != '#') return {};
     const std::string name = line.substr(1, MaxFieldLen);
     if (name.empty() || name.find_first_of("^~") != std::string::npos) return {};
+    // prsloom takes such an argument for an option: the part could not be named.
+    if (name[0] == '-' || name[0] == '/') return {};
     parts.push_back(name);
   }
   if (parts.size() < 2) return {};

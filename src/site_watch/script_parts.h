@@ -14,11 +14,13 @@ namespace prsloom {
 
 // The scripts that `script` includes, in order, when it can run as parts:
 // every line of it is empty, a comment or an include "#NAME" whose NAME holds
-// no "^" or "~" (so it names the file as written), it has two includes at
-// least, and each included script is a file whose first line that is neither
-// empty nor a comment is "%", which empties the variable table, so that what
-// ran before it changes nothing. Otherwise none. Lines are read as prsloom
-// reads them: LF ends a line, CR vanishes, Ctrl-Z ends the file.
+// no "^" or "~" (so it names the file as written) and begins with neither
+// "-" nor "/" (which prsloom's command line takes for an option), it has two
+// includes at least, and each included script is a file whose first line
+// that is neither empty nor a comment is "%", which empties the variable
+// table, so that what ran before it changes nothing. Otherwise none. Lines
+// are read as prsloom reads them: LF ends a line, CR vanishes, Ctrl-Z ends
+// the file.
 std::vector<std::string> ScriptParts(const std::string& script);
 
 // The log of one run of `script` that includes the parts in turn, from the

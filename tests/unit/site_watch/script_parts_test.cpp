@@ -34,6 +34,9 @@ TEST_F(ScriptPartsTest, OnlyIncludesOfScriptsThatStartAfresh) {
       {"#a.mak\n#^part^.mak\n", {}},           // a name that expands
       {"#a.mak\n#b~c~.mak\n", {}},
       {"#a.mak\n#\n", {}},
+      // As an argument of prsloom these would be options.
+      {"#a.mak\n#-b.mak\n", {}},
+      {"#a.mak\n#/tmp/b.mak\n", {}},
       {"#a.mak\n#keeps.mak\n", {}},
       {"#a.mak\n#late.mak\n", {}},
       {"#a.mak\n#blank.mak\n", {}},
