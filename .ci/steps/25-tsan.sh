@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The tests of the companions that run threads or serve many clients at once
 # (prsloom-md, prsloom-serve), with the programs and the tests built under the
-# thread sanitizer: a data race fails the run.
+# thread sanitizer: a data race fails the run. The image tests are left out:
+# libvips and the libraries under it are not built with the sanitizer, whose
+# reports on them are about locks it cannot see (docs/reliability.md).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
