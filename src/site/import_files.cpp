@@ -15,8 +15,6 @@
 namespace prsloom {
 namespace {
 
-std::string Why(int error) { return strerror(error); }
-
 int OpenBelow(int rootFd, const std::string& path, int flags, mode_t mode) {
   BeneathHow how;
   how.Flags = flags;
@@ -46,32 +44,36 @@ bool PassedOver(const std::string& path, const std::vector<std::string>& passOve
 
 }  // namespace
 
-std::string OpenSourceFolder(const std::string& name, HeldFolder* folder) {
-  folder->Fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder->Fd < 0) return name + ": " + Why(errno);
-  return std::string();
+std::string Told(const Status& failure) { return failure.Name + ": " + failure.Reason; }
+
+Result<HeldFolder> OpenSourceFolder(const std::string& name) {
+  HeldFolder folder(open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.Fd < 0) return Failed("open", name, errno);
+  return folder;
 }
 
-std::string OpenNewFolder(const std::string& name, HeldFolder* folder) {
-  if (IsSymbolicLink(name))
-    return name + " is a symbolic link: the blog needs a new or empty folder";
-  if (mkdir(name.c_str(), 0777) != 0 && errno != EEXIST) return name + ": " + Why(errno);
-  folder->Fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-  if (folder->Fd < 0) {
-    if (errno == ELOOP) return name + " is a symbolic link: the blog needs a new or empty folder";
-    if (errno == ENOTDIR) return name + " is a file, not a folder";
-    return name + ": " + Why(errno);
+Result<HeldFolder> OpenNewFolder(const std::string& name) {
+  if (IsSymbolicLink(name)) return Failed("take", name, ELOOP);
+  if (mkdir(name.c_str(), 0777) != 0 && errno != EEXIST) return Failed("make", name, errno);
+  HeldFolder folder(open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+  if (folder.Fd < 0) {
+    const int error = errno;
+    return Failed(error == ELOOP || error == ENOTDIR ? "take" : "open", name, error);
   }
-  const int copy = fcntl(folder->Fd, F_DUPFD_CLOEXEC, 0);
+  const int copy = fcntl(folder.Fd, F_DUPFD_CLOEXEC, 0);
   DIR* dir = copy < 0 ? nullptr : fdopendir(copy);
-  if (dir == nullptr) return name + ": " + Why(errno);
+  if (dir == nullptr) {
+    const int error = errno;
+    if (copy >= 0) close(copy);
+    return Failed("open", name, error);
+  }
   bool empty = true;
   while (dirent* entry = readdir(dir)) {
     if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) empty = false;
   }
   closedir(dir);
-  if (!empty) return name + " is not empty: the blog needs a new or empty folder";
-  return std::string();
+  if (!empty) return Failed("take", name, ENOTEMPTY);
+  return folder;
 }
 
 SourceListing ListSource(const HeldFolder& source, const std::string& sourceName,
@@ -93,28 +95,29 @@ SourceListing ListSource(const HeldFolder& source, const std::string& sourceName
   return listing;
 }
 
-std::string ReadBeneath(const HeldFolder& source, const std::string& path, std::string* bytes,
-                        size_t limit) {
+Result<std::string> ReadBeneath(const HeldFolder& source, const std::string& path,
+                                size_t limit) {
   Result<std::string> read = ReadFileBeneath(source.Fd, path, limit);
-  *bytes = std::move(read.Value);
-  return read.Ok() ? std::string() : path + ": " + read.Failure.Reason;
+  read.Failure.Name = path;
+  return read;
 }
 
-std::string WriteBeneath(const HeldFolder& root, const std::string& path, std::string_view bytes) {
-  const Status made = CreateFileBeneath(root.Fd, path, bytes);
-  return made.Ok() ? std::string() : path + ": " + made.Reason;
+Status WriteBeneath(const HeldFolder& root, const std::string& path, std::string_view bytes) {
+  Status made = CreateFileBeneath(root.Fd, path, bytes);
+  made.Name = path;
+  return made;
 }
 
-std::string CopyBeneath(const HeldFolder& source, const std::string& from, const HeldFolder& root,
-                        const std::string& to) {
+Status CopyBeneath(const HeldFolder& source, const std::string& from, const HeldFolder& root,
+                   const std::string& to) {
   HeldFd in(OpenBelow(source.Fd, from, O_RDONLY, 0));
-  if (in.Fd < 0) return from + ": " + Why(errno);
+  if (in.Fd < 0) return Failed("open", from, errno);
   const int out = CreateBelow(root.Fd, to);
-  if (out < 0) return to + ": " + Why(errno);
+  if (out < 0) return Failed("make", to, errno);
   const int error = StreamCopy(in.Fd, out);
-  if (close(out) != 0 && error == 0) return to + ": " + Why(errno);
-  if (error != 0) return from + " to " + to + ": " + Why(error);
-  return std::string();
+  if (close(out) != 0 && error == 0) return Failed("close", to, errno);
+  if (error != 0) return Failed("copy", from + " to " + to, error);
+  return Status();
 }
 
 }  // namespace prsloom

@@ -10,17 +10,23 @@
 #include <vector>
 
 #include "base/confined_tree.h"
+#include "base/status.h"
 
 namespace prsloom {
 
 using HeldFolder = HeldFd;
 
-// Opens the source folder `name`. Returns "" or why it cannot.
-std::string OpenSourceFolder(const std::string& name, HeldFolder* folder);
+// A failure as the import reports it: "NAME: REASON", the name as given.
+std::string Told(const Status& failure);
+
+// Opens the source folder `name`, or says why it cannot.
+Result<HeldFolder> OpenSourceFolder(const std::string& name);
 
 // Makes the folder `name`, or takes it when it is an empty folder, and holds
-// it. Returns "" or why not: it is a file, a link, or holds anything.
-std::string OpenNewFolder(const std::string& name, HeldFolder* folder);
+// it. A folder that cannot be taken is a failure to "take" it, for ELOOP (a
+// symbolic link), ENOTDIR (a file) or ENOTEMPTY (it holds anything); any
+// other failure is one to "make" or "open" it.
+Result<HeldFolder> OpenNewFolder(const std::string& name);
 
 struct SourceListing {
   std::vector<std::string> Files;       // regular files, names joined by "/", in name order
@@ -35,19 +41,20 @@ struct SourceListing {
 SourceListing ListSource(const HeldFolder& source, const std::string& sourceName,
                          const std::vector<std::string>& passOver);
 
-// Reads the file `path` beneath `source`, whole or its first `limit` bytes.
-// Returns "" or why not.
-std::string ReadBeneath(const HeldFolder& source, const std::string& path, std::string* bytes,
-                        size_t limit = static_cast<size_t>(-1));
+// Reads the file `path` beneath `source`, whole or its first `limit` bytes;
+// a failure names `path`.
+Result<std::string> ReadBeneath(const HeldFolder& source, const std::string& path,
+                                size_t limit = static_cast<size_t>(-1));
 
-// Writes `bytes` to the new file `path` beneath `root`, making its folders.
-// Returns "" or "PATH: reason"; a file that is there already is an error.
-std::string WriteBeneath(const HeldFolder& root, const std::string& path, std::string_view bytes);
+// Writes `bytes` to the new file `path` beneath `root`, making its folders;
+// a failure names `path`, and a file that is there already is one.
+Status WriteBeneath(const HeldFolder& root, const std::string& path, std::string_view bytes);
 
 // Copies the file `from` beneath `source` to the new file `to` beneath
-// `root`, in pieces. Returns "" or what failed.
-std::string CopyBeneath(const HeldFolder& source, const std::string& from, const HeldFolder& root,
-                        const std::string& to);
+// `root`, in pieces. A failure names `from` (it cannot be opened), `to` (it
+// cannot be made or closed), or "FROM to TO" (the copy failed).
+Status CopyBeneath(const HeldFolder& source, const std::string& from, const HeldFolder& root,
+                   const std::string& to);
 
 }  // namespace prsloom
 

@@ -96,12 +96,13 @@ bool ReadDoc(Sorter* sorter, const std::string& path, DocKind kind, const std::s
   doc->Kind = kind;
   doc->Source = path;
   doc->Target = target;
-  std::string why = ReadBeneath(sorter->Source, path, &doc->Bytes);
-  if (!why.empty()) {
-    sorter->Plan->Problems.push_back(why);
+  Result<std::string> read = ReadBeneath(sorter->Source, path);
+  if (!read.Ok()) {
+    sorter->Plan->Problems.push_back(Told(read.Failure));
     return false;
   }
-  why = ReadFrontMatter(doc->Bytes, &doc->Front);
+  doc->Bytes = std::move(read.Value);
+  std::string why = ReadFrontMatter(doc->Bytes, &doc->Front);
   if (!why.empty()) {
     // Copied as it is, so that nothing is lost; the report says what to mend.
     sorter->Plan->Problems.push_back(path + ":" + why + "; copied as it is");
@@ -159,8 +160,9 @@ void Settle(Sorter* sorter, ImportDoc doc) {
 }
 
 bool StartsWithFrontMatter(Sorter* sorter, const std::string& path) {
-  std::string head;
-  if (!ReadBeneath(sorter->Source, path, &head, 5).empty()) return false;
+  const Result<std::string> read = ReadBeneath(sorter->Source, path, 5);
+  const std::string& head = read.Value;
+  if (!read.Ok()) return false;
   return head.starts_with("---\n") || head.starts_with("---\r") ||
          head.starts_with("\xEF\xBB\xBF--");
 }
@@ -209,10 +211,9 @@ void SortJekyllFile(Sorter* sorter, const std::string& path) {
     return Settle(sorter, std::move(doc));
   }
   if (first == "_includes") {
-    std::string bytes;
-    const std::string why = ReadBeneath(sorter->Source, path, &bytes);
-    if (!why.empty()) return sorter->Plan->Problems.push_back(why);
-    sorter->Plan->Context.Includes[path.substr(10)] = bytes;
+    Result<std::string> read = ReadBeneath(sorter->Source, path);
+    if (!read.Ok()) return sorter->Plan->Problems.push_back(Told(read.Failure));
+    sorter->Plan->Context.Includes[path.substr(10)] = std::move(read.Value);
     return Leave(sorter, path,
                  "an include: taken into the posts that include it when it holds no tags");
   }

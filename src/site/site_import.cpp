@@ -1,5 +1,6 @@
 #include "site/site_import.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -51,16 +52,24 @@ std::string PageSlugOf(const std::string& target, const std::string& slugKey) {
   return stem;
 }
 
+// Why the blog's folder cannot be taken, in the words of the import.
+std::string NotTaken(const Status& failure) {
+  if (failure.Action != "take") return Told(failure);
+  if (failure.Error == ENOTDIR) return failure.Name + " is a file, not a folder";
+  return failure.Name + (failure.Error == ELOOP ? " is a symbolic link" : " is not empty") +
+         ": the blog needs a new or empty folder";
+}
+
 }  // namespace
 
 ImportResult ImportSite(const std::string& source, const std::string& folder) {
   ImportResult result;
-  HeldFolder src;
-  std::string why = OpenSourceFolder(source, &src);
-  if (!why.empty()) {
-    result.Problems.push_back(why);
+  Result<HeldFolder> opened = OpenSourceFolder(source);
+  if (!opened.Ok()) {
+    result.Problems.push_back(Told(opened.Failure));
     return result;
   }
+  const HeldFolder& src = opened.Value;
   const ConfigFile* config = nullptr;
   for (const ConfigFile& candidate : ConfigFiles) {
     struct stat info;
@@ -74,20 +83,20 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
         source + " holds neither _config.yml (Jekyll) nor hugo.toml or config.toml (Hugo)");
     return result;
   }
-  std::string bytes;
-  why = ReadBeneath(src, config->Name, &bytes);
+  const Result<std::string> bytes = ReadBeneath(src, config->Name);
   DocNode tree;
   DocError error;
   const std::string configName = std::string(config->Name);
-  if (why.empty()) {
-    const bool read = configName.ends_with(".toml")   ? ReadToml(bytes, tree, error)
-                      : configName.ends_with(".json") ? ReadJson(bytes, tree, error)
-                                                      : ReadYaml(bytes, tree, error);
+  std::string why;
+  if (bytes.Ok()) {
+    const bool read = configName.ends_with(".toml")   ? ReadToml(bytes.Value, tree, error)
+                      : configName.ends_with(".json") ? ReadJson(bytes.Value, tree, error)
+                                                      : ReadYaml(bytes.Value, tree, error);
     if (!read)
       why = source + "/" + configName + ":" + std::to_string(error.Line) + ":" +
             std::to_string(error.Column) + ": " + error.Message;
   } else {
-    why = source + "/" + why;
+    why = source + "/" + Told(bytes.Failure);
   }
   if (!why.empty()) {
     result.Problems.push_back(why);
@@ -105,12 +114,12 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
     site.SiteUrl = "https://example.com";
     site.Notes.push_back("the site names no address (url or baseURL): set site_url in site.var");
   }
-  HeldFolder blog;
-  why = OpenNewFolder(folder, &blog);
-  if (!why.empty()) {
-    result.Problems.push_back(why);
+  Result<HeldFolder> newFolder = OpenNewFolder(folder);
+  if (!newFolder.Ok()) {
+    result.Problems.push_back(NotTaken(newFolder.Failure));
     return result;
   }
+  const HeldFolder& blog = newFolder.Value;
   const std::vector<std::string> passOver =
       site.Kind == SourceKind::Jekyll
           ? std::vector<std::string>{"node_modules", "_site", "vendor"}
@@ -164,10 +173,10 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
   TagContext& context = plan.Context;
   for (ImportDoc& doc : plan.Docs) {
     context.RootPrefix = RootPrefixOf(doc.NewAddress);
-    std::string docBytes;
+    const Result<std::string> read = ReadBeneath(src, doc.Source);
+    const std::string& docBytes = read.Value;
     FrontMatter front;
-    why = ReadBeneath(src, doc.Source, &docBytes);
-    if (why.empty()) why = ReadFrontMatter(docBytes, &front);
+    why = read.Ok() ? ReadFrontMatter(docBytes, &front) : Told(read.Failure);
     if (!why.empty()) {
       result.Problems.push_back(source + "/" + doc.Source +
                                 ": changed while it was imported: " + why);
@@ -200,8 +209,8 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
     for (const AddedKey& key : doc.Keys)
       redirects += taken && (key.Key == "redirect_from" || key.Key == "aliases") ? 1 : 0;
     text += tags.Text;
-    why = WriteBeneath(blog, doc.Target, text);
-    if (!why.empty()) result.Problems.push_back(folder + "/" + why);
+    if (const Status wrote = WriteBeneath(blog, doc.Target, text); !wrote.Ok())
+      result.Problems.push_back(folder + "/" + Told(wrote));
     if (doc.Kind != DocKind::Page) ++(doc.Draft ? drafts : posts);
     if (doc.Kind == DocKind::Page) {
       ++pages;
@@ -250,13 +259,14 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
            at += aboutAddress.size())
         text.replace(at, 10, aboutAddress);
     }
-    why = WriteBeneath(blog, path, text);
-    if (!why.empty()) result.Problems.push_back(folder + "/" + why);
+    if (const Status wrote = WriteBeneath(blog, path, text); !wrote.Ok())
+      result.Problems.push_back(folder + "/" + Told(wrote));
   }
   size_t copied = 0;
-  why =
-      WriteBeneath(blog, "README.md", Readme(site.Kind == SourceKind::Jekyll ? "Jekyll" : "Hugo"));
-  if (!why.empty()) result.Problems.push_back(folder + "/" + why);
+  if (const Status wrote = WriteBeneath(blog, "README.md",
+                                       Readme(site.Kind == SourceKind::Jekyll ? "Jekyll" : "Hugo"));
+      !wrote.Ok())
+    result.Problems.push_back(folder + "/" + Told(wrote));
   size_t data = 0;
   std::vector<std::string> dataLines;
   for (const CopiedFile& copy : plan.Copies) {
@@ -267,13 +277,13 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
       dataLines.push_back("data: " + source + "/" + copy.Source + " as " + copy.Target +
                           ", made into " + stem + ".lst at each build");
     }
-    why = CopyBeneath(src, copy.Source, blog, copy.Target);
-    if (!why.empty()) result.Problems.push_back(why);
+    if (const Status done = CopyBeneath(src, copy.Source, blog, copy.Target); !done.Ok())
+      result.Problems.push_back(Told(done));
   }
   // Hidden files of the source stay out, so these two are the import's own.
   for (const char* empty : {"static/.keep", "out/.keep"}) {
-    why = WriteBeneath(blog, empty, "");
-    if (!why.empty()) result.Problems.push_back(folder + "/" + why);
+    if (const Status wrote = WriteBeneath(blog, empty, ""); !wrote.Ok())
+      result.Problems.push_back(folder + "/" + Told(wrote));
   }
 
   // The report.
@@ -299,8 +309,8 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
                   (data == 0 ? std::string() : Plural(data, "data file", "data files") + ", ") +
                   Plural(static_cast<size_t>(redirects), "redirect", "redirects") +
                   " from old addresses");
-  why = WriteBeneath(blog, ReportFile, JoinLines(lines));
-  if (!why.empty()) result.Problems.push_back(folder + "/" + why);
+  if (const Status wrote = WriteBeneath(blog, ReportFile, JoinLines(lines)); !wrote.Ok())
+    result.Problems.push_back(folder + "/" + Told(wrote));
   result.Ok = result.Problems.empty();
   return result;
 }

@@ -912,6 +912,12 @@ case_import_needs_a_new_folder_and_writes_nothing_through_links() {
   expect_status 1 prsloom-site import jekyll linked
   grep -q 'linked is a symbolic link' err.log || fail "$(cat err.log)"
   [ -z "$(ls -A elsewhere)" ] || fail "import wrote through a link"
+  printf 'x' >afile
+  expect_status 1 prsloom-site import jekyll afile
+  has_line 'prsloom-site: afile is a file, not a folder' err.log
+  expect_status 1 prsloom-site import nowhere blog2
+  has_line 'prsloom-site: nowhere: No such file or directory' err.log
+  [ ! -e blog2 ] || fail "an import from no source made its blog"
   # A link in the source is named and not followed: its target stays out of the blog.
   printf 'secret' >outside.txt
   ln -s ../../outside.txt jekyll/assets/secret.txt

@@ -28,9 +28,9 @@ class PlanTest : public testing::Test {
   }
 
   ImportPlan Plan(const SourceSite& site) {
-    HeldFolder source;
-    EXPECT_EQ("", OpenSourceFolder(top_, &source));
-    return PlanImport(site, files_, source, {"index.html", "feed.xml", "search.html"});
+    const Result<HeldFolder> source = OpenSourceFolder(top_);
+    EXPECT_TRUE(source.Ok()) << source.Failure.Reason;
+    return PlanImport(site, files_, source.Value, {"index.html", "feed.xml", "search.html"});
   }
 
   const ImportDoc* Doc(const ImportPlan& plan, const std::string& source) {
