@@ -90,39 +90,53 @@ std::string Judge(int fd, const OutputRules& rules) {
   return std::string();
 }
 
+// The refusal of the output folder `rules.OutDir` in the sentence `why`.
+Status Refused(const OutputRules& rules, std::string why, int error = 0) {
+  return {"use the output folder", rules.OutDir, std::move(why), error};
+}
+
 }  // namespace
 
-std::string OpenOutputFolder(const OutputRules& rules, HeldFd* root) {
+Result<HeldFd> OpenOutputFolder(const OutputRules& rules) {
   std::string out = rules.OutDir;
   while (out.size() > 1 && out.back() == '/') out.pop_back();
   if (IsSymbolicLink(out) && !rules.OutLink)
-    return "the output folder " + rules.OutDir + " is a symbolic link to " +
-           LinkTarget(AT_FDCWD, out) +
-           "; pass --out-link if publishing through it is meant";
+    return Refused(rules, "the output folder " + rules.OutDir + " is a symbolic link to " +
+                              LinkTarget(AT_FDCWD, out) +
+                              "; pass --out-link if publishing through it is meant");
   const int noFollow = rules.OutLink ? 0 : O_NOFOLLOW;
   HeldFd fd(open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow));
   if (fd.Fd < 0 && errno == ENOENT) {
     // A new folder holds nothing: it is judged by the folder that will hold it.
     const std::string parent = ParentOf(out);
     HeldFd holder(open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (holder.Fd < 0)
-      return "the output folder " + rules.OutDir + " is not there, nor the folder " + parent +
-             " that would hold it";
+    if (holder.Fd < 0) {
+      const int error = errno;
+      return Refused(rules, "the output folder " + rules.OutDir + " is not there, nor the folder " +
+                                parent + " that would hold it",
+                     error);
+    }
     const std::string outName = Both(rules.OutDir, NameOfFd(holder.Fd) + "/" + LeafOf(out));
     std::string why = InsideSources(holder.Fd, rules, outName);
-    if (!why.empty()) return why;
-    if (mkdirat(holder.Fd, LeafOf(out).c_str(), 0777) != 0 && errno != EEXIST)
-      return "cannot make the output folder " + rules.OutDir + ": " + strerror(errno);
+    if (!why.empty()) return Refused(rules, std::move(why));
+    if (mkdirat(holder.Fd, LeafOf(out).c_str(), 0777) != 0 && errno != EEXIST) {
+      const int error = errno;
+      return Refused(rules,
+                     "cannot make the output folder " + rules.OutDir + ": " + strerror(error),
+                     error);
+    }
     fd = HeldFd(openat(holder.Fd, LeafOf(out).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow));
   }
   if (fd.Fd < 0) {
-    return "the output folder " + rules.OutDir + ": " +
-           (errno == ENOTDIR ? std::string("not a folder") : std::string(strerror(errno)));
+    const int error = errno;
+    return Refused(rules,
+                   "the output folder " + rules.OutDir + ": " +
+                       (error == ENOTDIR ? std::string("not a folder") : std::string(strerror(error))),
+                   error);
   }
   std::string why = Judge(fd.Fd, rules);
-  if (!why.empty()) return why;
-  *root = std::move(fd);
-  return std::string();
+  if (!why.empty()) return Refused(rules, std::move(why));
+  return fd;
 }
 
 EntryCheck CheckOutputEntries(int outFd, const std::string& outDir, bool removeThem) {

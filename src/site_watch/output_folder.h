@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/confined_tree.h"
+#include "base/status.h"
 
 namespace prsloom {
 
@@ -24,12 +25,12 @@ struct OutputRules {
 };
 
 // Opens the output folder, making it when it is missing and the folder that
-// would hold it is there. Returns "" with `*root` holding it, or the sentence
-// that refuses it, naming both folders: it is the site's folder or holds it,
-// lies in the static folder or another source folder, holds the static folder,
-// is the home folder or "/", or is a link without `OutLink`. With Clean it
-// must also be spelled inside the site's folder.
-std::string OpenOutputFolder(const OutputRules& rules, HeldFd* root);
+// would hold it is there, and holds it. A refusal's Reason is the whole
+// sentence, naming both folders: it is the site's folder or holds it, lies in
+// the static folder or another source folder, holds the static folder, is the
+// home folder or "/", or is a link without `OutLink`. With Clean it must also
+// be spelled inside the site's folder.
+Result<HeldFd> OpenOutputFolder(const OutputRules& rules);
 
 struct EntryCheck {
   std::vector<std::string> Removed;  // the entries removed, as spelled from the current folder

@@ -152,8 +152,9 @@ std::string PrepareOutput(const SiteBuildSettings& settings, HeldFd* outFd, Site
   rules.StaticDir = settings.StaticDir;
   rules.OutLink = settings.OutLink;
   rules.Clean = settings.Clean;
-  std::string why = OpenOutputFolder(rules, outFd);
-  if (!why.empty()) return why;
+  Result<HeldFd> opened = OpenOutputFolder(rules);
+  if (!opened.Ok()) return opened.Failure.Reason;
+  *outFd = std::move(opened.Value);
   EntryCheck check = CheckOutputEntries(outFd->Fd, settings.OutDir, settings.Clean && !settings.DryRun);
   build->Removed = std::move(check.Removed);
   if (!build->Removed.empty()) build->Cleaned = true;

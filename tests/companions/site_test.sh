@@ -171,6 +171,8 @@ case_folders_that_would_lose_files_are_refused() {
     "static a link to the site|mv static real-static; ln -s . static|--clean|and the static folder static ($work/site) must not hold"
     "out in static|:|--out static/copy|output folder static/copy ($work/site/static/copy) and the static folder static"
     "out in a source folder|:|--out pages/html|output folder pages/html ($work/site/pages/html) lies inside the source folder pages"
+    "out a file|rm -r out; printf x >out|--out out|the output folder out: not a folder"
+    "out in no folder|:|--out gone/out|the output folder gone/out is not there, nor the folder gone that would hold it"
   )
   local row why setup options want before
   for row in "${cases[@]}"; do
