@@ -4,8 +4,15 @@
 # under test is built as it ships, in its libraries, but optimising the test
 # bodies doubles their compile time and buys no test any speed worth it. They
 # keep full debug information where the build gives the programs line tables.
-set(PRSLOOM_TEST_PROGRAMS unit_tests e2e_tests companion_unit_tests site_unit_tests
-    md_unit_tests md_e2e_tests formats_unit_tests)
+# The core's unit_tests are left as the build makes them: CI runs them under
+# valgrind too, where unoptimised test bodies take seven times as long (the
+# templates of several megabytes scanned byte by byte) and valgrind reports
+# reads of the unoptimised code that the optimised code does not make.
+# The first one found makes the precompiled header: one compiled without
+# definitions of its own, since a header made with a definition serves no
+# program that lacks it (the end-to-end programs name their fixtures so).
+set(PRSLOOM_TEST_PROGRAMS companion_unit_tests site_unit_tests md_unit_tests formats_unit_tests
+    e2e_tests md_e2e_tests)
 set(pch_owner "")
 foreach(program IN LISTS PRSLOOM_TEST_PROGRAMS)
   if(TARGET ${program})
