@@ -131,7 +131,7 @@ std::string TakeSiteSteps(const SiteBuildSettings& settings, int outFd, SiteInpu
   build->SiteSteps = true;
   build->Copied = copy.Copied;
   build->Unchanged = copy.Unchanged;
-  if (!copy.Error.empty()) return copy.Error;
+  if (!copy.Failures.empty()) return FailureLines(copy.Failures);
   if (settings.Clean) {
     keep.insert(copy.Made.begin(), copy.Made.end());
     keep.insert(build->KeptFiles.begin(), build->KeptFiles.end());

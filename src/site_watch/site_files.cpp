@@ -46,60 +46,71 @@ int OpenStaticFile(int staticFd, const std::string& below) {
 
 enum class Place { Missing, Same, Differs };
 
-// What lies at `leaf` in `folderFd` beside the source `fromFd`: nothing, the
-// same bytes, or a single-linked regular file of other bytes. Any other kind
-// of entry there is the error returned, in words.
-std::string LookAtTarget(int folderFd, const std::string& leaf, int fromFd, Place* place) {
+// What lies at `target`, open as `leaf` in `folderFd`, beside the source
+// `fromFd`: nothing, the same bytes, or a single-linked regular file of other
+// bytes. Any other kind of entry there is a failure to "replace" `target`,
+// its reason beginning with `target` ("TARGET is a folder"), as the report
+// names the static file first.
+Result<Place> LookAtTarget(int folderFd, const std::string& leaf, const std::string& target,
+                           int fromFd) {
+  const auto refused = [&target](const std::string& why, int error = 0) {
+    return Status{"replace", target, target + " " + why, error};
+  };
   HeldFd old(openat(folderFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (old.Fd < 0 && errno == ENOENT) {
-    *place = Place::Missing;
-    return std::string();
-  }
-  if (old.Fd < 0 && errno == ELOOP) return "is a symbolic link; static files are not written through one";
-  if (old.Fd < 0) return strerror(errno);
+  if (old.Fd < 0 && errno == ENOENT) return Place::Missing;
+  if (old.Fd < 0 && errno == ELOOP)
+    return refused("is a symbolic link; static files are not written through one", ELOOP);
+  if (old.Fd < 0) return refused(strerror(errno), errno);
   struct stat there, source;
-  if (fstat(old.Fd, &there) != 0 || fstat(fromFd, &source) != 0) return strerror(errno);
-  if (S_ISDIR(there.st_mode)) return "is a folder";
-  if (!S_ISREG(there.st_mode)) return "is neither a file nor a folder";
+  if (fstat(old.Fd, &there) != 0 || fstat(fromFd, &source) != 0)
+    return refused(strerror(errno), errno);
+  if (S_ISDIR(there.st_mode)) return refused("is a folder");
+  if (!S_ISREG(there.st_mode)) return refused("is neither a file nor a folder");
   if (there.st_nlink > 1)
-    return "is a file with " + std::to_string(there.st_nlink) +
-           " hard links; a copy would change every one of them";
-  *place = Place::Differs;
-  if (there.st_size != source.st_size) return std::string();
+    return refused("is a file with " + std::to_string(there.st_nlink) +
+                   " hard links; a copy would change every one of them");
+  if (there.st_size != source.st_size) return Place::Differs;
   bool same = false;
-  if (int error = CompareFiles(fromFd, old.Fd, &same); error != 0) return strerror(error);
-  if (same) *place = Place::Same;
-  return std::string();
+  if (int error = CompareFiles(fromFd, old.Fd, &same); error != 0)
+    return refused(strerror(error), error);
+  return same ? Place::Same : Place::Differs;
 }
 
-// Copies one static file; returns "" or the line that says why it failed.
-std::string CopyOne(int staticFd, const std::string& from, const std::string& below, int outFd,
-                    const std::string& target, StaticCopy* copy) {
+// Copies one static file, or says why it failed.
+Status CopyOne(int staticFd, const std::string& from, const std::string& below, int outFd,
+               const std::string& target, StaticCopy* copy) {
   HeldFd source(OpenStaticFile(staticFd, below));
-  if (source.Fd < 0)
-    return from + ": " + (errno == EINVAL ? "no longer a regular file" : strerror(errno));
+  if (source.Fd < 0) {
+    const int error = errno;
+    if (error == EINVAL) return FailedFor("read", from, "no longer a regular file");
+    return Failed("open", from, error);
+  }
   HeldFd folder(OpenFolderMaking(outFd, ParentOf(below)));
   if (folder.Fd < 0) {
     if (errno == ELOOP)
-      return from + ": a symbolic link lies on the way to " + target +
-             "; static files are not written through one";
-    return Why(ParentOf(target), errno);
+      return FailedFor("make the folder of", from,
+                       "a symbolic link lies on the way to " + target +
+                           "; static files are not written through one");
+    return Failed("make the folder", ParentOf(target), errno);
   }
-  Place place = Place::Missing;
-  std::string why = LookAtTarget(folder.Fd, LeafOf(below), source.Fd, &place);
-  if (!why.empty()) return from + ": " + target + " " + why;
+  Result<Place> place = LookAtTarget(folder.Fd, LeafOf(below), target, source.Fd);
+  if (!place.Ok()) {
+    place.Failure.Name = from;
+    return place.Failure;
+  }
   copy->Made.push_back(target);
-  if (place == Place::Same) {
+  if (place.Value == Place::Same) {
     ++copy->Unchanged;
-    return std::string();
+    return Status();
   }
-  if (lseek(source.Fd, 0, SEEK_SET) != 0) return Why(from, errno);
+  if (lseek(source.Fd, 0, SEEK_SET) != 0) return Failed("read", from, errno);
   if (Status copied = CopyFileInto(folder.Fd, LeafOf(below), source.Fd); !copied.Ok()) {
     copy->Made.pop_back();
-    return target + ": " + copied.Reason;
+    copied.Name = target;
+    return copied;
   }
   ++copy->Copied;
-  return std::string();
+  return Status();
 }
 
 bool Hidden(const std::string& path) {
@@ -108,6 +119,12 @@ bool Hidden(const std::string& path) {
 }
 
 }  // namespace
+
+std::string FailureLines(const std::vector<Status>& failures) {
+  std::string lines;
+  for (const Status& failure : failures) AddLine(&lines, failure.Name + ": " + failure.Reason);
+  return lines;
+}
 
 StaticFiles ListStaticFiles(const std::string& staticDir) {
   StaticFiles list;
@@ -152,18 +169,18 @@ StaticCopy CopyStaticFiles(const std::string& staticDir, int outFd, const std::s
     below.push_back(file.substr(from == "." ? 0 : from.size() + 1));
     targets.push_back(PathBelow(to, below.back()));
     if (pages.count(targets.back()) != 0)
-      AddLine(&copy.Error, file + ": " + targets.back() +
-                               " is a page of the build too; rename one of them");
+      copy.Failures.push_back(FailedFor(
+          "copy", file, targets.back() + " is a page of the build too; rename one of them"));
   }
-  if (!copy.Error.empty() || files.empty()) return copy;
+  if (!copy.Failures.empty() || files.empty()) return copy;
   HeldFd staticFd(open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (staticFd.Fd < 0) {
-    copy.Error = Why(from, errno);
+    copy.Failures.push_back(Failed("open", from, errno));
     return copy;
   }
   for (size_t i = 0; i < files.size(); ++i) {
-    std::string why = CopyOne(staticFd.Fd, files[i], below[i], outFd, targets[i], &copy);
-    if (!why.empty()) AddLine(&copy.Error, why);
+    Status copied = CopyOne(staticFd.Fd, files[i], below[i], outFd, targets[i], &copy);
+    if (!copied.Ok()) copy.Failures.push_back(std::move(copied));
   }
   return copy;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/path_names.h"
+#include "base/status.h"
 
 namespace prsloom {
 
@@ -29,8 +30,12 @@ struct StaticCopy {
   int Copied = 0;                  // files written
   int Unchanged = 0;               // files whose bytes were there already
   std::vector<std::string> Made;   // the normal paths of every file in the output folder
-  std::string Error;               // "" unless the step failed; then a line for each failure
+  std::vector<Status> Failures;    // none unless the step failed; one for each failure
 };
+
+// The failures of a step as its report: a line "NAME: REASON" for each, the
+// name as given; "" for none.
+std::string FailureLines(const std::vector<Status>& failures);
 
 // Copies `files` (from ListStaticFiles) from `staticDir` into the output
 // folder open at `outFd` and named `outDir`, keeping their folders. A file
@@ -38,8 +43,8 @@ struct StaticCopy {
 // short temporary name beside its place and renamed into it. A file that
 // `pages` (normal paths) names as a page is an error, found before any file
 // is written; so is a link, a file of several hard links or a folder in the
-// way, found as each is reached. Every file is tried; each failure is a line
-// of Error. Files stream in fixed pieces, and so do the comparisons.
+// way, found as each is reached. Every file is tried, and each failure kept.
+// Files stream in fixed pieces, and so do the comparisons.
 StaticCopy CopyStaticFiles(const std::string& staticDir, int outFd, const std::string& outDir,
                            const std::vector<std::string>& files,
                            const std::set<std::string>& pages);

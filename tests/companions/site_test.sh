@@ -115,6 +115,14 @@ case_static_file_that_a_page_writes_is_an_error() {
   expect_status 1 prsloom-site build
   grep -q 'out/js is a symbolic link' err.log || fail "$(cat err.log)"
   [ -z "$(ls -A ../elsewhere)" ] || fail "a static file was written through a link"
+  # A folder in a static file's place is named, one line for each, and every file is tried.
+  rm out/js && rm -r static/js && printf 'a' >static/a.css && printf 'b' >static/b.css &&
+    printf 'c' >static/c.css && mkdir out/a.css out/c.css
+  expect_status 1 prsloom-site build
+  same_text 'prsloom-site: the build failed:
+static/a.css: out/a.css is a folder
+static/c.css: out/c.css is a folder' err.log
+  cmp static/b.css out/b.css
 }
 
 case_clean_removes_only_what_the_build_no_longer_makes() {
