@@ -70,36 +70,43 @@ constexpr std::string_view BlogReadme =
 // Writes a new file at `path` below the new site's folder `topFd` (named
 // `folder`), making its folders; nothing is written through a link, nor over
 // anything there.
-std::string WriteBytes(int topFd, const std::string& folder, const std::string& path,
-                       std::string_view bytes) {
-  const Status made = CreateFileBeneath(topFd, path, bytes);
-  return made.Ok() ? std::string() : folder + "/" + path + ": " + made.Reason;
+Status WriteBytes(int topFd, const std::string& folder, const std::string& path,
+                  std::string_view bytes) {
+  Status made = CreateFileBeneath(topFd, path, bytes);
+  if (!made.Ok()) made.Name = folder + "/" + path;
+  return made;
 }
 
 }  // namespace
 
-std::string NewSite(const std::string& folder, bool blog) {
+Status NewSite(const std::string& folder, bool blog) {
   const PathKind kind = KindOfPath(folder);
-  if (kind == PathKind::File || kind == PathKind::Other) return folder + " is a file, not a folder";
+  if (kind == PathKind::File || kind == PathKind::Other) return Failed("take", folder, ENOTDIR);
   if (kind == PathKind::Folder) {
-    const Result<std::vector<std::string>> entries = FolderEntries(folder);
-    if (!entries.Ok()) return folder + ": " + entries.Failure.Reason;
-    if (!entries.Value.empty()) return folder + " is not empty: a new site needs a new or empty folder";
+    Result<std::vector<std::string>> entries = FolderEntries(folder);
+    if (!entries.Ok()) {
+      entries.Failure.Name = folder;
+      return entries.Failure;
+    }
+    if (!entries.Value.empty()) return Failed("take", folder, ENOTEMPTY);
   }
-  if (const Status made = MakeFolders(folder); !made.Ok()) return folder + ": " + made.Reason;
+  if (Status made = MakeFolders(folder); !made.Ok()) {
+    made.Name = folder;
+    return made;
+  }
   HeldFd topFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (topFd.Fd < 0) return folder + ": " + strerror(errno);
+  if (topFd.Fd < 0) return Failed("open", folder, errno);
   for (const StarterFile& file : StarterFiles(blog)) {
-    std::string why = WriteBytes(topFd.Fd, folder, file.Path, file.Bytes);
-    if (!why.empty()) return why;
+    if (Status wrote = WriteBytes(topFd.Fd, folder, file.Path, file.Bytes); !wrote.Ok())
+      return wrote;
   }
   std::string readme(SiteReadme);
   if (blog) readme += BlogReadme;
-  std::string why = WriteBytes(topFd.Fd, folder, "README.md", readme);
-  if (why.empty()) why = WriteBytes(topFd.Fd, folder, "static/.keep", "");
-  if (why.empty() && mkdirat(topFd.Fd, "out", 0777) != 0 && errno != EEXIST)
-    why = folder + "/out: " + strerror(errno);
-  return why;
+  Status wrote = WriteBytes(topFd.Fd, folder, "README.md", readme);
+  if (wrote.Ok()) wrote = WriteBytes(topFd.Fd, folder, "static/.keep", "");
+  if (wrote.Ok() && mkdirat(topFd.Fd, "out", 0777) != 0 && errno != EEXIST)
+    wrote = Failed("make", folder + "/out", errno);
+  return wrote;
 }
 
 }  // namespace prsloom

@@ -5,12 +5,15 @@
 
 #include <string>
 
+#include "base/status.h"
+
 namespace prsloom {
 
-// Makes the blog in `folder` when `blog` is true, else the small site.
-// Returns "" or why it made nothing: the folder holds files, or is a file.
-// A failure while writing is reported with what was written so far left.
-std::string NewSite(const std::string& folder, bool blog);
+// Makes the blog in `folder` when `blog` is true, else the small site. A
+// folder that is not taken, having made nothing, is a failure to "take" it
+// for ENOTDIR (it is a file) or ENOTEMPTY (it holds files). A failure while
+// writing names the file, with what was written so far left.
+Status NewSite(const std::string& folder, bool blog);
 
 }  // namespace prsloom
 

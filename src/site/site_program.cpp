@@ -138,9 +138,13 @@ std::string ParseOptions(const std::string& verb, const std::vector<std::string>
 
 int RunNew(const Options& options) {
   const std::string& folder = options.Operands[0];
-  std::string why = NewSite(folder, options.Blog);
-  if (!why.empty()) {
-    Complain(why);
+  if (const Status made = NewSite(folder, options.Blog); !made.Ok()) {
+    if (made.Action != "take")
+      Complain(made.Name + ": " + made.Reason);
+    else if (made.Error == ENOTDIR)
+      Complain(folder + " is a file, not a folder");
+    else
+      Complain(folder + " is not empty: a new site needs a new or empty folder");
     return 1;
   }
   Say(std::string("made ") + (options.Blog ? "a blog" : "a small site") + " in " + folder +

@@ -76,9 +76,10 @@ case_new_blog_builds_and_checks() {
 case_new_refuses_a_folder_with_files() {
   mkdir taken && echo mine >taken/notes.txt
   expect_status 1 prsloom-site new taken
-  grep -q 'taken is not empty' err.log || fail "$(cat err.log)"
+  has_line 'prsloom-site: taken is not empty: a new site needs a new or empty folder' err.log
   [ "$(ls -A taken)" = notes.txt ] || fail "new wrote into a folder that was not empty"
   expect_status 1 prsloom-site new taken/notes.txt --blog
+  has_line 'prsloom-site: taken/notes.txt is a file, not a folder' err.log
 }
 
 case_static_files_arrive_byte_for_byte() {
