@@ -83,8 +83,12 @@ std::string ValueOf(const AddedKey& key) {
 
 }  // namespace
 
-std::string ReadFrontMatter(std::string_view text, FrontMatter* front) {
-  *front = FrontMatter();
+Result<FrontMatter> ReadFrontMatter(std::string_view text) {
+  const auto wrong = [](std::string why) {
+    return FailedFor("read the front matter", "", std::move(why));
+  };
+  Result<FrontMatter> result;
+  FrontMatter* front = &result.Value;
   size_t start = 0;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") start = 3;
   const std::string_view first = LineText(text, start);
@@ -96,7 +100,7 @@ std::string ReadFrontMatter(std::string_view text, FrontMatter* front) {
     unsigned long line = 2;
     for (size_t at = inner;; at = LineEnd(text, at), ++line) {
       if (at >= text.size())
-        return "1: the front matter has no closing \"" + std::string(first) + "\" line";
+        return wrong("1: the front matter has no closing \"" + std::string(first) + "\" line");
       const std::string_view here = LineText(text, at);
       if (here == first || (front->Form == FrontForm::Yaml && here == "...")) {
         innerEnd = at;
@@ -110,13 +114,14 @@ std::string ReadFrontMatter(std::string_view text, FrontMatter* front) {
     inner = start;
     innerLine = 1;
     innerEnd = JsonEnd(text, start);
-    if (innerEnd == std::string_view::npos) return "1: the JSON front matter has no closing \"}\"";
+    if (innerEnd == std::string_view::npos)
+      return wrong("1: the JSON front matter has no closing \"}\"");
     front->KeysAt = start + 1;
     front->BodyAt = LineEnd(text, innerEnd);
     front->BodyLine = 1 + LinesIn(text.substr(0, front->BodyAt));
   } else {
     front->BodyAt = start;
-    return std::string();
+    return result;
   }
   const std::string_view block = text.substr(inner, innerEnd - inner);
   DocError error;
@@ -129,10 +134,11 @@ std::string ReadFrontMatter(std::string_view text, FrontMatter* front) {
     error =
         DocError{front->Values.Line, front->Values.Column, "the front matter is not a map of keys"};
   }
-  if (read) return std::string();
+  if (read) return result;
   const unsigned long line = error.Line == 0 ? innerLine : innerLine + error.Line - 1;
-  return std::to_string(line) + (error.Column == 0 ? "" : ":" + std::to_string(error.Column)) +
-         ": " + error.Message;
+  return wrong(std::to_string(line) +
+               (error.Column == 0 ? "" : ":" + std::to_string(error.Column)) + ": " +
+               error.Message);
 }
 
 std::string AddKeys(std::string_view text, const FrontMatter& front,

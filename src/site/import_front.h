@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
 #include "formats/doc_node.h"
 
 namespace prsloom {
@@ -22,9 +23,9 @@ struct FrontMatter {
   DocNode Values;              // what it holds; a Null node without front matter
 };
 
-// Finds and reads the front matter of `text`. Returns "" or what is wrong,
-// with the line in the file when the reader gave one: "4:7: ...".
-std::string ReadFrontMatter(std::string_view text, FrontMatter* front);
+// Finds and reads the front matter of `text`. A failure's reason says what is
+// wrong, with the line in the file when the reader gave one: "4:7: ...".
+Result<FrontMatter> ReadFrontMatter(std::string_view text);
 
 struct AddedKey {
   std::string Key;

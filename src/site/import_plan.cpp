@@ -102,13 +102,14 @@ bool ReadDoc(Sorter* sorter, const std::string& path, DocKind kind, const std::s
     return false;
   }
   doc->Bytes = std::move(read.Value);
-  std::string why = ReadFrontMatter(doc->Bytes, &doc->Front);
-  if (!why.empty()) {
+  Result<FrontMatter> front = ReadFrontMatter(doc->Bytes);
+  if (!front.Ok()) {
     // Copied as it is, so that nothing is lost; the report says what to mend.
-    sorter->Plan->Problems.push_back(path + ":" + why + "; copied as it is");
+    sorter->Plan->Problems.push_back(path + ":" + front.Failure.Reason + "; copied as it is");
     sorter->Plan->Copies.push_back({path, target, true});
     return false;
   }
+  doc->Front = std::move(front.Value);
   const DocNode& values = doc->Front.Values;
   doc->Facts.Title = MemberText(values, "title");
   doc->Facts.SlugKey = MemberText(values, "slug");

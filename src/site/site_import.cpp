@@ -175,8 +175,10 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
     context.RootPrefix = RootPrefixOf(doc.NewAddress);
     const Result<std::string> read = ReadBeneath(src, doc.Source);
     const std::string& docBytes = read.Value;
-    FrontMatter front;
-    why = read.Ok() ? ReadFrontMatter(docBytes, &front) : Told(read.Failure);
+    const Result<FrontMatter> found =
+        read.Ok() ? ReadFrontMatter(docBytes) : Result<FrontMatter>(read.Failure);
+    const FrontMatter& front = found.Value;
+    why = !read.Ok() ? Told(read.Failure) : found.Failure.Reason;
     if (!why.empty()) {
       result.Problems.push_back(source + "/" + doc.Source +
                                 ": changed while it was imported: " + why);
@@ -195,8 +197,9 @@ ImportResult ImportSite(const std::string& source, const std::string& folder) {
     std::string text = AddKeys(std::string_view(docBytes).substr(0, front.BodyAt), front, doc.Keys);
     // Front matter of an unusual shape (a flow map, keys all indented) may
     // not take a key at its top: then the keys go into the report instead.
-    FrontMatter again;
-    bool taken = ReadFrontMatter(text, &again).empty();
+    const Result<FrontMatter> readAgain = ReadFrontMatter(text);
+    const FrontMatter& again = readAgain.Value;
+    bool taken = readAgain.Ok();
     for (const AddedKey& key : doc.Keys) taken = taken && Member(again.Values, key.Key) != nullptr;
     if (!taken) {
       std::string names;

@@ -33,8 +33,9 @@ const FrontCase FrontCases[] = {
 TEST(ReadFrontMatter, Forms) {
   for (const FrontCase& c : FrontCases) {
     SCOPED_TRACE(c.why);
-    FrontMatter front;
-    ASSERT_EQ("", ReadFrontMatter(c.text, &front));
+    const Result<FrontMatter> read = ReadFrontMatter(c.text);
+    ASSERT_TRUE(read.Ok()) << read.Failure.Reason;
+    const FrontMatter& front = read.Value;
     EXPECT_EQ(c.form, front.Form);
     EXPECT_EQ(c.body, c.text.substr(front.BodyAt));
     EXPECT_EQ(c.bodyLine, front.BodyLine);
@@ -45,14 +46,15 @@ TEST(ReadFrontMatter, Forms) {
 }
 
 TEST(ReadFrontMatter, ErrorsNameTheLineInTheFile) {
-  FrontMatter front;
-  const std::string yaml = ReadFrontMatter("---\ntitle: A\nbad: [1,\n---\n", &front);
+  const std::string yaml = ReadFrontMatter("---\ntitle: A\nbad: [1,\n---\n").Failure.Reason;
   EXPECT_EQ(0u, yaml.find("4")) << yaml;
-  const std::string toml = ReadFrontMatter("+++\n\nx = = 1\n+++\n", &front);
+  const std::string toml = ReadFrontMatter("+++\n\nx = = 1\n+++\n").Failure.Reason;
   EXPECT_EQ(0u, toml.find("3:")) << toml;
-  EXPECT_NE("", ReadFrontMatter("---\ntitle: A\n", &front));
-  EXPECT_NE("", ReadFrontMatter("{\"a\": 1\n", &front));
-  EXPECT_NE("", ReadFrontMatter("---\n- a\n- b\n---\n", &front));
+  EXPECT_EQ("1: the front matter has no closing \"---\" line",
+            ReadFrontMatter("---\ntitle: A\n").Failure.Reason);
+  EXPECT_EQ("1: the JSON front matter has no closing \"}\"",
+            ReadFrontMatter("{\"a\": 1\n").Failure.Reason);
+  EXPECT_FALSE(ReadFrontMatter("---\n- a\n- b\n---\n").Ok());
 }
 
 // Keys added in each form read back as what was added, the rest unchanged.
@@ -76,11 +78,13 @@ TEST(AddKeys, ReadBackInEveryForm) {
                                "Body\n"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
-    FrontMatter front;
-    ASSERT_EQ("", ReadFrontMatter(text, &front));
+    const Result<FrontMatter> read = ReadFrontMatter(text);
+    ASSERT_TRUE(read.Ok()) << read.Failure.Reason;
+    const FrontMatter& front = read.Value;
     const std::string added = AddKeys(text, front, {redirect, draft, link});
-    FrontMatter again;
-    ASSERT_EQ("", ReadFrontMatter(added, &again)) << added;
+    const Result<FrontMatter> readAgain = ReadFrontMatter(added);
+    ASSERT_TRUE(readAgain.Ok()) << added;
+    const FrontMatter& again = readAgain.Value;
     EXPECT_EQ(text.substr(front.BodyAt), added.substr(again.BodyAt));
     EXPECT_EQ("true", MemberText(again.Values, "draft"));
     EXPECT_EQ("/a\nb\t\x01/", MemberText(again.Values, "permalink"));
@@ -93,8 +97,9 @@ TEST(AddKeys, ReadBackInEveryForm) {
 }
 
 TEST(WordsOf, ListsAndBlankSeparatedWords) {
-  FrontMatter front;
-  ASSERT_EQ("", ReadFrontMatter("---\na: [x, y]\nb: news  hives\nc:\n---\n", &front));
+  const Result<FrontMatter> read = ReadFrontMatter("---\na: [x, y]\nb: news  hives\nc:\n---\n");
+  ASSERT_TRUE(read.Ok()) << read.Failure.Reason;
+  const FrontMatter& front = read.Value;
   EXPECT_EQ((std::vector<std::string>{"x", "y"}), WordsOf(Member(front.Values, "a")));
   EXPECT_EQ((std::vector<std::string>{"news", "hives"}), WordsOf(Member(front.Values, "B")));
   EXPECT_TRUE(WordsOf(Member(front.Values, "c")).empty());
