@@ -119,26 +119,36 @@ bool RegularFileAt(int outFd, const std::string& path) {
   return fd.Fd >= 0 && fstat(fd.Fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Opens the source at `name` and takes its size and time of change; returns
-// "" or why not.
-std::string OpenSource(const std::string& name, HeldFd* fd, Source* source) {
-  *fd = HeldFd(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+struct OpenSource {
+  HeldFd File;
+  Source Stamp;  // its size and time of change
+};
+
+// Opens the source at `name` and takes its size and time of change.
+Result<OpenSource> OpenSourceAt(const std::string& name) {
+  Result<OpenSource> opened;
+  OpenSource& source = opened.Value;
+  source.File = HeldFd(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat info;
-  if (fd->Fd < 0 || fstat(fd->Fd, &info) != 0) return strerror(errno);
-  if (!S_ISREG(info.st_mode)) return "not a file";
-  source->Size = static_cast<long long>(info.st_size);
-  source->Changed =
+  if (source.File.Fd < 0 || fstat(source.File.Fd, &info) != 0) return Failed("open", name, errno);
+  if (!S_ISREG(info.st_mode)) return FailedFor("open", name, "not a file");
+  source.Stamp.Size = static_cast<long long>(info.st_size);
+  source.Stamp.Changed =
       static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
-  return std::string();
+  return opened;
 }
 
-// The bytes of the source open at `fd`; returns "" or why not.
-std::string ReadSource(int fd, const Source& source, std::string* bytes) {
-  if (source.Size > MaxImageBytes) return "larger than 256 MiB, more than is read";
+// The bytes of the source `name`, open at `fd`.
+Result<std::string> ReadSource(const std::string& name, int fd, const Source& source) {
+  if (source.Size > MaxImageBytes)
+    return FailedFor("read", name, "larger than 256 MiB, more than is read");
+  Result<std::string> bytes;
   char piece[65536];
   ssize_t got = 0;
-  while ((got = read(fd, piece, sizeof piece)) > 0) bytes->append(piece, static_cast<size_t>(got));
-  return got < 0 ? strerror(errno) : std::string();
+  while ((got = read(fd, piece, sizeof piece)) > 0)
+    bytes.Value.append(piece, static_cast<size_t>(got));
+  if (got < 0) return Failed("read", name, errno);
+  return bytes;
 }
 
 bool SameStamp(const Source& one, const Source& other) {
@@ -193,11 +203,10 @@ ImageStep MakeImageCopies(const std::string& staticDir, const std::vector<std::s
                               ": no copies of an image whose name holds a tab or a line end");
       continue;
     }
-    Source source;
-    HeldFd fd;
-    std::string why = OpenSource(name, &fd, &source);
+    Result<OpenSource> opened = OpenSourceAt(name);
+    Source& source = opened.Value.Stamp;
     const auto kept = before.find(path);
-    if (why.empty() && kept != before.end() && SameStamp(kept->second, source)) {
+    if (opened.Ok() && kept != before.end() && SameStamp(kept->second, source)) {
       const std::vector<std::string> names = CopyNames(path, kept->second);
       if (std::all_of(names.begin(), names.end(),
                       [&](const std::string& copy) { return RegularFileAt(outFd, copy); })) {
@@ -207,11 +216,12 @@ ImageStep MakeImageCopies(const std::string& staticDir, const std::vector<std::s
         continue;
       }
     }
-    std::string bytes;
-    if (why.empty()) why = ReadSource(fd.Fd, source, &bytes);
+    Result<std::string> bytes(opened.Failure);
+    if (opened.Ok()) bytes = ReadSource(name, opened.Value.File.Fd, source);
+    std::string why = bytes.Failure.Reason;
     ResizedImage resized;
     if (why.empty()) {
-      resized = ResizeImage(bytes, SuffixOf(path), widths);
+      resized = ResizeImage(bytes.Value, SuffixOf(path), widths);
       if (!resized.Ok) why = resized.Error;
     }
     if (!why.empty()) {
