@@ -157,17 +157,20 @@ bool SameStamp(const Source& one, const Source& other) {
 
 }  // namespace
 
-std::string ParseImageWidths(const std::string& text, std::vector<int>* widths) {
-  widths->clear();
+Result<std::vector<int>> ParseImageWidths(const std::string& text) {
+  Result<std::vector<int>> parsed;
+  std::vector<int>& widths = parsed.Value;
   for (const std::string& part : Split(text, ',')) {
     long long width = 0;
     if (!ReadDecimal(part, &width) || width < 1 || width > 10000)
-      return "--images takes widths in pixels from 1 to 10000 joined by \",\", such as 480,960";
-    widths->push_back(static_cast<int>(width));
+      return FailedFor(
+          "read", text,
+          "--images takes widths in pixels from 1 to 10000 joined by \",\", such as 480,960");
+    widths.push_back(static_cast<int>(width));
   }
-  std::sort(widths->begin(), widths->end());
-  widths->erase(std::unique(widths->begin(), widths->end()), widths->end());
-  return std::string();
+  std::sort(widths.begin(), widths.end());
+  widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
+  return parsed;
 }
 
 std::string ImageCopyName(const std::string& path, int width, bool webp) {
@@ -305,7 +308,9 @@ bool TakeImagesOption(const std::vector<std::string>& args, size_t* at, Companio
   } else if (!ImagesBuilt()) {
     *why = "--images is left out: this program was built without libvips";
   } else {
-    *why = ParseImageWidths(text, &options->ImageWidths);
+    Result<std::vector<int>> widths = ParseImageWidths(text);
+    options->ImageWidths = std::move(widths.Value);
+    *why = widths.Failure.Reason;
   }
   if (options->OutDir.empty()) options->OutDir = "out";
   return true;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "site_watch/companion_options.h"
 #include "site_watch/site_build.h"
 
@@ -26,9 +27,9 @@ namespace prsloom {
 inline constexpr const char* ImageListFile = ".prsloom-site-images";
 inline constexpr const char* ImageListHead = "prsloom-site images 1 widths ";
 
-// Reads "480,960" into widths, in increasing order, each once; returns "" or
-// why the text is not such a list (each width 1 to 10000).
-std::string ParseImageWidths(const std::string& text, std::vector<int>* widths);
+// Reads "480,960" as widths, in increasing order, each once; a failure's
+// reason is the sentence that says what such a list is (each width 1 to 10000).
+Result<std::vector<int>> ParseImageWidths(const std::string& text);
 
 // The name of the copy of `path` (below the output folder) `width` pixels
 // wide, in its own format or in WebP.

@@ -53,11 +53,10 @@ TEST(ParseImageWidths, Cases) {
   };
   for (const WidthsCase& c : cases) {
     SCOPED_TRACE(c.text);
-    std::vector<int> widths;
-    const std::string why = ParseImageWidths(c.text, &widths);
-    EXPECT_EQ(c.widths.empty(), !why.empty()) << why;
-    if (why.empty()) {
-      EXPECT_EQ(c.widths, widths);
+    const Result<std::vector<int>> widths = ParseImageWidths(c.text);
+    EXPECT_EQ(c.widths.empty(), !widths.Ok()) << widths.Failure.Reason;
+    if (widths.Ok()) {
+      EXPECT_EQ(c.widths, widths.Value);
     }
   }
 }
