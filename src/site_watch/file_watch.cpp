@@ -1,7 +1,9 @@
 // One inotify instance per wait: the set of folders changes with every run.
 #include "site_watch/file_watch.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <string.h>
 #include <sys/inotify.h>
@@ -133,10 +135,35 @@ timespec NextFileClockTick() {
   return now;
 }
 
-std::string ChangedSince(const WatchSet& watch, const timespec& since) {
+std::string ChangedSince(const WatchSet& watch, const timespec& since, const WatchSet& elsewhere) {
   for (const auto& [path, name] : watch.Files) {
     struct stat info;
     if (stat(name.c_str(), &info) == 0 && !Before(info.st_mtim, since)) return name;
+  }
+  // A file new to a folder whose new files count was known to no one when
+  // the build began: its status time, set when it was made or moved in, is
+  // what tells it from one that was there.
+  std::set<std::string> folders = watch.AnyFileFolders;
+  for (const auto& [folder, endings] : watch.NewFileEndings) folders.insert(folder);
+  for (const std::string& folder : folders) {
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) continue;
+    std::string found;
+    while (const dirent* entry = readdir(listing)) {
+      const std::string leaf = entry->d_name;
+      if (leaf == "." || leaf == ".." || watch.Files.count(folder + leaf) != 0 ||
+          elsewhere.Files.count(folder + leaf) != 0)
+        continue;
+      const std::string name = NameOfEvent(watch, folder, leaf);
+      struct stat info;
+      if (!name.empty() && fstatat(dirfd(listing), leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          !Before(info.st_ctim, since)) {
+        found = name;
+        break;
+      }
+    }
+    closedir(listing);
+    if (!found.empty()) return found;
   }
   return std::string();
 }

@@ -52,8 +52,12 @@ timespec NextFileClockTick();
 // `since` (a reading of FileClockNow), or "" when there is none: a change
 // made while the run read it. A write in the stamp's own tick counts, so no
 // save made after the stamp is lost; one made just before it in that tick
-// costs at most one build more.
-std::string ChangedSince(const WatchSet& watch, const timespec& since);
+// costs at most one build more. So does a new entry of a folder whose new
+// files count (NewFileEndings, AnyFileFolders), made or moved in since,
+// unless `elsewhere` names it: a file that counts from another stamp (one
+// that prsloom-md writes beside its post and prsloom reads).
+std::string ChangedSince(const WatchSet& watch, const timespec& since,
+                         const WatchSet& elsewhere = WatchSet());
 
 struct WaitResult {
   std::string Changed;  // the name of the first file changed; "" when stopped or failed

@@ -198,6 +198,38 @@ bool IsBundlePostName(const std::string& name) {
   return false;
 }
 
+// prsloom-md's inputs, each with every new file of the same ending in its
+// folder, and a page bundle's other files (its pictures) with its post.
+void WatchPosts(const SiteInputs& inputs, WatchSet* watch) {
+  AddWatchedFile(watch, MarkdownArgsFile);
+  for (const std::string& name : inputs.MarkdownInputs) {
+    AddWatchedFileAndSiblings(watch, name);
+    if (IsBundlePostName(name)) AddWatchedFolder(watch, name.substr(0, name.rfind('/')));
+  }
+}
+
+void WatchStaticFiles(const SiteInputs& inputs, WatchSet* watch) {
+  for (const std::string& folder : inputs.StaticFolders) AddWatchedFolder(watch, folder);
+  for (const std::string& name : inputs.StaticFiles) AddWatchedFile(watch, name);
+}
+
+// The data files, and every new file that the data step would read in the
+// data folder or beside one of them, whatever its ending.
+void WatchDataFiles(const SiteInputs& inputs, WatchSet* watch) {
+  std::set<std::string> folders;
+  if (KindOfPath(DataFolder) == PathKind::Folder) folders.insert(std::string(DataFolder) + "/");
+  for (const std::string& name : inputs.DataFiles) {
+    AddWatchedFile(watch, name);
+    if (watch->Folders.count(name.substr(0, name.rfind('/') + 1)) != 0)
+      folders.insert(name.substr(0, name.rfind('/') + 1));
+  }
+  for (const std::string& folder : folders) {
+    watch->Folders.insert(folder);
+    for (const char* ending : {".json", ".yaml", ".yml", ".toml", ".csv"})
+      watch->NewFileEndings[folder].insert(ending);
+  }
+}
+
 std::string Counted(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -317,17 +349,9 @@ std::string SummaryLine(const SiteBuild& build, long long milliseconds) {
 WatchSet WatchSetOf(const SiteInputs& inputs) {
   WatchSet watch;
   for (const std::string& name : inputs.Inputs) AddWatchedFile(&watch, name);
-  if (inputs.MarkdownUsed) {
-    AddWatchedFile(&watch, MarkdownArgsFile);
-    for (const std::string& name : inputs.MarkdownInputs) {
-      AddWatchedFileAndSiblings(&watch, name);
-      // A page bundle's other files (its pictures) go along with its post.
-      if (IsBundlePostName(name)) AddWatchedFolder(&watch, name.substr(0, name.rfind('/')));
-    }
-  }
-  for (const std::string& folder : inputs.StaticFolders) AddWatchedFolder(&watch, folder);
-  for (const std::string& name : inputs.StaticFiles) AddWatchedFile(&watch, name);
-  for (const std::string& name : inputs.DataFiles) AddWatchedFileAndSiblings(&watch, name);
+  if (inputs.MarkdownUsed) WatchPosts(inputs, &watch);
+  WatchStaticFiles(inputs, &watch);
+  WatchDataFiles(inputs, &watch);
   return watch;
 }
 
@@ -336,21 +360,23 @@ std::string ChangedDuringBuild(const SiteInputs& inputs, const SiteBuild& build)
   for (const std::string& name : inputs.Inputs) AddWatchedFile(&own, name);
   std::string changed = ChangedSince(own, build.PrsloomStarted);
   if (!changed.empty()) return changed;
+  // Each step's files count with the new files of their folders, which no
+  // event told of before the folders were watched; those that prsloom read
+  // (the variable files that prsloom-md writes) count from its start alone.
   if (build.SiteSteps) {
     WatchSet copied;
-    for (const std::string& name : inputs.StaticFiles) AddWatchedFile(&copied, name);
-    changed = ChangedSince(copied, build.StaticStarted);
+    WatchStaticFiles(inputs, &copied);
+    changed = ChangedSince(copied, build.StaticStarted, own);
     if (!changed.empty()) return changed;
   }
   WatchSet data;
-  for (const std::string& name : inputs.DataFiles) AddWatchedFile(&data, name);
-  changed = ChangedSince(data, build.DataStarted);
+  WatchDataFiles(inputs, &data);
+  changed = ChangedSince(data, build.DataStarted, own);
   if (!changed.empty()) return changed;
   if (!inputs.MarkdownUsed) return changed;
   WatchSet posts;
-  AddWatchedFile(&posts, MarkdownArgsFile);
-  for (const std::string& name : inputs.MarkdownInputs) AddWatchedFile(&posts, name);
-  return ChangedSince(posts, build.MarkdownStarted);
+  WatchPosts(inputs, &posts);
+  return ChangedSince(posts, build.MarkdownStarted, own);
 }
 
 long long MillisecondsSince(std::chrono::steady_clock::time_point start) {

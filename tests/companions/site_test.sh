@@ -768,27 +768,31 @@ case_watch_copies_a_changed_static_file() {
 }
 
 # A saved data file, or a new one beside it, is made into its list again by
-# the next build of a watching companion.
+# the next build of a watching companion. The new one comes while a build
+# runs, after its data step: prsloom starts late, so its folder is watched
+# only once the build is over, and no event tells of it.
 case_watch_makes_a_changed_data_file_into_its_list() {
   needs_md
+  printf '#!/bin/sh\nsleep 0.3\nexec "%s" "$@"\n' "$bin/prsloom" >late-prsloom && chmod +x late-prsloom
   small_site '~page.tpl>out/index.html'
   mkdir data && printf -- '- name: Ada\n' >data/members.yml
-  PRSLOOM=$bin/prsloom setsid prsloom-site watch --quiet >watch.log 2>watch.err </dev/null &
+  PRSLOOM=$work/late-prsloom setsid prsloom-site watch --quiet >watch.log 2>watch.err </dev/null &
   watcher=$!
+  # Each wait is bounded well within the test's time, so a lost change shows the log.
   local tries=0
   until [ -f data/members.lst ]; do
-    tries=$((tries + 1)); [ $tries -lt 1200 ] || fail "no first build: $(cat watch.log watch.err)"; sleep 0.05
+    tries=$((tries + 1)); [ $tries -lt 300 ] || fail "no first build: $(cat watch.log watch.err)"; sleep 0.05
   done
   sleep 0.2
   printf -- '- name: Ada\n- name: Bo\n' >data/members.yml
   tries=0
   until grep -q 'members-2.var' data/members.lst; do
-    tries=$((tries + 1)); [ $tries -lt 1200 ] || fail "the change was not built: $(cat watch.log watch.err)"; sleep 0.05
+    tries=$((tries + 1)); [ $tries -lt 300 ] || fail "the change was not built: $(cat watch.log watch.err)"; sleep 0.05
   done
   printf -- '- name: Cy\n' >data/guests.yml
   tries=0
   until [ -f data/guests.lst ]; do
-    tries=$((tries + 1)); [ $tries -lt 1200 ] || fail "the new file was not built: $(cat watch.log watch.err)"; sleep 0.05
+    tries=$((tries + 1)); [ $tries -lt 300 ] || fail "the new file was not built: $(cat watch.log watch.err)"; sleep 0.05
   done
   grep -q '^prsloom-watch: data/members.yml changed$' watch.log || fail "$(cat watch.log)"
 }

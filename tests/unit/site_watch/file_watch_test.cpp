@@ -85,6 +85,48 @@ TEST_F(WatchTest, ChangedSinceNamesAFileWrittenDuringTheRun) {
   EXPECT_EQ("sub dir/page.tpl", ChangedSince(watch_, before));
 }
 
+// A file new to a folder whose new files count, made after the build's stamp
+// and before the folders are watched, raises no event: the look for changes
+// made during the build must find it, whether written there or moved in
+// (with an old modification time), while one that was there before, or of
+// another ending, starts no build.
+TEST_F(WatchTest, ChangedSinceNamesANewFileOfAFolderWhoseNewFilesCount) {
+  MakeFolder("static");
+  WriteFile("static/old.css", "there before");
+  WriteFile("posts/old-draft.md", "there before, not an input");
+  WriteFile("elsewhere.md", "old");
+  AddWatchedFolder(&watch_, "static");
+  const timespec before = NextFileClockTick();
+  EXPECT_EQ("", ChangedSince(watch_, before));
+  struct Case {
+    const char* made;
+    const char* changed;  // what ChangedSince names then
+  } cases[] = {
+      {"posts/notes.txt", ""},             // not a post
+      {"sub dir/new.tpl", ""},             // its folder counts only the files named
+      {"posts/two.md", "posts/two.md"},    // a new post
+      {"static/app.js", "static/app.js"},  // any new static file
+  };
+  for (const Case& each : cases) {
+    WriteFile(each.made, "new");
+    EXPECT_EQ(each.changed, ChangedSince(watch_, before)) << each.made;
+    ASSERT_EQ(0, unlink(each.made));
+  }
+  // A file that counts from another stamp (prsloom-md's variable file,
+  // which prsloom reads) is none of the folder's new files.
+  WatchSet read;
+  AddWatchedFile(&read, "static/page.var");
+  WriteFile("static/page.var", "made by the build");
+  EXPECT_EQ("", ChangedSince(watch_, before, read));
+  EXPECT_EQ("static/page.var", ChangedSince(watch_, before));
+  ASSERT_EQ(0, unlink("static/page.var"));
+  ASSERT_EQ(0, rename("elsewhere.md", "posts/moved.md"));
+  EXPECT_EQ("posts/moved.md", ChangedSince(watch_, before));
+  ASSERT_EQ(0, rename("posts/moved.md", "elsewhere.md"));
+  MakeFolder("static/new");
+  EXPECT_EQ("static/new", ChangedSince(watch_, before));
+}
+
 // The file clock moves in ticks: a file written right after a stamp of a
 // finer clock can carry a time before it, and such a save was lost. Every
 // write made right after a build's stamp counts, however soon it comes; and a
