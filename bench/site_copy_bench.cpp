@@ -34,7 +34,7 @@ bool CopyHere() {
   const prsloom::StaticFiles found = prsloom::ListStaticFiles("static");
   const prsloom::StaticCopy copy =
       prsloom::CopyStaticFiles("static", out.Fd, "out", found.Files, std::set<std::string>());
-  return out.Fd >= 0 && copy.Error.empty();
+  return out.Fd >= 0 && copy.Failures.empty();
 }
 
 // The peak memory of one copy, in a child of its own; -1 when it failed.
