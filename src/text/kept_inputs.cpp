@@ -31,20 +31,32 @@ std::uint64_t keptCount = 0;
 bool streamsKnown = false;
 FileIdentity streams[2];
 
-// The files read once so far, as hashes of their identities, one a slot and
-// the last one in: a file is kept from its second reading, so that the many
-// read once (the variables of each post) leave the room to those read for
-// every page. A hash lost to a newer one, or shared by two files, changes
-// only what is kept, never a byte that is read.
+// The files read once so far, one a slot and the last one in: a file is kept
+// from its second reading, so that the many read once (the variables of each
+// post) leave the room to those read for every page. The slot comes from the
+// name the file is read under and holds a hash of the file's identity, so
+// which files share a slot depends on the scripts alone, never on the numbers
+// the system gave the files: every run of the same tree reads the same files
+// from the disk, in the same calls. A file lost to a newer one, or read under
+// another name, changes only what is kept, never a byte that is read.
 constexpr std::size_t SeenSlots = 4096;
 std::uint64_t seenOnce[SeenSlots];  // 0: none
 
-// True when `identity` was seen before; notes it when not.
-bool SeenBefore(const FileIdentity& identity) {
+std::size_t SlotOf(std::string_view name) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3u;
+  }
+  return static_cast<std::size_t>(hash % SeenSlots);
+}
+
+// True when `identity` was seen before under `name`; notes it when not.
+bool SeenBefore(std::string_view name, const FileIdentity& identity) {
   std::uint64_t hash = (identity.Inode ^ (identity.Device << 40)) * 0x9E3779B97F4A7C15u;
   hash ^= hash >> 29;
   if (hash == 0) hash = 1;
-  std::uint64_t& slot = seenOnce[hash % SeenSlots];
+  std::uint64_t& slot = seenOnce[SlotOf(name)];
   if (slot == hash) return true;
   slot = hash;
   return false;
@@ -76,7 +88,7 @@ KeptBytes FindKept(const std::string& name) {
 void Keep(const std::string& name, const FileIdentity& identity, std::string_view bytes) {
   if (!identity.Known() || IsStandardStream(identity)) return;
   ForgetKept(name);
-  if (!SeenBefore(identity) || bytes.size() > KeptBytesLimit - keptTotal) return;
+  if (!SeenBefore(name, identity) || bytes.size() > KeptBytesLimit - keptTotal) return;
   keptByName[name] = KeptEntry{identity, std::make_shared<const std::string>(bytes)};
   namesByFile[identity].push_back(name);
   keptTotal += bytes.size();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -120,6 +121,27 @@ TEST_F(RunTest, AFileIsKeptFromItsSecondReading) {
     c.read("f.txt");
     ASSERT_NE(nullptr, FindKept("f.txt"));
     EXPECT_EQ("a\r\nb\r\n", *FindKept("f.txt"));
+  }
+}
+
+// Which files are kept depends on the names and the order of the readings,
+// never on the numbers the system gave the files: a copy of a tree gets other
+// numbers, and a run of it must read the same files from the disk, in the
+// same calls. Two files read in turn are both kept at their second reading,
+// whatever their identities.
+TEST_F(RunTest, WhatIsKeptDoesNotDependOnTheNumbersOfTheFiles) {
+  const FileIdentity page{1, 1};
+  for (std::uint64_t inode = 2; inode < 20000; ++inode) {
+    const FileIdentity footer{1, inode};
+    ForgetAllKept();
+    Keep("page.tpl", page, "P");
+    Keep("footer.tpl", footer, "F");
+    Keep("page.tpl", page, "P");
+    Keep("footer.tpl", footer, "F");
+    if (FindKept("page.tpl") == nullptr || FindKept("footer.tpl") == nullptr) {
+      ADD_FAILURE() << "not both kept when the second file is number " << inode;
+      break;
+    }
   }
 }
 
