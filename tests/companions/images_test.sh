@@ -8,17 +8,7 @@ case_name=$1 bin=$(realpath "$2") make_image=$(realpath "$3")
 here=$(dirname "$(realpath "$0")")
 source "$here/needs_tool.sh"
 export PATH="$bin:$PATH"
-work=$(mktemp -d)
-watcher=
-finish() {
-  if [ -n "$watcher" ]; then
-    kill -TERM -- "-$watcher" 2>/dev/null || true
-    wait "$watcher" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap finish EXIT
-cd "$work"
+source "$here/work_folder.sh"
 
 fail() {
   echo "FAILED: $*"

@@ -9,17 +9,7 @@
 # Every wait is bounded; the watcher is ended at the end.
 set -eu
 program=$(realpath "$1") watch=$(realpath "$2")
-work=$(mktemp -d)
-watcher=
-finish() {
-  if [ -n "$watcher" ]; then
-    kill -TERM -- "-$watcher" 2>/dev/null || true
-    wait "$watcher" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap finish EXIT
-cd "$work"
+source "$(dirname "$(realpath "$0")")/work_folder.sh"
 
 cat >marking-prsloom <<STUB
 #!/bin/sh

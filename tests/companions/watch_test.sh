@@ -5,17 +5,7 @@
 # bounded; the watcher is ended at the end.
 set -eu
 program=$(realpath "$1") watch=$(realpath "$2")
-work=$(mktemp -d)
-watcher=
-finish() {
-  if [ -n "$watcher" ]; then
-    kill -TERM -- "-$watcher" 2>/dev/null || true
-    wait "$watcher" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap finish EXIT
-cd "$work"
+source "$(dirname "$(realpath "$0")")/work_folder.sh"
 
 # A folder and a name with blanks, a script that includes another, CR LF lines.
 mkdir 'sub dir'
