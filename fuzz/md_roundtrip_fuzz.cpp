@@ -230,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (choice.Taxonomy) CheckTaxonomy();
     for (const prsloom::FrontField& field : split.Fields) {
-      if (Expand(field.Key) != Protected(prsloom::EscapeHtml(field.Value), false)) {
+      if (Expand(field.Key) != Protected(prsloom::EscapeHtml(field.Value, "'"), false)) {
         Finding("a front-matter value differs", field.Key);
       }
     }
