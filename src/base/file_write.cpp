@@ -35,13 +35,6 @@ std::string FolderPart(const std::string& name) {
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-// New files get the bits that the umask leaves of 0666, as a plain create would.
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 enum class Holding { Nothing, Other, Bytes };
 
 // What `name` holds now: nothing (no such file), something else, or `bytes`.
@@ -61,13 +54,19 @@ bool CanLinkUnnamedFiles() {
 
 std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// A name for a temporary file beside `name` that nothing holds yet.
-Result<std::string> FreeTempName(const std::string& name) {
-  std::string pattern = FolderPart(name) + ".prsloom-XXXXXX";
-  HeldFd file(::mkstemp(pattern.data()));
-  if (file.Fd < 0) return Failed("create a temporary file for", name, errno);
-  ::unlink(pattern.c_str());
-  return pattern;
+// A name for a temporary file in `folderFd` that nothing holds yet.
+Result<std::string> FreeTempName(int folderFd, const std::string& shownAs) {
+  std::string leaf;
+  HeldFd file(MakeTemporaryFile(folderFd, &leaf));
+  if (file.Fd < 0) return Failed("create a temporary file for", shownAs, errno);
+  ::unlinkat(folderFd, leaf.c_str(), 0);
+  return leaf;
+}
+
+// The folder of `name`, open, or -1 with errno.
+int OpenFolderOf(const std::string& name) {
+  const std::string folder = FolderPart(name);
+  return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 // Fills a new temporary file in `folderFd` by `fill` (0 or an errno) and
@@ -106,7 +105,10 @@ Status MakeFolders(const std::string& name) {
 
 Status RemoveFile(const std::string& name) {
   if (HasNul(name)) return {};
-  if (::unlink(name.c_str()) != 0 && errno != ENOENT) return Failed("remove", name, errno);
+  HeldFd folder(OpenFolderOf(name));
+  if (folder.Fd < 0) return errno == ENOENT ? Status() : Failed("remove", name, errno);
+  if (::unlinkat(folder.Fd, LeafOf(name).c_str(), 0) != 0 && errno != ENOENT)
+    return Failed("remove", name, errno);
   return {};
 }
 
@@ -118,7 +120,9 @@ Result<bool> ReplaceFile(const std::string& name, std::string_view bytes) {
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
     : name_(std::move(other.name_)),
+      leaf_(std::move(other.leaf_)),
       temp_(std::move(other.temp_)),
+      folder_(std::exchange(other.folder_, -1)),
       named_(std::exchange(other.named_, -1)),
       unnamed_(std::exchange(other.unnamed_, -1)) {
   other.temp_.clear();
@@ -128,7 +132,9 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
   if (this != &other) {
     Discard();
     name_ = std::move(other.name_);
+    leaf_ = std::move(other.leaf_);
     temp_ = std::move(other.temp_);
+    folder_ = std::exchange(other.folder_, -1);
     named_ = std::exchange(other.named_, -1);
     unnamed_ = std::exchange(other.unnamed_, -1);
     other.temp_.clear();
@@ -141,32 +147,39 @@ PendingFile::~PendingFile() { Discard(); }
 void PendingFile::Discard() noexcept {
   if (named_ >= 0) ::close(named_);
   named_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (!temp_.empty()) ::unlinkat(folder_, temp_.c_str(), 0);
   temp_.clear();
   if (unnamed_ >= 0) ::close(unnamed_);  // a file without a name goes with its descriptor
   unnamed_ = -1;
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = -1;
+}
+
+std::string PendingFile::ShownAs() const {
+  return temp_.empty() ? name_ : FolderPart(name_) + temp_;
 }
 
 Result<bool> PendingFile::Commit() {
   if (unnamed_ >= 0) {
     HeldFd file(std::exchange(unnamed_, -1));
     const std::string proc = ProcPathOf(file.Fd);
-    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (::linkat(AT_FDCWD, proc.c_str(), folder_, leaf_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       if (errno != EEXIST) return Failed("replace", name_, errno);
       // Something took the name since it was looked at: replace it after all.
-      Result<std::string> temp = FreeTempName(name_);
+      Result<std::string> temp = FreeTempName(folder_, name_);
       if (!temp.Ok()) return temp.Failure;
-      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.Value.c_str(), AT_SYMLINK_FOLLOW) != 0)
+      if (::linkat(AT_FDCWD, proc.c_str(), folder_, temp.Value.c_str(), AT_SYMLINK_FOLLOW) != 0)
         return Failed("replace", name_, errno);
       temp_ = std::move(temp.Value);
     }
     if (Status closed = CloseReporting(file.Fd, name_); !closed.Ok()) return closed;
   }
   if (named_ >= 0) {
-    if (Status closed = CloseReporting(named_, temp_); !closed.Ok()) return closed;
+    if (Status closed = CloseReporting(named_, ShownAs()); !closed.Ok()) return closed;
   }
   if (temp_.empty()) return !name_.empty();
-  if (::rename(temp_.c_str(), name_.c_str()) != 0) return Failed("replace", name_, errno);
+  if (::renameat(folder_, temp_.c_str(), folder_, leaf_.c_str()) != 0)
+    return Failed("replace", name_, errno);
   temp_.clear();
   return true;
 }
@@ -201,10 +214,11 @@ Status PendingFile::ReadBack(const std::function<void(std::string_view block)>& 
 }
 
 Status PendingFile::OpenTemp(bool unnamed) {
+  folder_ = OpenFolderOf(name_);
+  if (folder_ < 0) return Failed("create a temporary file for", name_, errno);
+  leaf_ = LeafOf(name_);
   if (unnamed && CanLinkUnnamedFiles()) {
-    const std::string folder = FolderPart(name_);
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    const int fd = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd >= 0) {
       unnamed_ = fd;
       return {};
@@ -213,13 +227,14 @@ Status PendingFile::OpenTemp(bool unnamed) {
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
       return Failed("create a temporary file for", name_, errno);
   }
-  static const mode_t mode = NewFileMode();
-  std::string pattern = FolderPart(name_) + ".prsloom-XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return Failed("create a temporary file for", name_, errno);
-  named_ = fd;
-  temp_ = pattern;
-  if (::fchmod(fd, mode) != 0) return Failed("set the mode of", temp_, errno);
+  HeldFd made(MakeTemporaryFile(folder_, &temp_));
+  if (made.Fd < 0) {
+    temp_.clear();
+    return Failed("create a temporary file for", name_, errno);
+  }
+  // Opened again for reading too: a large file is read back while written.
+  named_ = ::openat(folder_, temp_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (named_ < 0) return Failed("open", ShownAs(), errno);
   return {};
 }
 
@@ -232,7 +247,8 @@ Result<PendingFile> PrepareFile(const std::string& name, std::string_view bytes)
   if (Status opened = pending.OpenTemp(holding == Holding::Nothing); !opened.Ok()) return opened;
   if (Status wrote = pending.Append(bytes); !wrote.Ok()) return wrote;
   if (pending.named_ >= 0) {
-    if (Status closed = CloseReporting(pending.named_, pending.temp_); !closed.Ok()) return closed;
+    if (Status closed = CloseReporting(pending.named_, pending.ShownAs()); !closed.Ok())
+      return closed;
   }
   return pending;
 }

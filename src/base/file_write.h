@@ -18,7 +18,8 @@ namespace prsloom {
 // Makes folder `name` and the folders above it that are missing.
 Status MakeFolders(const std::string& name);
 
-// Removes file `name`; a file that is gone already is no failure.
+// Removes file `name` from its folder, held while it does so (a link at
+// `name` is removed, not followed); a file that is gone already is no failure.
 Status RemoveFile(const std::string& name);
 
 // Gives `name` the contents `bytes`: does nothing when it holds them already,
@@ -54,11 +55,15 @@ class PendingFile {
   // allows it and the file system has them.
   Status OpenTemp(bool unnamed);
   int OpenFd() const { return unnamed_ >= 0 ? unnamed_ : named_; }
-  const std::string& ShownAs() const { return temp_.empty() ? name_ : temp_; }
+  std::string ShownAs() const;
   std::string name_;  // empty when the file holds its bytes already
-  std::string temp_;  // the temporary file's name, or empty
+  std::string leaf_;  // the last part of name_
+  std::string temp_;  // the temporary file's name in folder_, or empty
+  int folder_ = -1;   // the folder of name_, held from the start: every later
+                      // step goes by it, so a link or folder put in its place
+                      // meanwhile is never followed
   int named_ = -1;    // the temporary file, while StartFile's is open
-  int unnamed_ = -1;  // or a file without a name, open, to be linked in as name_
+  int unnamed_ = -1;  // or a file without a name, open, to be linked in as leaf_
 };
 
 // The first step of ReplaceFile(name, bytes).

@@ -190,6 +190,31 @@ TEST_F(RunTest, PendingFilesArePutInPlaceOnlyByCommit) {
   EXPECT_EQ((std::vector<std::string>{"b.var"}), Entries("."));
 }
 
+TEST_F(RunTest, APendingFileGoesIntoTheFolderItStartedIn) {
+  // The folder is swapped for a link to another one between the start and
+  // the commit: the file still lands in the folder it was written in, and
+  // nothing reaches the other one, whether it was held with a name or not.
+  for (const bool large : {false, true}) {
+    SCOPED_TRACE(large ? "started" : "prepared");
+    MakeFolder("out");
+    MakeFolder("outside");
+    Result<PendingFile> pending = large ? StartFile("out/a.html") : PrepareFile("out/a.html", "x");
+    ASSERT_TRUE(pending.Ok());
+    if (large) {
+      ASSERT_TRUE(pending.Value.Append("x").Ok());
+    }
+    ASSERT_EQ(0, ::rename("out", "held"));
+    ASSERT_EQ(0, ::symlink("outside", "out"));
+    EXPECT_TRUE(pending.Value.Commit().Ok());
+    EXPECT_EQ("x", ReadFile("held/a.html"));
+    EXPECT_EQ(std::vector<std::string>{}, Entries("outside"));
+    ASSERT_EQ(0, ::unlink("out"));
+    ASSERT_EQ(0, ::unlink("held/a.html"));
+    ASSERT_EQ(0, ::rmdir("held"));
+    ASSERT_EQ(0, ::rmdir("outside"));
+  }
+}
+
 }  // namespace
 
 }  // namespace prsloom
